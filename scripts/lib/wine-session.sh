@@ -1,0 +1,123 @@
+# Wine session of the project: an X display, a Wine prefix of our own, a persistent
+# wineserver and a virtual desktop of fixed size with a taskbar. Sourced by run.sh and
+# test.sh (bash).
+#
+#   gc_session_start SESSION_DIR [new|auto] [WIDTHxHEIGHT]
+#       new:  always a new headless Xvfb display (tests)
+#       auto: the user's $DISPLAY when there is one, otherwise a new Xvfb display
+#       Exports WINEPREFIX, DISPLAY, WINEDEBUG, WINEDLLOVERRIDES, WINEARCH, LC_ALL.
+#   gc_session_wait_desktop WAIT_SHELL_EXE   waits for the desktop's taskbar
+#   gc_session_stop                          ends everything gc_session_start started
+#
+# Every process started here is ended by its process id (and our prefix's wineserver
+# with wineserver -k), never by name.
+
+GC_SESSION_PIDS=()
+GC_SESSION_DIR=""
+GC_SESSION_XVFB=""
+
+gc_session_log() { printf '[wine-session] %s\n' "$*" >&2; }
+
+gc_session_start() {
+    local dir="$1" mode="${2:-new}" size="${3:-1024x768}"
+    GC_SESSION_DIR="$dir"
+    mkdir -p "$dir"
+    export WINEPREFIX="$dir/prefix"
+    export WINEDEBUG=-all
+    export WINEARCH=win64
+    # No Mono or Gecko installers: the program needs neither.
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    # Code page 1251 and Russian system messages, as the program's users have.
+    export LC_ALL=ru_RU.UTF-8
+
+    if [ "$mode" = auto ] && [ -n "${DISPLAY:-}" ]; then
+        gc_session_log "using your display $DISPLAY"
+    else
+        gc_session_start_xvfb || return 1
+    fi
+
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        gc_session_log "creating Wine prefix $WINEPREFIX"
+        # Output to a file: a process inheriting a pipe here would keep it open.
+        wineboot -i >"$dir/wineboot.log" 2>&1 </dev/null || { gc_session_log "wineboot failed, see $dir/wineboot.log"; return 1; }
+        wineserver -w
+    fi
+    gc_session_configure_prefix "$size" || return 1
+    wineserver -k 2>/dev/null; wineserver -w 2>/dev/null
+
+    # A persistent server: each later process starts in milliseconds.
+    wineserver -p
+    # The desktop first, with its output going nowhere, so that no later program's
+    # pipes are inherited by it.
+    wine explorer.exe "/desktop=Default,$size" </dev/null >/dev/null 2>&1 &
+    GC_SESSION_PIDS+=($!)
+    echo "$!" >>"$dir/pids"
+}
+
+gc_session_start_xvfb() {
+    command -v Xvfb >/dev/null || { gc_session_log "Xvfb is not installed"; return 1; }
+    local fdfile="$GC_SESSION_DIR/xvfb-display"
+    rm -f "$fdfile"
+    # The desktop is a window of fixed size inside a larger screen.
+    Xvfb -displayfd 3 -screen 0 2048x1280x24 -nolisten tcp -noreset 3>"$fdfile" </dev/null >"$GC_SESSION_DIR/xvfb.log" 2>&1 &
+    GC_SESSION_XVFB=$!
+    echo "$GC_SESSION_XVFB" >>"$GC_SESSION_DIR/pids"
+    local i
+    for i in $(seq 1 100); do
+        if [ -s "$fdfile" ]; then
+            export DISPLAY=":$(head -n1 "$fdfile")"
+            gc_session_log "started Xvfb on $DISPLAY (pid $GC_SESSION_XVFB)"
+            return 0
+        fi
+        kill -0 "$GC_SESSION_XVFB" 2>/dev/null || break
+        sleep 0.1
+    done
+    gc_session_log "Xvfb did not start, see $GC_SESSION_DIR/xvfb.log"
+    return 1
+}
+
+gc_session_configure_prefix() {
+    local size="$1" reg="$GC_SESSION_DIR/session.reg"
+    # A virtual desktop of fixed size gives a deterministic screen and a taskbar with a
+    # notification area; no crash dialog may wait for a click in a headless run.
+    cat >"$reg" <<REG
+REGEDIT4
+
+[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]
+"Desktop"="Default"
+
+[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]
+"Default"="$size"
+
+[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]
+"ShowCrashDialog"=dword:00000000
+REG
+    wine reg import "$(winepath -w "$reg" 2>/dev/null)" >"$GC_SESSION_DIR/reg.log" 2>&1 </dev/null \
+        || { gc_session_log "registry import failed, see $GC_SESSION_DIR/reg.log"; return 1; }
+}
+
+gc_session_wait_desktop() {
+    local waiter="$1"
+    if ! wine "$waiter" 60 </dev/null >/dev/null 2>&1; then
+        gc_session_log "the Wine desktop did not come up"
+        return 1
+    fi
+}
+
+gc_session_stop() {
+    [ -n "$GC_SESSION_DIR" ] || return 0
+    if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
+        wineserver -k 2>/dev/null
+    fi
+    local pid
+    for pid in "${GC_SESSION_PIDS[@]}" $GC_SESSION_XVFB; do
+        kill "$pid" 2>/dev/null
+    done
+    for pid in "${GC_SESSION_PIDS[@]}" $GC_SESSION_XVFB; do
+        wait "$pid" 2>/dev/null
+    done
+    rm -f "$GC_SESSION_DIR/pids"
+    GC_SESSION_PIDS=()
+    GC_SESSION_XVFB=""
+    GC_SESSION_DIR=""
+}

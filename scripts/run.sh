@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds Glintcatcher and starts it under Wine in a 1024x768 virtual desktop: on your
+# $DISPLAY when there is one, otherwise on a new headless Xvfb display. Its current
+# directory (settings.ini, error.log, and the pictures of the default template) is
+# build/run; the Wine prefix is build/run-prefix. Ctrl-C here, or "Выход" in the
+# tray menu, stops it.
+set -uo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${GC_BUILD_DIR:-$root/build}"
+size="${GC_DESKTOP_SIZE:-1024x768}"
+
+"$root/scripts/setup.sh" || exit 1
+GC_BUILD_DIR="$build" "$root/scripts/build.sh" || exit 1
+
+source "$root/scripts/lib/wine-session.sh"
+trap 'gc_session_stop' EXIT
+trap 'exit 130' INT TERM
+gc_session_start "$build/run-session" auto "$size" || exit 1
+gc_session_wait_desktop "$build/tests/support/gc_wait_shell.exe" || exit 1
+
+workdir="$build/run"
+mkdir -p "$workdir"
+cat >&2 <<MSG
+Glintcatcher is running in a Wine virtual desktop ($size) on display $DISPLAY.
+  settings.ini and error.log: $workdir
+  pictures: the template's folder; by default $workdir (PATH_TEMPLATE in settings.ini)
+  Wine prefix: $WINEPREFIX
+Stop it with "Выход" in its tray menu (right click on the icon), or with Ctrl-C here.
+MSG
+if [ "${GC_SESSION_XVFB:-}" != "" ]; then
+    echo "  (headless: no display was set; look at it with: DISPLAY=$DISPLAY xwd -root | convert xwd:- shot.png)" >&2
+fi
+cd "$workdir" && wine "$build/app/glintcatcher.exe"
+status=$?
+echo "Glintcatcher ended with exit code $status." >&2
+exit $status

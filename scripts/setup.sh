@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what building and running Glintcatcher needs on Debian, only what is missing:
+# the mingw-w64 cross compiler (posix threads), CMake, GoogleTest sources, Wine 8 (64-bit),
+# Xvfb, the GStreamer plugins that Wine's DirectShow renders media with, fonts, and the
+# ru_RU.UTF-8 locale through which Wine converts Cyrillic names and arguments.
+set -euo pipefail
+
+packages=(
+    cmake make python3
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
+    googletest
+    wine wine64 libwine
+    xvfb xauth x11-utils
+    gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+    fonts-dejavu-core fonts-liberation
+    locales
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
+
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "[setup] installing: ${missing[*]}" >&2
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then
+    echo "[setup] generating the ru_RU.UTF-8 locale" >&2
+    as_root localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
+fi

@@ -1,0 +1,51 @@
+// Small helpers shared by the unit and end-to-end tests.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gctest {
+
+// A fresh, empty folder below %TEMP% (or the current directory), removed with its
+// contents when the object goes out of scope.
+class ScratchDir {
+public:
+    explicit ScratchDir(const char* tag = "gc");
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::string& Path() const { return path; }
+    std::string operator/(const std::string& name) const { return path + "\\" + name; }
+
+private:
+    std::string path;
+};
+
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+std::vector<unsigned char> ReadFileBytes(const std::string& path);
+bool WriteFileBytes(const std::string& path, const std::string& bytes);
+void RemoveTree(const std::string& path);
+
+// Pixels as 0x00RRGGBB, rows top-down.
+struct Pixels {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> data;
+    uint32_t At(int x, int y) const { return data[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+Pixels BitmapPixels(HBITMAP bitmap);
+Pixels ScreenPixels(int x, int y, int width, int height);
+// Loads an image file through GDI+ (an independent decoder) into pixels.
+bool LoadImagePixels(const std::string& path, Pixels* out);
+
+// The first difference between two pixel grids as text, or "" when they are equal.
+std::string ComparePixels(const Pixels& expected, const Pixels& actual);
+
+// Lets the window manager and the X server settle after windows change.
+void PumpMessagesFor(DWORD milliseconds);
+
+}  // namespace gctest
