@@ -1,0 +1,78 @@
+#include "app/CaptureController.h"
+
+#include "app/AppTexts.h"
+#include "app/Globals.h"
+#include "res/resource.h"
+
+#include <cstring>
+#include <new>
+
+CaptureController::CaptureController()
+    : hotkeys(nullptr),
+      areaLeft(0), areaTop(0), areaWidth(0), areaHeight(0),
+      onDblShowMain(0), captureWithCursor(0), captureVideo(0), showWhereSaveMenu(0),
+      checkMenu(0), compressionType(0), jpgQuality(0),
+      totalPictures(0), inAutoPause(0), autoAction(0),
+      textBuffer(new (std::nothrow) char[MAX_PATH]()),
+      currentDirectory(),
+      settingsPathFits(false),
+      whereSaveMenuOpen(false) {
+    hotkeys = new (std::nothrow) HotkeySlot[hotkeyCount];
+    grabber.withCursor = true;
+    savePath.Bind(&totalPictures, &compressionType);
+
+    DWORD length = GetCurrentDirectoryA(MAX_PATH, currentDirectory);
+    if (length == 0 || length >= MAX_PATH) {
+        currentDirectory[0] = 0;
+        return;
+    }
+    if (textBuffer && length + sizeof apptexts::settingsFileName <= MAX_PATH) {
+        std::memcpy(textBuffer, currentDirectory, length);
+        std::memcpy(textBuffer + length, apptexts::settingsFileName, sizeof apptexts::settingsFileName);
+        settingsPathFits = settingsFile.SetPath(textBuffer);
+    }
+}
+
+bool CaptureController::IsComplete() const {
+    return hotkeys && textBuffer && tray.tipText && grabber.margins && savePath.dialogName &&
+           savePath.outputName && savePath.outputFolder && savePath.pathTemplate &&
+           savePath.folderExpanded;
+}
+
+void CaptureController::SetFixedArea(int left, int top, int right, int bottom) {
+    areaLeft = left;
+    areaTop = top;
+    areaWidth = right - left;
+    areaHeight = bottom - top;
+}
+
+bool CaptureController::ShowNormalTip() {
+    return tray.SetTipAndIcon(apptexts::productTitle, IDI_TRAY_NORMAL);
+}
+
+bool CaptureController::ShowErrorTip(const char* text) {
+    return tray.SetTipAndIcon(text, IDI_TRAY_ERROR);
+}
+
+void CaptureController::DiscardCapture() {
+    grabber.Free();
+}
+
+void CaptureController::CountSavedPicture() {
+    // The dialog shows the number the file just saved was named with.
+    if (settingsDlg) SetDlgItemInt(settingsDlg, IDC_TOTAL_PICTURES, UINT(totalPictures), FALSE);
+    ++totalPictures;
+}
+
+void CaptureController::RegisterAllHotkeys() {
+    for (int i = 0; i < hotkeyCount; ++i) hotkeys[i].Register();
+}
+
+void CaptureController::UnregisterAllHotkeys() {
+    for (int i = 0; i < hotkeyCount; ++i) hotkeys[i].Unregister();
+}
+
+void CaptureController::LogError(const char* text, int code) {
+    std::string tip = errorLog.Append(text, code);
+    ShowErrorTip(tip.c_str());
+}

@@ -1,0 +1,100 @@
+// The single application object: owns every component for the life of the process and
+// is the only code that knows more than one of them.
+#pragma once
+#include <windows.h>
+
+#include "app/TrayIcon.h"
+#include "capture/ScreenGrabber.h"
+#include "config/HotkeySlot.h"
+#include "config/SettingsFile.h"
+#include "diag/ErrorLog.h"
+#include "output/ImageEncoders.h"
+#include "output/NameReservation.h"
+#include "output/SavePath.h"
+
+// Numbered capture requests; hotkey slot i carries action i.
+enum CaptureAction : unsigned int {
+    actionActiveWindow = 0,
+    actionActiveChild = 1,
+    actionClientArea = 2,
+    actionDesktop = 3,
+    actionFixedArea = 4,
+    actionWindowPicker = 5,
+    actionSelectArea = 6,
+    actionStartAuto = 7,
+    actionStopAuto = 8,
+};
+
+constexpr UINT_PTR autoCaptureTimerId = 1;
+constexpr unsigned char currentFormat = 255;  // format code: the current compressionType
+
+class CaptureController {
+public:
+    CaptureController();
+
+    // False when an allocation of the construction failed; the object must not be used.
+    bool IsComplete() const;
+    // False when the current directory and "\settings.ini" did not fit the path buffer.
+    bool HasSettingsPath() const { return settingsPathFits; }
+
+    int GetAutoAction() const { return autoAction; }
+    void SetFixedArea(int left, int top, int right, int bottom);
+    bool ShowNormalTip();
+    bool ShowErrorTip(const char* text);
+    void DiscardCapture();
+    void CountSavedPicture();
+
+    // Dispatcher
+    void RunAction(unsigned int action);
+    bool OnCaptured(HDC memoryDC, HBITMAP bitmap);
+
+    // Save destinations
+    bool SaveCapture(HDC memoryDC, HBITMAP bitmap, const char* fileName, unsigned int formatCode);
+    bool SaveAsUsual();
+    bool SaveWithDialog();
+    bool SaveToFloppy();
+    void CopyToClipboard();
+
+    // Hotkeys and settings
+    void RegisterAllHotkeys();
+    void UnregisterAllHotkeys();
+    bool LoadSettingsFromFile();
+    bool SaveSettingsToFile();
+
+    void LogError(const char* text, int code);
+
+    HotkeySlot* hotkeys;  // hotkeyCount slots; index = hotkey id = action
+    TrayIcon tray;
+    ScreenGrabber grabber;
+    ImageEncoders encoders;
+    int areaLeft;
+    int areaTop;
+    int areaWidth;
+    int areaHeight;
+    unsigned char onDblShowMain;
+    unsigned char captureWithCursor;
+    unsigned char captureVideo;
+    unsigned char showWhereSaveMenu;
+    unsigned char checkMenu;
+    unsigned char compressionType;
+    unsigned char jpgQuality;
+    int totalPictures;
+    int inAutoPause;
+    int autoAction;
+    SavePath savePath;
+    SettingsFile settingsFile;
+    char* textBuffer;  // owned, MAX_PATH bytes
+    char currentDirectory[MAX_PATH];
+    ErrorLog errorLog;
+
+private:
+    void ShowWhereSaveMenu();
+    bool WriteCapture(HDC memoryDC, HBITMAP bitmap, const char* fileName, unsigned int formatCode,
+                      bool removeOnFailure);
+    bool SaveReserved(HDC memoryDC, HBITMAP bitmap, const ReservedName& target);
+
+    bool settingsPathFits;
+    // While the where-to-save menu is open its capture is pending in the grabber: a
+    // further capture would replace it, so capture requests wait until it closes.
+    bool whereSaveMenuOpen;
+};

@@ -1,0 +1,55 @@
+#include "app/Startup.h"
+
+#include "app/AppTexts.h"
+#include "app/CaptureController.h"
+#include "app/Globals.h"
+#include "app/MainWindow.h"
+#include "res/resource.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+int ReportStartFailure(const char* text) {
+    MessageBoxA(nullptr, text, apptexts::productTitle, MB_ICONERROR);
+    return 1;
+}
+
+int RunMessageLoop() {
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0)) DispatchMessageA(&message);
+    return int(message.wParam);
+}
+
+}  // namespace
+
+int RunGlintcatcher(HINSTANCE instance) {
+    // Stays open until the process ends: its existence is the single-instance guard.
+    CreateMutexA(nullptr, FALSE, apptexts::productTitle);
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        MessageBoxA(nullptr, apptexts::alreadyRunning, apptexts::productTitle, MB_ICONERROR);
+        return 0;
+    }
+
+    std::srand(GetTickCount());
+    appInstance = instance;
+    desktopWindow = GetDesktopWindow();
+    screenDC = GetDC(nullptr);
+
+    RegisterMainWindowClass(instance);
+    mainWindow = CreateMainWindow(instance);
+    if (!mainWindow) return 0;
+
+    CaptureController* created = new (std::nothrow) CaptureController;
+    if (!created || !created->IsComplete()) return ReportStartFailure(apptexts::outOfMemory);
+    if (!created->HasSettingsPath()) return ReportStartFailure(apptexts::settingsPathTooLong);
+    controller = created;
+
+    controller->tray.Add(mainWindow, apptexts::productTitle, LoadIconA(appInstance, MAKEINTRESOURCEA(IDI_TRAY_NORMAL)));
+    for (int i = 0; i < hotkeyCount; ++i) controller->hotkeys[i].owner = mainWindow;
+    controller->LoadSettingsFromFile();
+    taskbarCreatedMsg = RegisterWindowMessageA(apptexts::taskbarCreated);
+
+    return RunMessageLoop();
+}

@@ -1,0 +1,5 @@
+#include "app/Startup.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    return RunGlintcatcher(instance);
+}

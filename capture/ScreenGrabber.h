@@ -1,0 +1,37 @@
+// The program's single capture buffer and the capture modes that fill it.
+#pragma once
+#include <windows.h>
+
+// Per-edge corrections of the corrected window and MDI-child captures. Each value moves
+// its edge that many pixels towards increasing coordinates.
+struct CaptureMargins {
+    int top;
+    int bottom;
+    int left;
+    int right;
+};
+
+class ScreenGrabber {
+public:
+    ScreenGrabber();
+
+    // Copies a rectangle of the source DC (none: the desktop window's DC) into a fresh
+    // memory bitmap, drawing the arrow cursor in when withCursor is set.
+    bool Grab(int x, int y, int width, int height, HDC source = nullptr);
+    void Free();
+    void DrawCursor(int x, int y);
+    HWND FindActiveMdiChild(RECT* rect, HWND frame = nullptr);
+
+    bool CaptureWindow(HWND window = nullptr);
+    bool CaptureActiveWindow();
+    bool CaptureMdiChild();
+    bool CaptureClientArea(bool checkMenu);
+    bool CaptureDesktop();
+    bool CaptureRect(int x, int y, int width, int height);
+
+    // Between captures the bitmap is not selected into memoryDC.
+    HDC memoryDC;
+    HBITMAP bitmap;
+    bool withCursor;
+    CaptureMargins* margins;  // owned, lives as long as the grabber
+};

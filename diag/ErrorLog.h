@@ -1,0 +1,24 @@
+// error.log in the current directory: one appended line per error, and the text for
+// the tray tip that shows the same error.
+#pragma once
+#include <windows.h>
+#include <string>
+
+// The label written after the quoted text; the code compared as unsigned.
+const char* RegistrationLabel(unsigned int code);
+
+class ErrorLog {
+public:
+    ErrorLog() : localTime(GetLocalTime), fileName("error.log") {}
+
+    // Appends "d/m/y h:m:s - ", the quoted text, the label and the system's message for
+    // the code ("\r\n" for code 0). Code -1 stands for the last error at the call.
+    // Returns the tip text: the message text followed by the text.
+    std::string Append(const char* text, int code);
+
+    // The system's message text for the code; "Ошибка N\r\n" when there is none.
+    static std::string MessageText(DWORD code);
+
+    void (WINAPI* localTime)(LPSYSTEMTIME);  // clock seam for tests
+    const char* fileName;
+};

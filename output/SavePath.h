@@ -1,0 +1,41 @@
+// The path template: date, time and counter tokens, folder creation, file names,
+// the floppy name and the Save As dialog's name.
+#pragma once
+#include <windows.h>
+
+class SavePath {
+public:
+    SavePath();
+
+    void Bind(int* counterSource, unsigned char* formatSource);
+    void SetTemplate(const char* text);
+    bool BrowseForFolder(HWND owner);
+    const char* GetTemplate() const { return pathTemplate; }
+    const char* GetOutputFolder() const { return outputFolder; }
+
+    // Create pending folders, expand the time and counter tokens and append the format
+    // name. Null (last error ERROR_FILENAME_EXCED_RANGE) when the name would not fit.
+    const char* MakeFileName();
+    // "A:\" + counter + format name; null when it would not fit.
+    const char* MakeFloppyName();
+    // Save As dialog into dialogName: format code 0..3, or -1 when cancelled.
+    int AskSaveAsName();
+    // Whether the name pass expands a counter token, so that a taken name can be
+    // skipped by advancing the counter.
+    bool UsesCounter() const;
+
+    // Clock seam for the tokens; the real local time unless a test sets it.
+    void (WINAPI* localTime)(LPSYSTEMTIME);
+
+    char* dialogName;
+    char* outputName;
+    char* outputFolder;
+    char* pathTemplate;
+    char* folderExpanded;
+    int* counter;
+    unsigned char* format;
+    unsigned char createFolders;
+};
+
+// Format names by format code, also the Save As filter names.
+extern const char* const formatNames[4];

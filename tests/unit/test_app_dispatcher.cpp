@@ -1,0 +1,224 @@
+// The controller and the hidden main window, driven through the real window procedure.
+#include "app/CaptureController.h"
+#include "app/Globals.h"
+#include "app/MainWindow.h"
+#include "res/resource.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <commctrl.h>
+#include <string>
+
+namespace {
+
+// One controller and main window for the whole program, as in the real process.
+class AppEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        scratch = new gctest::ScratchDir("dispatcher");
+        SetCurrentDirectoryA(scratch->Path().c_str());
+        appInstance = GetModuleHandleA(nullptr);
+        desktopWindow = GetDesktopWindow();
+        screenDC = GetDC(nullptr);
+        RegisterMainWindowClass(appInstance);
+        mainWindow = CreateMainWindow(appInstance);
+        controller = new CaptureController;
+        for (int i = 0; i < hotkeyCount; ++i) controller->hotkeys[i].owner = mainWindow;
+        controller->savePath.SetTemplate((scratch->Path() + "\\shots\\img$TTL.").c_str());
+    }
+    static gctest::ScratchDir* scratch;
+};
+gctest::ScratchDir* AppEnvironment::scratch = nullptr;
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+
+size_t CountOccurrences(const std::string& haystack, const std::string& needle) {
+    size_t n = 0;
+    for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
+    return n;
+}
+
+// Action 1 without an MDI frame in front logs one line per run: a cheap, visible trace
+// of every action the dispatcher carries out.
+size_t MdiMisses() {
+    std::vector<unsigned char> bytes = gctest::ReadFileBytes("error.log");
+    return CountOccurrences(std::string(bytes.begin(), bytes.end()), "\"Дочернее окно не найдено\"");
+}
+
+class DispatcherTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KillTimer(mainWindow, autoCaptureTimerId);
+        controller->autoAction = actionActiveChild;
+        controller->showWhereSaveMenu = 0;
+        controller->grabber.withCursor = false;
+        controller->grabber.Free();
+    }
+    void TearDown() override {
+        KillTimer(mainWindow, autoCaptureTimerId);
+        controller->UnregisterAllHotkeys();
+    }
+};
+
+TEST(CaptureControllerConstruction, StartsEmptyWithTheSettingsPathInTheCurrentDirectory) {
+    CaptureController fresh;
+    ASSERT_TRUE(fresh.IsComplete());
+    ASSERT_TRUE(fresh.HasSettingsPath());
+    EXPECT_EQ(0, fresh.areaLeft | fresh.areaTop | fresh.areaWidth | fresh.areaHeight);
+    EXPECT_EQ(0, fresh.onDblShowMain | fresh.captureWithCursor | fresh.captureVideo | fresh.showWhereSaveMenu |
+                     fresh.checkMenu | fresh.compressionType | fresh.jpgQuality);
+    EXPECT_EQ(0, fresh.totalPictures | fresh.inAutoPause | fresh.autoAction);
+    EXPECT_TRUE(fresh.grabber.withCursor);
+    char directory[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, directory);
+    EXPECT_EQ(std::string(directory) + "\\settings.ini", fresh.settingsFile.path);
+    EXPECT_EQ(std::string(directory), fresh.currentDirectory);
+}
+
+TEST(CaptureControllerConstruction, SetFixedAreaStoresWidthAndHeightUnchecked) {
+    CaptureController c;
+    c.SetFixedArea(100, 50, 300, 250);
+    EXPECT_EQ(100, c.areaLeft);
+    EXPECT_EQ(50, c.areaTop);
+    EXPECT_EQ(200, c.areaWidth);
+    EXPECT_EQ(200, c.areaHeight);
+    c.SetFixedArea(300, 250, 100, 50);
+    EXPECT_EQ(-200, c.areaWidth);
+    EXPECT_EQ(-200, c.areaHeight);
+}
+
+TEST_F(DispatcherTest, StartAutoReadsThePeriodWhenItRunsAndStopAutoEndsIt) {
+    controller->inAutoPause = 60000;
+    controller->RunAction(actionStartAuto);
+    controller->inAutoPause = 20;  // not seen by the running timer
+    size_t before = MdiMisses();
+    gctest::PumpMessagesFor(400);
+    EXPECT_EQ(before, MdiMisses()) << "the first period was a minute";
+
+    controller->RunAction(actionStartAuto);  // restarts with 20 ms
+    gctest::PumpMessagesFor(400);
+    EXPECT_GT(MdiMisses(), before);
+
+    controller->RunAction(actionStopAuto);
+    gctest::PumpMessagesFor(50);
+    size_t stopped = MdiMisses();
+    gctest::PumpMessagesFor(300);
+    EXPECT_EQ(stopped, MdiMisses());
+
+    controller->RunAction(actionStopAuto);  // without a timer: nothing happens
+    gctest::PumpMessagesFor(100);
+    EXPECT_EQ(stopped, MdiMisses());
+}
+
+TEST_F(DispatcherTest, EachTickRunsTheStoredAutoAction) {
+    controller->inAutoPause = 20;
+    controller->autoAction = actionStopAuto;  // the first tick stops the timer
+    controller->RunAction(actionStartAuto);
+    gctest::PumpMessagesFor(200);
+    controller->autoAction = actionActiveChild;
+    size_t before = MdiMisses();
+    gctest::PumpMessagesFor(300);
+    EXPECT_EQ(before, MdiMisses()) << "action 8 at the first tick should have stopped the timer";
+
+    // Negative and unknown actions do nothing at each tick.
+    for (int stored : {-1, 9, 1000}) {
+        controller->autoAction = stored;
+        controller->RunAction(actionStartAuto);
+        gctest::PumpMessagesFor(150);
+        controller->RunAction(actionStopAuto);
+        EXPECT_EQ(before, MdiMisses()) << stored;
+        EXPECT_EQ(nullptr, controller->grabber.bitmap) << stored;
+    }
+    controller->RunAction(9);
+    controller->RunAction(0xFFFFFFFFu);
+    EXPECT_EQ(before, MdiMisses());
+    EXPECT_EQ(nullptr, controller->grabber.bitmap);
+}
+
+TEST_F(DispatcherTest, ACommandWithANonZeroHighWordMatchesNothing) {
+    controller->showWhereSaveMenu = 1;
+    controller->grabber.CaptureRect(0, 0, 8, 8);
+    HBITMAP held = controller->grabber.bitmap;
+    ASSERT_NE(nullptr, held);
+    SendMessageA(mainWindow, WM_COMMAND, MAKEWPARAM(CMD_SAVE_DISCARD, EN_CHANGE), 0);
+    SendMessageA(mainWindow, WM_COMMAND, MAKEWPARAM(CMD_EXIT, 1), 0);
+    MSG quit;
+    EXPECT_FALSE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+    EXPECT_EQ(held, controller->grabber.bitmap);
+    EXPECT_TRUE(IsWindow(mainWindow));
+
+    SendMessageA(mainWindow, WM_COMMAND, CMD_SAVE_DISCARD, 0);
+    EXPECT_EQ(nullptr, controller->grabber.bitmap);
+}
+
+void PressCombination(WORD modifierVk1, WORD modifierVk2, WORD vk) {
+    INPUT inputs[6] = {};
+    WORD keys[3] = {modifierVk1, modifierVk2, vk};
+    for (int i = 0; i < 3; ++i) {
+        inputs[i].type = INPUT_KEYBOARD;
+        inputs[i].ki.wVk = keys[i];
+        inputs[5 - i].type = INPUT_KEYBOARD;
+        inputs[5 - i].ki.wVk = keys[i];
+        inputs[5 - i].ki.dwFlags = KEYEVENTF_KEYUP;
+    }
+    SendInput(6, inputs, sizeof(INPUT));
+}
+
+TEST_F(DispatcherTest, APressedHotkeyRunsTheActionOfItsSlot) {
+    ASSERT_TRUE(controller->hotkeys[actionActiveChild].Assign(MAKEWORD(VK_F11, HOTKEYF_CONTROL | HOTKEYF_ALT), 1));
+    size_t before = MdiMisses();
+    PressCombination(VK_CONTROL, VK_MENU, VK_F11);
+    for (int i = 0; i < 50 && MdiMisses() == before; ++i) gctest::PumpMessagesFor(50);
+    EXPECT_EQ(before + 1, MdiMisses());
+}
+
+// Looks at the open popup menus from inside the menu's own loop, then closes them.
+struct MenuProbe {
+    static int popupsSeen;
+    static bool secondRequestIgnored;
+    static void CALLBACK Inspect(HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        HBITMAP pending = controller->grabber.bitmap;
+        controller->RunAction(actionFixedArea);  // a hotkey arriving while the menu is open
+        secondRequestIgnored = controller->grabber.bitmap == pending;
+        popupsSeen = 0;
+        for (HWND w = FindWindowExA(nullptr, nullptr, "#32768", nullptr); w; w = FindWindowExA(nullptr, w, "#32768", nullptr))
+            if (IsWindowVisible(w)) ++popupsSeen;
+        EndMenu();
+    }
+};
+int MenuProbe::popupsSeen = 0;
+bool MenuProbe::secondRequestIgnored = false;
+
+TEST_F(DispatcherTest, TheWhereToSaveMenuOpensOnceAndKeepsItsCapture) {
+    controller->areaWidth = 16;
+    controller->areaHeight = 16;
+    struct Case { const char* name; unsigned char showMenu; bool holdCtrl; };
+    for (const Case& c : {Case{"option set", 1, false}, Case{"Ctrl held", 0, true}}) {
+        controller->showWhereSaveMenu = c.showMenu;
+        if (c.holdCtrl) {
+            INPUT down = {};
+            down.type = INPUT_KEYBOARD;
+            down.ki.wVk = VK_CONTROL;
+            SendInput(1, &down, sizeof down);
+            for (int i = 0; i < 40 && !(GetKeyState(VK_CONTROL) & 0x8000); ++i) gctest::PumpMessagesFor(25);
+            ASSERT_TRUE(GetKeyState(VK_CONTROL) & 0x8000);
+        }
+        MenuProbe::popupsSeen = -1;
+        SetTimer(nullptr, 0, 300, MenuProbe::Inspect);
+        controller->RunAction(actionFixedArea);
+        if (c.holdCtrl) {
+            INPUT up = {};
+            up.type = INPUT_KEYBOARD;
+            up.ki.wVk = VK_CONTROL;
+            up.ki.dwFlags = KEYEVENTF_KEYUP;
+            SendInput(1, &up, sizeof up);
+            gctest::PumpMessagesFor(100);
+        }
+        EXPECT_EQ(1, MenuProbe::popupsSeen) << c.name;
+        EXPECT_TRUE(MenuProbe::secondRequestIgnored) << c.name;
+        EXPECT_NE(nullptr, controller->grabber.bitmap) << c.name << ": a dismissed menu leaves the capture pending";
+        controller->grabber.Free();
+    }
+}
+
+}  // namespace

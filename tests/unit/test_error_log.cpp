@@ -1,0 +1,116 @@
+#include "diag/ErrorLog.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+SYSTEMTIME fixedTime;
+void WINAPI FixedLocalTime(LPSYSTEMTIME time) { *time = fixedTime; }
+
+std::string SystemText(DWORD code) {
+    char* text = nullptr;
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM,
+                             nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string s = n ? std::string(text, n) : std::string();
+    LocalFree(text);
+    return s;
+}
+
+class ErrorLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fileName = scratch / "error.log";
+        log.fileName = fileName.c_str();
+        log.localTime = FixedLocalTime;
+        fixedTime = SYSTEMTIME{2007, 1, 1, 1, 9, 5, 3, 0};  // 1 January 2007, 9:05:03
+    }
+    std::string Contents() {
+        std::vector<unsigned char> bytes = gctest::ReadFileBytes(fileName);
+        return std::string(bytes.begin(), bytes.end());
+    }
+    gctest::ScratchDir scratch{"errorlog"};
+    std::string fileName;
+    ErrorLog log;
+};
+
+TEST(RegistrationLabel, NamesTheNineSlotsAndASpaceForAnythingElse) {
+    const char* expected[] = {
+        " регистрация HK_ACTIVE_WINDOW ", " регистрация HK_ACTIVE_CHILD ", " регистрация HK_ACTIVE_CLIENT ",
+        " регистрация HK_FULL_SCREEN ",   " регистрация HK_AREA ",         " регистрация HK_WINDOWUNDERCURSOR ",
+        " регистрация HK_SELECTAREA ",    " регистрация HK_START_AUTO ",   " регистрация HK_STOP_AUTO ",
+    };
+    for (unsigned code = 0; code < 9; ++code) EXPECT_STREQ(expected[code], RegistrationLabel(code)) << code;
+    EXPECT_STREQ(" ", RegistrationLabel(9));
+    EXPECT_STREQ(" ", RegistrationLabel(32));
+    EXPECT_STREQ(" ", RegistrationLabel(0xFFFFFFFFu));
+}
+
+TEST_F(ErrorLogTest, LinesCarryTimeQuotedTextLabelAndTheSystemsText) {
+    struct Case { const char* text; int code; std::string label; std::string message; };
+    const std::string text4 = SystemText(4);
+    const std::string text3 = SystemText(3);
+    ASSERT_FALSE(text3.empty());
+    const Case cases[] = {
+        // Code 0: a bare line break, and the tip is the text alone.
+        {"Дочернее окно не найдено", 0, " регистрация HK_ACTIVE_WINDOW ", "\r\n"},
+        {"LoadSettingsFromFile:", 4, " регистрация HK_AREA ", text4},
+        {"C:\\shots\\2006-03-07\\img007.PNG", 3, " регистрация HK_FULL_SCREEN ", text3},
+        {"say \"cheese\"", 32, " ", SystemText(32)},
+    };
+    std::string expected;
+    for (const Case& c : cases) {
+        std::string tip = log.Append(c.text, c.code);
+        expected += std::string("1/1/2007 9:5:3 - \"") + c.text + "\"" + c.label + c.message;
+        EXPECT_EQ((c.code ? c.message : std::string()) + c.text, tip) << c.text;
+    }
+    EXPECT_EQ(expected, Contents());
+}
+
+TEST_F(ErrorLogTest, SystemTextsAreRussian) {
+    // The users' systems answer in Russian: code page 1251 letters, not ASCII.
+    std::string text = SystemText(3);
+    bool cyrillic = false;
+    for (unsigned char c : text) cyrillic = cyrillic || c >= 0xC0;
+    EXPECT_TRUE(cyrillic) << text;
+}
+
+TEST_F(ErrorLogTest, MinusOneStandsForTheLastError) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    std::string tip = log.Append("x", -1);
+    EXPECT_EQ(SystemText(5) + "x", tip);
+    EXPECT_NE(std::string::npos, Contents().find(" регистрация HK_WINDOWUNDERCURSOR "));
+}
+
+TEST_F(ErrorLogTest, AppendsAfterTheLastByteOfAnExistingLog) {
+    ASSERT_TRUE(gctest::WriteFileBytes(fileName, "earlier line without a break"));
+    fixedTime = SYSTEMTIME{2026, 12, 4, 24, 23, 59, 58, 0};
+    log.Append("t", 0);
+    EXPECT_EQ(std::string("earlier line without a break24/12/2026 23:59:58 - \"t\" регистрация HK_ACTIVE_WINDOW \r\n"),
+              Contents());
+}
+
+TEST_F(ErrorLogTest, ACodeWithoutSystemTextIsNamedByItsNumber) {
+    const int code = 0x20001234;  // customer bit: no system has a text for it
+    std::string tip = log.Append("f", code);
+    EXPECT_EQ("Ошибка 536875572\r\nf", tip);
+    EXPECT_NE(std::string::npos, Contents().find("\"f\" Ошибка 536875572\r\n"));
+}
+
+TEST_F(ErrorLogTest, ALongTextIsWrittenWhole) {
+    std::string name = "C:\\" + std::string(255, 'n') + ".PNG";
+    std::string tip = log.Append(name.c_str(), 3);
+    EXPECT_NE(std::string::npos, Contents().find("\"" + name + "\""));
+    EXPECT_EQ(SystemText(3) + name, tip);
+}
+
+TEST_F(ErrorLogTest, AnUnwritableLogStillGivesTheTip) {
+    std::string folder = scratch / "error.log.d";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    log.fileName = folder.c_str();  // a folder cannot be opened as the log
+    EXPECT_EQ("y", log.Append("y", 0));
+}
+
+}  // namespace
