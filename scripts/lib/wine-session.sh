@@ -33,7 +33,7 @@ gc_session_start() {
     if [ "$mode" = auto ] && [ -n "${DISPLAY:-}" ]; then
         gc_session_log "using your display $DISPLAY"
     else
-        gc_session_start_xvfb || return 1
+        gc_session_start_xvfb "$size" || return 1
     fi
 
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -55,11 +55,13 @@ gc_session_start() {
 }
 
 gc_session_start_xvfb() {
+    local size="$1"
     command -v Xvfb >/dev/null || { gc_session_log "Xvfb is not installed"; return 1; }
     local fdfile="$GC_SESSION_DIR/xvfb-display"
     rm -f "$fdfile"
-    # The desktop is a window of fixed size inside a larger screen.
-    Xvfb -displayfd 3 -screen 0 2048x1280x24 -nolisten tcp -noreset 3>"$fdfile" </dev/null >"$GC_SESSION_DIR/xvfb.log" 2>&1 &
+    # The screen has the desktop's size: the X pointer starts at the screen's centre,
+    # and Wine moves it only while it lies inside the desktop window.
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$fdfile" </dev/null >"$GC_SESSION_DIR/xvfb.log" 2>&1 &
     GC_SESSION_XVFB=$!
     echo "$GC_SESSION_XVFB" >>"$GC_SESSION_DIR/pids"
     local i

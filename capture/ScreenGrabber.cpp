@@ -1,0 +1,169 @@
+#include "capture/ScreenGrabber.h"
+
+#include <new>
+
+// Copy raster operation of every capture: CAPTUREBLT takes layered windows in as well.
+static const DWORD kCaptureRop = SRCCOPY | CAPTUREBLT;  // 0x40CC0020
+
+ScreenGrabber::ScreenGrabber()
+    : memoryDC(nullptr), bitmap(nullptr), withCursor(true), margins(new (std::nothrow) CaptureMargins()) {}
+
+bool ScreenGrabber::Grab(int x, int y, int width, int height, HDC source) {
+    HWND desktop = nullptr;
+    if (!source) {
+        desktop = GetDesktopWindow();
+        source = GetWindowDC(desktop);
+    }
+    if (memoryDC || bitmap) Free();
+
+    // A bitmap compatible with the source keeps the screen's own pixel format.
+    memoryDC = CreateCompatibleDC(source);
+    bitmap = CreateCompatibleBitmap(source, width, height);
+    HGDIOBJ previous = SelectObject(memoryDC, bitmap);
+    BitBlt(memoryDC, 0, 0, width, height, source, x, y, kCaptureRop);
+
+    if (withCursor) {
+        // The DC origin is the screen position of the source's (0, 0): the window's
+        // top-left corner for a window DC, the client area's for a client DC.
+        POINT cursor = {};
+        POINT origin = {};
+        GetCursorPos(&cursor);
+        GetDCOrgEx(source, &origin);
+        DrawCursor(cursor.x - (origin.x + x), cursor.y - (origin.y + y));
+    }
+
+    // Deselected, the bitmap can go to the writers and the clipboard as it is.
+    SelectObject(memoryDC, previous);
+    if (desktop) ReleaseDC(desktop, source);
+    return true;
+}
+
+void ScreenGrabber::Free() {
+    if (memoryDC) DeleteDC(memoryDC);
+    if (bitmap) DeleteObject(bitmap);
+    memoryDC = nullptr;
+    bitmap = nullptr;
+}
+
+void ScreenGrabber::DrawCursor(int x, int y) {
+    // Always the standard arrow, whatever shape the real pointer has just now; it is a
+    // shared cursor and must not be destroyed.
+    HCURSOR arrow = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+    ICONINFO info = {};
+    GetIconInfo(arrow, &info);
+    DrawIconEx(memoryDC, x - int(info.xHotspot), y - int(info.yHotspot), arrow, 0, 0, 0, nullptr,
+               DI_NORMAL);
+    // GetIconInfo hands out copies of the cursor's bitmaps.
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+}
+
+HWND ScreenGrabber::FindActiveMdiChild(RECT* rect, HWND frame) {
+    if (!frame) frame = GetForegroundWindow();
+    // With no frame at all FindWindowEx would search the top-level windows instead.
+    if (!frame) return nullptr;
+    HWND client = FindWindowExA(frame, nullptr, "MDIClient", nullptr);
+    if (!client) return nullptr;
+    HWND child = reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
+    if (child) GetWindowRect(child, rect);
+    return child;
+}
+
+bool ScreenGrabber::CaptureWindow(HWND window) {
+    if (!window) window = GetForegroundWindow();
+    // No foreground window at all (e.g. while the desktop itself is active).
+    if (!window) return CaptureDesktop();
+    HDC dc = GetWindowDC(window);
+    RECT r = {};
+    GetWindowRect(window, &r);
+    Grab(0, 0, r.right - r.left, r.bottom - r.top, dc);
+    ReleaseDC(window, dc);
+    return true;
+}
+
+bool ScreenGrabber::CaptureActiveWindow() {
+    HWND window = GetForegroundWindow();
+    if (!window) return CaptureDesktop();
+    HDC dc = GetWindowDC(window);
+    RECT r = {};
+    GetWindowRect(window, &r);
+    const CaptureMargins& m = *margins;
+    // Each correction moves its own edge: a positive bottom or right enlarges the capture.
+    Grab(m.left, m.top, (r.right - r.left) - m.left + m.right, (r.bottom - r.top) - m.top + m.bottom,
+         dc);
+    ReleaseDC(window, dc);
+    return true;
+}
+
+bool ScreenGrabber::CaptureMdiChild() {
+    RECT r = {};
+    if (!FindActiveMdiChild(&r)) {
+        // The caller logs the last error, which is to read "no error" here.
+        SetLastError(0);
+        return false;
+    }
+    const CaptureMargins& m = *margins;
+    Grab(r.left + m.left, r.top + m.top, (r.right - r.left) - m.left + m.right,
+         (r.bottom - r.top) - m.top + m.bottom);
+    return true;
+}
+
+bool ScreenGrabber::CaptureClientArea(bool checkMenu) {
+    RECT scratch = {};
+    HWND target = FindActiveMdiChild(&scratch);
+    if (!target) target = GetForegroundWindow();
+    if (!target) return CaptureDesktop();
+
+    HDC dc = GetDC(target);
+    RECT client = {};
+    GetClientRect(target, &client);
+    const int cw = client.right - client.left;
+    const int ch = client.bottom - client.top;
+    int top = 0;
+    int h = ch;
+
+    if (checkMenu) {
+        // The menu bar is taken in, less its top row, when the window without the bar is
+        // still taller than the client area plus half a title bar. Without a menu bar
+        // (mh = 0) the same rule passes for any captioned window and drops the client
+        // area's first row.
+        TITLEBARINFO title = {};
+        title.cbSize = sizeof title;
+        // sizeof, not a fixed 32: the structure is larger in 64-bit builds and the call
+        // checks the size.
+        MENUBARINFO menu = {};
+        menu.cbSize = sizeof menu;
+        RECT window = {};
+        GetWindowRect(target, &window);
+        const int wh = window.bottom - window.top;
+        GetTitleBarInfo(target, &title);
+        const int th = title.rcTitleBar.bottom - title.rcTitleBar.top;
+        // Fails and leaves the bar empty when the window has no menu bar.
+        GetMenuBarInfo(target, OBJID_MENU, 0, &menu);
+        const int mh = menu.rcBar.bottom - menu.rcBar.top;
+        if (wh - mh > ch + th / 2) {
+            top = 1 - mh;
+            h = ch + mh - 1;
+        }
+    }
+
+    Grab(0, top, cw, h, dc);
+    ReleaseDC(target, dc);
+    return true;
+}
+
+bool ScreenGrabber::CaptureDesktop() {
+    HWND desktop = GetDesktopWindow();
+    HDC dc = GetWindowDC(desktop);
+    RECT r = {};
+    GetWindowRect(desktop, &r);
+    Grab(0, 0, r.right - r.left, r.bottom - r.top, dc);
+    ReleaseDC(desktop, dc);
+    return true;
+}
+
+bool ScreenGrabber::CaptureRect(int x, int y, int width, int height) {
+    // Used as given: an empty or inverted rectangle goes to the platform unchanged.
+    Grab(x, y, width, height);
+    return true;
+}

@@ -1,0 +1,747 @@
+// The screen grabber on the real window manager: windows of known content are put on the
+// screen, captured, and each capture is compared pixel for pixel with what the screen
+// shows over the rectangle that the capture mode is meant to take.
+#include "capture/ScreenGrabber.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+using gctest::BitmapPixels;
+using gctest::ComparePixels;
+using gctest::Pixels;
+using gctest::PumpMessagesFor;
+using gctest::ScreenPixels;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Test windows
+
+const int kCell = 40;  // cells big enough to hold the whole arrow cursor in one colour
+
+COLORREF CellColour(int column, int row) {
+    // Neighbouring cells always differ, and no cell is black, so that a capture one pixel
+    // off, or an area left unpainted, shows at once.
+    return RGB(60 + (column * 47 + row * 13) % 190, 60 + (column * 29 + row * 71) % 190,
+               60 + (column * 89 + row * 37) % 190);
+}
+
+void PaintCells(HWND window, HDC dc) {
+    RECT client;
+    GetClientRect(window, &client);
+    for (int y = 0; y < client.bottom; y += kCell) {
+        for (int x = 0; x < client.right; x += kCell) {
+            HBRUSH brush = CreateSolidBrush(CellColour(x / kCell, y / kCell));
+            RECT cell = {x, y, x + kCell, y + kCell};
+            FillRect(dc, &cell, brush);
+            DeleteObject(brush);
+        }
+    }
+}
+
+LRESULT CellsProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool mdiChild) {
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        PaintCells(window, dc);
+        EndPaint(window, &ps);
+        return 0;
+    }
+    }
+    return mdiChild ? DefMDIChildProcA(window, message, wParam, lParam)
+                    : DefWindowProcA(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK PatternProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return CellsProc(window, message, wParam, lParam, false);
+}
+
+LRESULT CALLBACK MdiChildProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return CellsProc(window, message, wParam, lParam, true);
+}
+
+LRESULT CALLBACK MdiFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND client = reinterpret_cast<HWND>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (message == WM_CREATE) {
+        CLIENTCREATESTRUCT ccs = {nullptr, 50000};
+        client = CreateWindowExA(WS_EX_CLIENTEDGE, "MDIClient", nullptr,
+                                 WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 0, 0, window,
+                                 nullptr, GetModuleHandleA(nullptr), &ccs);
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(client));
+        return client ? 0 : -1;
+    }
+    return DefFrameProcA(window, client, message, wParam, lParam);
+}
+
+const char kPatternClass[] = "GrabberTestPattern";
+const char kMdiFrameClass[] = "GrabberTestMdiFrame";
+const char kMdiChildClass[] = "GrabberTestMdiChild";
+
+void RegisterClasses() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    WNDCLASSA wc = {};
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
+    wc.lpfnWndProc = PatternProc;
+    wc.lpszClassName = kPatternClass;
+    RegisterClassA(&wc);
+    wc.lpfnWndProc = MdiChildProc;
+    wc.lpszClassName = kMdiChildClass;
+    RegisterClassA(&wc);
+    wc.lpfnWndProc = MdiFrameProc;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1);
+    wc.lpszClassName = kMdiFrameClass;
+    RegisterClassA(&wc);
+}
+
+// Moves the pointer into a corner of the desktop, away from every test window, so that
+// no hover effect changes a window between a capture and the look at the screen.
+void ParkPointer() {
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 2, 2);
+}
+
+// Puts the pointer on a screen point and tells whether it is there. Under Wine the X
+// pointer can start outside the virtual desktop's X window, where SetCursorPos cannot
+// move it and Wine soon reads the old place back; confining the pointer for a moment
+// (ClipCursor) pulls it into the desktop first. Needs a foreground window of ours.
+bool MovePointerTo(POINT p) {
+    RECT spot = {p.x, p.y, p.x + 1, p.y + 1};
+    ClipCursor(&spot);
+    PumpMessagesFor(50);
+    ClipCursor(nullptr);
+    SetCursorPos(p.x, p.y);
+    PumpMessagesFor(200);
+    POINT now = {};
+    GetCursorPos(&now);
+    return now.x == p.x && now.y == p.y;
+}
+
+// Gives a window the foreground and lets it paint and the display settle.
+void BringToFront(HWND window) {
+    ShowWindow(window, SW_SHOWNORMAL);
+    SetForegroundWindow(window);
+    UpdateWindow(window);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    PumpMessagesFor(300);
+}
+
+// A top-level window that is destroyed with the object.
+class TestWindow {
+public:
+    TestWindow() = default;
+    explicit TestWindow(HWND w) : handle(w) {}
+    ~TestWindow() { Reset(); }
+    TestWindow(const TestWindow&) = delete;
+    TestWindow& operator=(const TestWindow&) = delete;
+    void Reset(HWND w = nullptr) {
+        if (handle) DestroyWindow(handle);
+        handle = w;
+        PumpMessagesFor(50);
+    }
+    HWND Get() const { return handle; }
+
+private:
+    HWND handle = nullptr;
+};
+
+// A captioned, sizeable window of coloured cells, optionally with a menu bar.
+HWND CreatePatternWindow(int x, int y, int width, int height, bool withMenu = false,
+                         DWORD style = WS_OVERLAPPEDWINDOW) {
+    RegisterClasses();
+    HMENU menu = nullptr;
+    if (withMenu) {
+        menu = CreateMenu();
+        AppendMenuA(menu, MF_STRING, 1, "File");
+        AppendMenuA(menu, MF_STRING, 2, "View");
+    }
+    return CreateWindowExA(0, kPatternClass, "Pattern", style, x, y, width, height, nullptr, menu,
+                           GetModuleHandleA(nullptr), nullptr);
+}
+
+// An MDI frame with its "MDIClient" child and, when asked for, one active MDI child.
+struct MdiFrame {
+    TestWindow frame;
+    HWND client = nullptr;
+    HWND child = nullptr;
+
+    explicit MdiFrame(bool withChild) {
+        RegisterClasses();
+        frame.Reset(CreateWindowExA(0, kMdiFrameClass, "Frame",
+                                    WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 120, 90, 560, 420,
+                                    nullptr, nullptr, GetModuleHandleA(nullptr), nullptr));
+        client = reinterpret_cast<HWND>(GetWindowLongPtrA(frame.Get(), GWLP_USERDATA));
+        BringToFront(frame.Get());
+        if (withChild) {
+            MDICREATESTRUCTA mcs = {};
+            mcs.szClass = kMdiChildClass;
+            mcs.szTitle = "Child";
+            mcs.hOwner = GetModuleHandleA(nullptr);
+            mcs.x = 30;
+            mcs.y = 25;
+            mcs.cx = 300;
+            mcs.cy = 220;
+            child = reinterpret_cast<HWND>(
+                SendMessageA(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
+            BringToFront(frame.Get());
+        }
+    }
+};
+
+RECT WindowRectOf(HWND window) {
+    RECT r = {};
+    GetWindowRect(window, &r);
+    return r;
+}
+
+// The client area in screen coordinates.
+RECT ClientScreenRect(HWND window) {
+    RECT r = {};
+    GetClientRect(window, &r);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+Pixels ScreenOf(const RECT& r) {
+    return ScreenPixels(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+// What the screen shows over r with the arrow cursor drawn with its hotspot at the screen
+// point hot, as an independent picture of a capture with the cursor in.
+Pixels ScreenWithArrow(const RECT& r, POINT hot) {
+    const int w = r.right - r.left;
+    const int h = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP picture = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ old = SelectObject(memory, picture);
+    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY | CAPTUREBLT);
+    HCURSOR arrow = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
+    ICONINFO info = {};
+    GetIconInfo(arrow, &info);
+    DrawIconEx(memory, hot.x - r.left - int(info.xHotspot), hot.y - r.top - int(info.yHotspot),
+               arrow, 0, 0, 0, nullptr, DI_NORMAL);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    SelectObject(memory, old);
+    Pixels p = BitmapPixels(picture);
+    DeleteObject(picture);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return p;
+}
+
+std::string RectText(const RECT& r) {
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" +
+           std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
+}
+
+// Every test frees what it captured and leaves no window behind.
+class GrabberTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        grabber.withCursor = false;
+        ParkPointer();
+    }
+    void TearDown() override { grabber.Free(); }
+
+    // The capture against the screen over r, compared at once so that nothing moves in
+    // between.
+    std::string CaptureVersusScreen(const RECT& r) {
+        return ComparePixels(ScreenOf(r), BitmapPixels(grabber.bitmap));
+    }
+
+    ScreenGrabber grabber;
+};
+
+// ---------------------------------------------------------------------------------------
+// Action 0: the foreground window with per-edge corrections
+
+struct MarginCase {
+    const char* name;
+    CaptureMargins margins;  // top, bottom, left, right
+    // Expected capture relative to the window rectangle: its top-left corner's offset and
+    // the change of width and height.
+    int dx, dy, dw, dh;
+};
+
+const MarginCase kMarginCases[] = {
+    {"None", {0, 0, 0, 0}, 0, 0, 0, 0},
+    {"BottomPlus5", {0, 5, 0, 0}, 0, 0, 0, 5},     // 5 rows taller, ending 5 below
+    {"BottomMinus5", {0, -5, 0, 0}, 0, 0, 0, -5},
+    {"TopPlus5", {5, 0, 0, 0}, 0, 5, 0, -5},       // starts 5 lower, 5 shorter
+    {"TopMinus5", {-5, 0, 0, 0}, 0, -5, 0, 5},
+    {"LeftPlus5", {0, 0, 5, 0}, 5, 0, -5, 0},
+    {"LeftMinus5", {0, 0, -5, 0}, -5, 0, 5, 0},
+    {"RightPlus5", {0, 0, 0, 5}, 0, 0, 5, 0},      // 5 columns wider, ending 5 to the right
+    {"RightMinus5", {0, 0, 0, -5}, 0, 0, -5, 0},
+    {"AllEdges", {3, -4, -7, 6}, -7, 3, 13, -7},
+};
+
+class ActiveWindowMargins : public GrabberTest, public ::testing::WithParamInterface<MarginCase> {};
+
+// The capture against the screen over e, for a copy taken through the DC of window w:
+// inside the window pixel for pixel. Beyond the window's edges the platform decides: on
+// Windows the window DC reads the screen there, Wine clips the source to the window and
+// leaves the bitmap black. Either way the whole band beyond the window is one or the other.
+std::string CompareThroughWindowDC(const RECT& e, const RECT& w, const Pixels& captured) {
+    Pixels screen = ScreenOf(e);
+    if (screen.width != captured.width || screen.height != captured.height) {
+        return "size: expected " + std::to_string(screen.width) + "x" + std::to_string(screen.height) +
+               ", got " + std::to_string(captured.width) + "x" + std::to_string(captured.height);
+    }
+    bool outsideIsScreen = true;
+    bool outsideIsBlack = true;
+    for (int y = 0; y < screen.height; ++y) {
+        for (int x = 0; x < screen.width; ++x) {
+            const POINT p = {e.left + x, e.top + y};
+            const uint32_t want = screen.At(x, y);
+            const uint32_t got = captured.At(x, y);
+            if (PtInRect(&w, p)) {
+                if (want != got) {
+                    return "pixel (" + std::to_string(x) + "," + std::to_string(y) +
+                           ") inside the window differs";
+                }
+            } else {
+                outsideIsScreen = outsideIsScreen && want == got;
+                outsideIsBlack = outsideIsBlack && got == 0;
+            }
+        }
+    }
+    if (!outsideIsScreen && !outsideIsBlack) return "beyond the window neither the screen nor black";
+    return "";
+}
+
+TEST_P(ActiveWindowMargins, CapturesTheCorrectedWindowRectangle) {
+    const MarginCase& c = GetParam();
+    TestWindow window(CreatePatternWindow(200, 150, 360, 280));
+    BringToFront(window.Get());
+    ASSERT_EQ(GetForegroundWindow(), window.Get());
+    *grabber.margins = c.margins;
+
+    ASSERT_TRUE(grabber.CaptureActiveWindow());
+
+    RECT w = WindowRectOf(window.Get());
+    RECT expected = {w.left + c.dx, w.top + c.dy, w.left + c.dx + (w.right - w.left) + c.dw,
+                     w.top + c.dy + (w.bottom - w.top) + c.dh};
+    EXPECT_EQ("", CompareThroughWindowDC(expected, w, BitmapPixels(grabber.bitmap)))
+        << "window " << RectText(w) << ", expected capture " << RectText(expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corrections, ActiveWindowMargins, ::testing::ValuesIn(kMarginCases),
+                         [](const ::testing::TestParamInfo<MarginCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(GrabberTest, CaptureWindowTakesTheWholeWindowWithoutCorrections) {
+    TestWindow back(CreatePatternWindow(80, 60, 300, 240));
+    TestWindow front(CreatePatternWindow(500, 200, 320, 260));
+    BringToFront(back.Get());
+    BringToFront(front.Get());
+    *grabber.margins = {4, 6, -3, 9};
+
+    // A window named by the caller, not the foreground one, and no corrections.
+    ASSERT_TRUE(grabber.CaptureWindow(back.Get()));
+    EXPECT_EQ("", CaptureVersusScreen(WindowRectOf(back.Get())));
+
+    // None named: the foreground window.
+    ASSERT_TRUE(grabber.CaptureWindow());
+    EXPECT_EQ("", CaptureVersusScreen(WindowRectOf(front.Get())));
+}
+
+// ---------------------------------------------------------------------------------------
+// Action 1: the active MDI child
+
+class MdiChildMargins : public GrabberTest, public ::testing::WithParamInterface<MarginCase> {};
+
+TEST_P(MdiChildMargins, CapturesTheChildsCorrectedRectangleFromTheDesktop) {
+    const MarginCase& c = GetParam();
+    MdiFrame mdi(true);
+    ASSERT_NE(mdi.child, nullptr);
+    ASSERT_EQ(GetForegroundWindow(), mdi.frame.Get());
+    ASSERT_EQ(reinterpret_cast<HWND>(SendMessageA(mdi.client, WM_MDIGETACTIVE, 0, 0)), mdi.child);
+    *grabber.margins = c.margins;
+
+    ASSERT_TRUE(grabber.CaptureMdiChild());
+
+    RECT w = WindowRectOf(mdi.child);
+    RECT expected = {w.left + c.dx, w.top + c.dy, w.left + c.dx + (w.right - w.left) + c.dw,
+                     w.top + c.dy + (w.bottom - w.top) + c.dh};
+    EXPECT_EQ("", CaptureVersusScreen(expected)) << "child " << RectText(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corrections, MdiChildMargins,
+                         ::testing::Values(kMarginCases[0], kMarginCases[1], kMarginCases[4],
+                                           kMarginCases[9]),
+                         [](const ::testing::TestParamInfo<MarginCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(GrabberTest, FindActiveMdiChildNamesTheChildAndItsScreenRectangle) {
+    MdiFrame mdi(true);
+    ASSERT_NE(mdi.child, nullptr);
+    RECT r = {};
+    EXPECT_EQ(grabber.FindActiveMdiChild(&r), mdi.child);
+    EXPECT_EQ(RectText(WindowRectOf(mdi.child)), RectText(r));
+
+    // The frame given explicitly, while another window has the foreground.
+    TestWindow other(CreatePatternWindow(600, 300, 200, 150));
+    BringToFront(other.Get());
+    RECT again = {};
+    EXPECT_EQ(grabber.FindActiveMdiChild(&again, mdi.frame.Get()), mdi.child);
+    EXPECT_EQ(grabber.FindActiveMdiChild(&again), nullptr);
+}
+
+// Without an active MDI child nothing is captured, the last error reads 0 and the
+// capture held from before stays.
+void ExpectNoMdiCapture(ScreenGrabber& grabber) {
+    ASSERT_TRUE(grabber.CaptureRect(10, 10, 50, 40));
+    HDC heldDC = grabber.memoryDC;
+    HBITMAP held = grabber.bitmap;
+    SetLastError(ERROR_INVALID_HANDLE);
+
+    EXPECT_FALSE(grabber.CaptureMdiChild());
+
+    EXPECT_EQ(GetLastError(), 0u);
+    EXPECT_EQ(grabber.memoryDC, heldDC);
+    EXPECT_EQ(grabber.bitmap, held);
+    BITMAP bm = {};
+    ASSERT_NE(GetObjectA(held, sizeof bm, &bm), 0);
+    EXPECT_EQ(bm.bmWidth, 50);
+    EXPECT_EQ(bm.bmHeight, 40);
+}
+
+TEST_F(GrabberTest, MdiFrameWithoutChildGivesNoCapture) {
+    MdiFrame mdi(false);
+    ASSERT_EQ(GetForegroundWindow(), mdi.frame.Get());
+    ExpectNoMdiCapture(grabber);
+}
+
+TEST_F(GrabberTest, WindowWithoutMdiClientGivesNoCapture) {
+    TestWindow window(CreatePatternWindow(200, 150, 300, 200));
+    BringToFront(window.Get());
+    ASSERT_EQ(GetForegroundWindow(), window.Get());
+    ExpectNoMdiCapture(grabber);
+}
+
+// ---------------------------------------------------------------------------------------
+// Action 2: the client area, optionally taking in the menu bar
+
+TEST_F(GrabberTest, ClientAreaOfAnMdiFrameIsTheActiveChilds) {
+    MdiFrame mdi(true);
+    ASSERT_NE(mdi.child, nullptr);
+
+    ASSERT_TRUE(grabber.CaptureClientArea(false));
+    EXPECT_EQ("", CaptureVersusScreen(ClientScreenRect(mdi.child)));
+
+    // A child has no menu bar: with menu detection on, its client area from row 1.
+    ASSERT_TRUE(grabber.CaptureClientArea(true));
+    RECT c = ClientScreenRect(mdi.child);
+    c.top += 1;
+    EXPECT_EQ("", CaptureVersusScreen(c));
+}
+
+struct ClientCase {
+    const char* name;
+    bool withMenu;
+    DWORD style;
+    bool checkMenu;
+    // Expected first row, counted from the client area's top: 0, 1, or the top of the
+    // menu bar less one row ("menu").
+    enum { FromRow0, FromRow1, FromMenuRow1 } start;
+};
+
+const ClientCase kClientCases[] = {
+    {"FramedNoCheck", false, WS_OVERLAPPEDWINDOW, false, ClientCase::FromRow0},
+    {"MenuNoCheck", true, WS_OVERLAPPEDWINDOW, false, ClientCase::FromRow0},
+    {"MenuCheck", true, WS_OVERLAPPEDWINDOW, true, ClientCase::FromMenuRow1},
+    {"FramedNoMenuCheck", false, WS_OVERLAPPEDWINDOW, true, ClientCase::FromRow1},
+    // No frame at all: the window is as tall as its client area and the test fails.
+    {"BorderlessCheck", false, WS_POPUP, true, ClientCase::FromRow0},
+};
+
+class ClientArea : public GrabberTest, public ::testing::WithParamInterface<ClientCase> {};
+
+TEST_P(ClientArea, CapturesTheExpectedRows) {
+    const ClientCase& c = GetParam();
+    TestWindow window(CreatePatternWindow(220, 160, 340, 260, c.withMenu, c.style));
+    BringToFront(window.Get());
+    ASSERT_EQ(GetForegroundWindow(), window.Get());
+
+    ASSERT_TRUE(grabber.CaptureClientArea(c.checkMenu));
+
+    RECT expected = ClientScreenRect(window.Get());
+    if (c.start == ClientCase::FromRow1) {
+        expected.top += 1;
+    } else if (c.start == ClientCase::FromMenuRow1) {
+        // The menu bar sits right above the client area; all of it but its top row.
+        MENUBARINFO bar = {};
+        bar.cbSize = sizeof bar;
+        ASSERT_TRUE(GetMenuBarInfo(window.Get(), OBJID_MENU, 0, &bar));
+        const int menuHeight = bar.rcBar.bottom - bar.rcBar.top;
+        ASSERT_GT(menuHeight, 1);
+        expected.top -= menuHeight - 1;
+    }
+    EXPECT_EQ("", CaptureVersusScreen(expected)) << "client " << RectText(ClientScreenRect(window.Get()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ClientArea, ::testing::ValuesIn(kClientCases),
+                         [](const ::testing::TestParamInfo<ClientCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------------------------------------
+// Actions 3 and 4: the whole desktop and a fixed rectangle
+
+TEST_F(GrabberTest, CaptureDesktopTakesTheWholeDesktop) {
+    TestWindow window(CreatePatternWindow(300, 200, 300, 200));
+    BringToFront(window.Get());
+
+    ASSERT_TRUE(grabber.CaptureDesktop());
+
+    RECT desktop = WindowRectOf(GetDesktopWindow());
+    EXPECT_EQ(desktop.right - desktop.left, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(desktop.bottom - desktop.top, GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_EQ("", CaptureVersusScreen(desktop));
+}
+
+TEST_F(GrabberTest, CaptureRectTakesTheGivenScreenRectangle) {
+    TestWindow window(CreatePatternWindow(300, 200, 300, 200));
+    BringToFront(window.Get());
+    // Across the window's edge, so that both the window and the desktop are in it.
+    RECT r = {250, 180, 250 + 123, 180 + 77};
+
+    ASSERT_TRUE(grabber.CaptureRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+    EXPECT_EQ("", CaptureVersusScreen(r));
+}
+
+// ---------------------------------------------------------------------------------------
+// The cursor
+
+enum class Mode { Rect, ActiveWindow, MdiChild, ClientArea, Desktop };
+
+struct CursorCase {
+    const char* name;
+    Mode mode;
+    bool withMenu;  // a menu bar on the window, and menu detection on for the client area
+};
+
+const CursorCase kCursorCases[] = {
+    {"Rect", Mode::Rect, false},
+    {"CorrectedWindow", Mode::ActiveWindow, false},
+    {"CorrectedMdiChild", Mode::MdiChild, false},
+    {"ClientArea", Mode::ClientArea, false},
+    {"ClientAreaWithMenu", Mode::ClientArea, true},
+    {"Desktop", Mode::Desktop, false},
+};
+
+class CursorIn : public GrabberTest, public ::testing::WithParamInterface<CursorCase> {};
+
+// Runs one capture mode and gives the screen rectangle that it takes.
+RECT CaptureIn(ScreenGrabber& grabber, Mode mode, HWND window, HWND mdiChild, bool checkMenu) {
+    RECT r = {};
+    switch (mode) {
+    case Mode::Rect:
+        r = {150, 130, 150 + 260, 130 + 190};
+        grabber.CaptureRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        break;
+    case Mode::ActiveWindow:
+        *grabber.margins = {7, -3, 11, -2};
+        grabber.CaptureActiveWindow();
+        r = WindowRectOf(window);
+        r = {r.left + 11, r.top + 7, r.right - 2, r.bottom - 3};
+        break;
+    case Mode::MdiChild:
+        *grabber.margins = {5, -6, 9, -4};
+        grabber.CaptureMdiChild();
+        r = WindowRectOf(mdiChild);
+        r = {r.left + 9, r.top + 5, r.right - 4, r.bottom - 6};
+        break;
+    case Mode::ClientArea: {
+        grabber.CaptureClientArea(checkMenu);
+        r = ClientScreenRect(window);
+        if (checkMenu) {
+            MENUBARINFO bar = {};
+            bar.cbSize = sizeof bar;
+            GetMenuBarInfo(window, OBJID_MENU, 0, &bar);
+            r.top -= (bar.rcBar.bottom - bar.rcBar.top) - 1;
+        }
+        break;
+    }
+    case Mode::Desktop:
+        grabber.CaptureDesktop();
+        r = WindowRectOf(GetDesktopWindow());
+        break;
+    }
+    return r;
+}
+
+TEST_P(CursorIn, ArrowHotspotSitsOnThePointer) {
+    const CursorCase& c = GetParam();
+    TestWindow window;
+    std::unique_ptr<MdiFrame> mdi;
+    HWND cellOwner = nullptr;
+    if (c.mode == Mode::MdiChild) {
+        mdi.reset(new MdiFrame(true));
+        ASSERT_NE(mdi->child, nullptr);
+        cellOwner = mdi->child;
+    } else {
+        window.Reset(CreatePatternWindow(140, 110, 420, 330, c.withMenu));
+        BringToFront(window.Get());
+        cellOwner = window.Get();
+    }
+
+    // The pointer inside one cell of uniform colour, well inside every rectangle taken.
+    RECT cells = ClientScreenRect(cellOwner);
+    POINT hot = {cells.left + 2 * kCell + 9, cells.top + 1 * kCell + 7};
+    ASSERT_TRUE(MovePointerTo(hot)) << "cannot move the pointer to " << hot.x << "," << hot.y;
+
+    grabber.withCursor = true;
+    RECT r = CaptureIn(grabber, c.mode, window.Get(), mdi ? mdi->child : nullptr, c.withMenu);
+    Pixels captured = BitmapPixels(grabber.bitmap);
+    Pixels plain = ScreenOf(r);
+    Pixels expected = ScreenWithArrow(r, hot);
+
+    EXPECT_EQ("", ComparePixels(expected, captured)) << "rectangle " << RectText(r);
+    // Independently of how the arrow is drawn: its tip covers the pointer's pixel, and
+    // nothing is drawn left of it or above it.
+    const int hx = hot.x - r.left;
+    const int hy = hot.y - r.top;
+    ASSERT_EQ(captured.width, plain.width);
+    ASSERT_EQ(captured.height, plain.height);
+    EXPECT_NE(captured.At(hx, hy), plain.At(hx, hy));
+    EXPECT_EQ(captured.At(hx - 1, hy), plain.At(hx - 1, hy));
+    EXPECT_EQ(captured.At(hx, hy - 1), plain.At(hx, hy - 1));
+    EXPECT_EQ(captured.At(hx - 3, hy - 3), plain.At(hx - 3, hy - 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CursorIn, ::testing::ValuesIn(kCursorCases),
+                         [](const ::testing::TestParamInfo<CursorCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(GrabberTest, PointerOutsideTheRectangleLeavesNoMark) {
+    TestWindow window(CreatePatternWindow(200, 150, 360, 280));
+    BringToFront(window.Get());
+    RECT w = WindowRectOf(window.Get());
+    grabber.withCursor = true;
+
+    // Just right of and just below the rectangle (the arrow reaches right and down from
+    // its tip, so none of it falls inside), and well above and left of it.
+    const POINT outside[] = {
+        {w.right, w.top + 40}, {w.left + 40, w.bottom}, {w.left - 40, w.top - 40}};
+    for (POINT p : outside) {
+        ASSERT_TRUE(MovePointerTo(p)) << "cannot move the pointer to " << p.x << "," << p.y;
+        ASSERT_TRUE(grabber.CaptureActiveWindow());
+        EXPECT_EQ("", CaptureVersusScreen(w)) << "pointer at " << p.x << "," << p.y;
+        ASSERT_TRUE(grabber.CaptureRect(w.left, w.top, w.right - w.left, w.bottom - w.top));
+        EXPECT_EQ("", CaptureVersusScreen(w)) << "pointer at " << p.x << "," << p.y;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The capture buffer
+
+TEST_F(GrabberTest, SecondCaptureReplacesTheFirst) {
+    ASSERT_TRUE(grabber.CaptureRect(0, 0, 64, 48));
+    HDC firstDC = grabber.memoryDC;
+    HBITMAP first = grabber.bitmap;
+    ASSERT_NE(firstDC, nullptr);
+    ASSERT_NE(first, nullptr);
+
+    ASSERT_TRUE(grabber.CaptureRect(100, 100, 30, 20));
+
+    BITMAP bm = {};
+    EXPECT_EQ(GetObjectA(first, sizeof bm, &bm), 0) << "first bitmap still exists";
+    EXPECT_EQ(GetObjectType(firstDC), 0u) << "first memory DC still exists";
+    ASSERT_NE(grabber.bitmap, nullptr);
+    ASSERT_NE(GetObjectA(grabber.bitmap, sizeof bm, &bm), 0);
+    EXPECT_EQ(bm.bmWidth, 30);
+    EXPECT_EQ(bm.bmHeight, 20);
+    EXPECT_EQ("", CaptureVersusScreen({100, 100, 130, 120}));
+}
+
+TEST_F(GrabberTest, BitmapIsNotSelectedBetweenCaptures) {
+    ASSERT_TRUE(grabber.CaptureRect(10, 20, 40, 30));
+    ASSERT_NE(grabber.memoryDC, nullptr);
+    EXPECT_NE(GetCurrentObject(grabber.memoryDC, OBJ_BITMAP), grabber.bitmap);
+
+    // A bitmap can be selected into one DC at a time: this works only if the grabber's
+    // DC has let go of it.
+    HDC screen = GetDC(nullptr);
+    HDC other = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(other, grabber.bitmap);
+    EXPECT_NE(old, nullptr);
+    if (old) SelectObject(other, old);
+    DeleteDC(other);
+    ReleaseDC(nullptr, screen);
+}
+
+TEST_F(GrabberTest, FreeEmptiesTheGrabberAndDoesNothingWhenEmpty) {
+    EXPECT_EQ(grabber.memoryDC, nullptr);
+    EXPECT_EQ(grabber.bitmap, nullptr);
+    grabber.Free();
+    EXPECT_EQ(grabber.memoryDC, nullptr);
+    EXPECT_EQ(grabber.bitmap, nullptr);
+
+    ASSERT_TRUE(grabber.CaptureRect(0, 0, 16, 16));
+    HBITMAP held = grabber.bitmap;
+    HDC heldDC = grabber.memoryDC;
+    grabber.Free();
+    EXPECT_EQ(grabber.memoryDC, nullptr);
+    EXPECT_EQ(grabber.bitmap, nullptr);
+    BITMAP bm = {};
+    EXPECT_EQ(GetObjectA(held, sizeof bm, &bm), 0);
+    EXPECT_EQ(GetObjectType(heldDC), 0u);
+    grabber.Free();
+}
+
+TEST_F(GrabberTest, NewGrabberIsEmptyWithCursorOnAndZeroCorrections) {
+    ScreenGrabber fresh;
+    EXPECT_EQ(fresh.memoryDC, nullptr);
+    EXPECT_EQ(fresh.bitmap, nullptr);
+    EXPECT_TRUE(fresh.withCursor);
+    ASSERT_NE(fresh.margins, nullptr);
+    EXPECT_EQ(fresh.margins->top, 0);
+    EXPECT_EQ(fresh.margins->bottom, 0);
+    EXPECT_EQ(fresh.margins->left, 0);
+    EXPECT_EQ(fresh.margins->right, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// No foreground window at all
+
+TEST_F(GrabberTest, WithoutForegroundWindowTheDesktopIsCaptured) {
+    {
+        TestWindow window(CreatePatternWindow(300, 200, 300, 200));
+        BringToFront(window.Get());
+    }
+    PumpMessagesFor(300);
+    if (GetForegroundWindow()) GTEST_SKIP() << "the window manager keeps a foreground window";
+
+    TestWindow idle(CreateWindowExA(WS_EX_NOACTIVATE, kPatternClass, "Idle", WS_POPUP, 100, 100,
+                                    200, 150, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr));
+    ShowWindow(idle.Get(), SW_SHOWNOACTIVATE);
+    UpdateWindow(idle.Get());
+    PumpMessagesFor(200);
+    ASSERT_EQ(GetForegroundWindow(), nullptr);
+    RECT desktop = WindowRectOf(GetDesktopWindow());
+
+    ASSERT_TRUE(grabber.CaptureActiveWindow());
+    EXPECT_EQ("", CaptureVersusScreen(desktop)) << "corrected window";
+    ASSERT_TRUE(grabber.CaptureWindow());
+    EXPECT_EQ("", CaptureVersusScreen(desktop)) << "window";
+    ASSERT_TRUE(grabber.CaptureClientArea(true));
+    EXPECT_EQ("", CaptureVersusScreen(desktop)) << "client area";
+    EXPECT_FALSE(grabber.CaptureMdiChild());
+}
+
+}  // namespace
