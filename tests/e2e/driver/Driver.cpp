@@ -1,0 +1,392 @@
+#include "driver/Driver.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+namespace gce2e {
+
+namespace {
+
+constexpr DWORD pollInterval = 50;
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+bool EndsWithNoCase(const std::string& text, const std::string& ending) {
+    if (ending.size() > text.size()) return false;
+    return std::equal(ending.rbegin(), ending.rend(), text.rbegin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------
+// The program's process
+
+std::string GlintcatcherExe() {
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    // The build tree's root holds app\glintcatcher.exe; the test sits a level or two below.
+    std::string folder = FolderOf(self);
+    for (int up = 0; up < 4; ++up) {
+        std::string candidate = folder + "\\app\\glintcatcher.exe";
+        if (gctest::FileExists(candidate)) return candidate;
+        folder = FolderOf(folder);
+    }
+    return FolderOf(FolderOf(self)) + "\\app\\glintcatcher.exe";
+}
+
+AppProcess::~AppProcess() {
+    Kill();
+    if (info.hThread) CloseHandle(info.hThread);
+    if (info.hProcess) CloseHandle(info.hProcess);
+}
+
+bool AppProcess::Launch(const std::string& exe, const std::string& folder) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    std::string commandLine = "\"" + exe + "\"";
+    std::vector<char> writable(commandLine.begin(), commandLine.end());
+    writable.push_back('\0');
+    return CreateProcessA(exe.c_str(), writable.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          folder.c_str(), &startup, &info) != FALSE;
+}
+
+bool AppProcess::WaitUntilReady(DWORD timeout) {
+    DWORD start = GetTickCount();
+    while (!mainWindow) {
+        std::vector<HWND> found = ProcessWindows(Id(), "GC_Window", false);
+        if (!found.empty()) mainWindow = found.front();
+        else if (!IsRunning() || GetTickCount() - start > timeout) return false;
+        else Sleep(pollInterval);
+    }
+    // The window exists before the tray icon, the settings and the hotkeys: the program
+    // is ready once its thread waits for input in the message loop.
+    DWORD left = timeout - std::min(timeout, GetTickCount() - start);
+    if (WaitForInputIdle(info.hProcess, left) != 0) return false;
+    return Answers(mainWindow);
+}
+
+bool AppProcess::IsRunning() const {
+    return info.hProcess && WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+long AppProcess::WaitForExit(DWORD timeout) {
+    if (!info.hProcess || WaitForSingleObject(info.hProcess, timeout) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(info.hProcess, &code);
+    return long(code);
+}
+
+void AppProcess::Kill() {
+    if (!IsRunning()) return;
+    TerminateProcess(info.hProcess, 99);
+    WaitForSingleObject(info.hProcess, waitTimeout);
+}
+
+// ---------------------------------------------------------------------------------
+// Windows of a process
+
+std::string ClassOf(HWND window) {
+    char name[256] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+std::string TextOf(HWND window) {
+    char text[1024] = {};
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                             SMTO_ABORTIFHUNG, waitTimeout, &copied))
+        return std::string();
+    return std::string(text, std::min<size_t>(copied, sizeof text - 1));
+}
+
+std::vector<HWND> ProcessWindows(DWORD processId, const char* className, bool visibleOnly) {
+    struct Search {
+        DWORD processId;
+        const char* className;
+        bool visibleOnly;
+        std::vector<HWND> found;
+    } search = {processId, className, visibleOnly, {}};
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            Search& s = *reinterpret_cast<Search*>(parameter);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner != s.processId) return TRUE;
+            if (s.visibleOnly && !IsWindowVisible(window)) return TRUE;
+            if (s.className && ClassOf(window) != s.className) return TRUE;
+            s.found.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND WaitForProcessWindow(DWORD processId, const char* className, bool visibleOnly, DWORD timeout) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        std::vector<HWND> found = ProcessWindows(processId, className, visibleOnly);
+        if (!found.empty()) return found.front();
+        if (GetTickCount() - start > timeout) return nullptr;
+        Sleep(pollInterval);
+    }
+}
+
+bool Answers(HWND window) {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, waitTimeout, &result) != 0;
+}
+
+DialogView ReadDialog(HWND dialog) {
+    DialogView view;
+    view.window = dialog;
+    view.caption = TextOf(dialog);
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        std::string kind = ClassOf(child);
+        std::string text = TextOf(child);
+        if (_stricmp(kind.c_str(), "Static") == 0 && !text.empty()) view.texts.push_back(text);
+        if (_stricmp(kind.c_str(), "Button") == 0) view.buttons.push_back(text);
+    }
+    return view;
+}
+
+bool PressDialogButton(HWND dialog, int id) {
+    HWND button = GetDlgItem(dialog, id);
+    return button && PostMessageA(button, BM_CLICK, 0, 0) != FALSE;
+}
+
+// ---------------------------------------------------------------------------------
+// Keyboard, mouse and global hotkeys
+
+KeyCombination FromControlForm(WORD code) {
+    KeyCombination combination;
+    const unsigned m = HIBYTE(code);
+    if (m & 0x01) combination.modifiers |= MOD_SHIFT;
+    if (m & 0x02) combination.modifiers |= MOD_CONTROL;
+    if (m & 0x04) combination.modifiers |= MOD_ALT;
+    combination.key = LOBYTE(code);
+    return combination;
+}
+
+std::string Describe(const KeyCombination& combination) {
+    std::string text;
+    if (combination.modifiers & MOD_CONTROL) text += "Ctrl+";
+    if (combination.modifiers & MOD_ALT) text += "Alt+";
+    if (combination.modifiers & MOD_SHIFT) text += "Shift+";
+    char key[16];
+    std::snprintf(key, sizeof key, "vk 0x%02X", combination.key);
+    return text + key;
+}
+
+namespace {
+
+bool IsExtendedKey(UINT key) {
+    switch (key) {
+    case VK_PRIOR: case VK_NEXT: case VK_END: case VK_HOME: case VK_INSERT: case VK_DELETE:
+    case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN: case VK_SNAPSHOT: case VK_DIVIDE:
+    case VK_NUMLOCK: case VK_RCONTROL: case VK_RMENU:
+        return true;
+    default:
+        return false;
+    }
+}
+
+INPUT KeyInput(UINT key, bool up) {
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = WORD(key);
+    input.ki.wScan = WORD(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (IsExtendedKey(key) ? KEYEVENTF_EXTENDEDKEY : 0);
+    return input;
+}
+
+void Send(std::vector<INPUT> inputs) {
+    if (!inputs.empty()) SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT));
+    // Lets the desktop deliver them before the next step looks at the result.
+    Sleep(pollInterval);
+}
+
+}  // namespace
+
+void PressCombination(const KeyCombination& combination) {
+    const UINT modifierKeys[][2] = {{MOD_CONTROL, VK_CONTROL}, {MOD_ALT, VK_MENU}, {MOD_SHIFT, VK_SHIFT}};
+    std::vector<INPUT> inputs;
+    for (auto& m : modifierKeys)
+        if (combination.modifiers & m[0]) inputs.push_back(KeyInput(m[1], false));
+    inputs.push_back(KeyInput(combination.key, false));
+    inputs.push_back(KeyInput(combination.key, true));
+    for (auto& m : modifierKeys)
+        if (combination.modifiers & m[0]) inputs.push_back(KeyInput(m[1], true));
+    Send(inputs);
+}
+
+void PressKey(UINT key) {
+    Send({KeyInput(key, false), KeyInput(key, true)});
+}
+
+void MoveMouseTo(POINT at) {
+    // Under Wine, absolute and relative pointer input is overridden by the X pointer,
+    // which only SetCursorPos moves; a motion of no distance then tells the window below.
+    SetCursorPos(at.x, at.y);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_MOVE;
+    Send({input});
+}
+
+void ClickAt(POINT at, bool right, bool twice) {
+    MoveMouseTo(at);
+    INPUT down = {};
+    down.type = INPUT_MOUSE;
+    down.mi.dwFlags = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
+    INPUT up = down;
+    up.mi.dwFlags = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
+    if (twice) Send({down, up, down, up});
+    else Send({down, up});
+}
+
+bool CanRegisterHotkey(const KeyCombination& combination) {
+    const int probeId = 0x7F00;
+    if (!RegisterHotKey(nullptr, probeId, combination.modifiers, combination.key)) return false;
+    UnregisterHotKey(nullptr, probeId);
+    return true;
+}
+
+HeldHotkey::HeldHotkey(const KeyCombination& combination) {
+    static int next = 0x7E00;
+    id = next++;
+    held = RegisterHotKey(nullptr, id, combination.modifiers, combination.key) != FALSE;
+}
+
+HeldHotkey::~HeldHotkey() {
+    if (held) UnregisterHotKey(nullptr, id);
+}
+
+// ---------------------------------------------------------------------------------
+// Files and the clipboard
+
+bool WaitForFile(const std::string& path, DWORD timeout) {
+    DWORD start = GetTickCount();
+    long long lastSize = -1;
+    for (;;) {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+            long long size = (long long)data.nFileSizeHigh << 32 | data.nFileSizeLow;
+            if (size == lastSize) {
+                HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+                if (file != INVALID_HANDLE_VALUE) {
+                    CloseHandle(file);
+                    return true;
+                }
+            }
+            lastSize = size;
+        }
+        if (GetTickCount() - start > timeout) return false;
+        Sleep(pollInterval * 2);
+    }
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::vector<unsigned char> bytes = gctest::ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<std::string> FilesEndingWith(const std::string& folder, const std::string& ending) {
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return found;
+    do {
+        std::string name = entry.cFileName;
+        if (name == "." || name == "..") continue;
+        std::string path = folder + "\\" + name;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            std::vector<std::string> deeper = FilesEndingWith(path, ending);
+            found.insert(found.end(), deeper.begin(), deeper.end());
+        } else if (EndsWithNoCase(name, ending)) {
+            found.push_back(path);
+        }
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    return found;
+}
+
+bool ClipboardPixels(gctest::Pixels* out) {
+    if (!OpenClipboard(nullptr)) return false;
+    HBITMAP bitmap = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
+    if (bitmap) *out = gctest::BitmapPixels(bitmap);
+    CloseClipboard();
+    return bitmap != nullptr && out->width > 0;
+}
+
+// ---------------------------------------------------------------------------------
+// The fixture
+
+void GlintcatcherApp::TearDown() {
+    // Popups and dialogs die with their process; nothing is killed by name.
+    for (auto& process : processes) process->Kill();
+}
+
+void GlintcatcherApp::WriteSettings(const std::string& bytes) {
+    ASSERT_TRUE(gctest::WriteFileBytes(PathOf("settings.ini"), bytes)) << "cannot write " << PathOf("settings.ini");
+}
+
+AppProcess* GlintcatcherApp::Launch() {
+    processes.push_back(std::make_unique<AppProcess>());
+    AppProcess* process = processes.back().get();
+    const std::string exe = GlintcatcherExe();
+    if (!process->Launch(exe, Folder()))
+        ADD_FAILURE() << "cannot start " << exe << " (error " << GetLastError() << ")";
+    return process;
+}
+
+bool GlintcatcherApp::Start() {
+    if (!processes.empty()) {
+        ADD_FAILURE() << "Start() is for the first process; use Launch() for further ones";
+        return false;
+    }
+    AppProcess* process = Launch();
+    if (!process->Handle()) return false;
+    if (process->WaitUntilReady()) return true;
+    if (!process->IsRunning())
+        ADD_FAILURE() << "glintcatcher.exe ended during start-up with exit code " << process->WaitForExit(0);
+    else if (!process->MainWindow())
+        ADD_FAILURE() << "glintcatcher.exe runs but shows no GC_Window after " << startTimeout << " ms";
+    else
+        ADD_FAILURE() << "glintcatcher.exe has its GC_Window but did not become idle in its message loop";
+    return false;
+}
+
+void GlintcatcherApp::SendTrayMouse(UINT mouseMessage) {
+    // The notification area notifies without waiting for the owner (SendNotifyMessage).
+    SendNotifyMessageA(Window(), 512, 1, mouseMessage);
+}
+
+HWND GlintcatcherApp::OpenTrayMenu(POINT at) {
+    SetCursorPos(at.x, at.y);
+    SendTrayMouse(WM_RBUTTONDOWN);
+    HWND popup = WaitForPopupMenu(App().Id());
+    if (!popup) ADD_FAILURE() << "a right button on the tray icon opened no popup menu (#32768) of the program";
+    return popup;
+}
+
+long GlintcatcherApp::ExitThroughTrayMenu() {
+    std::vector<MenuEntry> tray = ProgramMenu(134, 0);
+    if (tray.empty() || tray.back().text != "Выход") {
+        ADD_FAILURE() << "the tray menu's last item is not \"Выход\": " << Describe(tray);
+        return -1;
+    }
+    if (!OpenTrayMenu()) return -1;
+    ChooseByKeyboard(tray, tray.size() - 1);
+    long code = App().WaitForExit();
+    if (code == -1) ADD_FAILURE() << "the program still runs " << waitTimeout << " ms after \"Выход\"";
+    return code;
+}
+
+}  // namespace gce2e

@@ -1,0 +1,244 @@
+// End-to-end driver: starts the real glintcatcher.exe in a scratch folder and drives it
+// from outside, as a user and the shell would. Everything is observed from outside the
+// program: its windows and their texts, files, screen pixels, exit codes, the clipboard.
+//
+// A scenario is a TEST_F on GlintcatcherApp:
+//     WriteSettings(...);             // optional: settings.ini, CP1251 bytes
+//     ASSERT_TRUE(Start());           // process up, main window idle in its loop
+//     ... PressCombination / OpenTrayMenu / WaitForFile / ReadDialog ...
+//     EXPECT_EQ(0, ExitThroughTrayMenu());
+#pragma once
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace gce2e {
+
+// Guards for waits: generous, since they only bound a failure.
+constexpr DWORD startTimeout = 20000;
+constexpr DWORD waitTimeout = 10000;
+// Where the pointer rests while popups open: away from the notification area, so that
+// the icon's tip cannot cover a popup.
+constexpr POINT restingPoint = {300, 200};
+
+// ---------------------------------------------------------------------------------
+// The program's process
+
+// build/tests/e2e/e2e_*.exe -> build/app/glintcatcher.exe (the first app\glintcatcher.exe
+// found going up from the test program)
+std::string GlintcatcherExe();
+
+class AppProcess {
+public:
+    AppProcess() = default;
+    ~AppProcess();  // kills the process if it still runs
+    AppProcess(const AppProcess&) = delete;
+    AppProcess& operator=(const AppProcess&) = delete;
+
+    // CreateProcess of exe with folder as the current directory; does not wait.
+    bool Launch(const std::string& exe, const std::string& folder);
+    // Waits until the process's hidden "GC_Window" exists and the process is idle in its
+    // message loop. False when it does not get there before the timeout.
+    bool WaitUntilReady(DWORD timeout = startTimeout);
+
+    DWORD Id() const { return info.dwProcessId; }
+    HANDLE Handle() const { return info.hProcess; }
+    HWND MainWindow() const { return mainWindow; }
+    bool IsRunning() const;
+    // The exit code, or -1 when the process is still running after the timeout.
+    long WaitForExit(DWORD timeout = waitTimeout);
+    // Ends the process by its handle (never by name) and waits for it.
+    void Kill();
+
+private:
+    PROCESS_INFORMATION info = {};
+    HWND mainWindow = nullptr;
+};
+
+// ---------------------------------------------------------------------------------
+// Windows of a process
+
+std::string ClassOf(HWND window);
+// WM_GETTEXT, which works across processes (the text arrives in the ANSI code page).
+std::string TextOf(HWND window);
+// Top-level windows of a process with this class (hidden ones too unless visibleOnly).
+std::vector<HWND> ProcessWindows(DWORD processId, const char* className, bool visibleOnly);
+// Polls until such a window exists; null after the timeout.
+HWND WaitForProcessWindow(DWORD processId, const char* className, bool visibleOnly,
+                          DWORD timeout = waitTimeout);
+// A sent message that the window's thread has answered: proves that it pumps messages.
+bool Answers(HWND window);
+
+// A dialog (#32770) as the user sees it.
+struct DialogView {
+    HWND window = nullptr;
+    std::string caption;
+    std::vector<std::string> texts;    // static controls with text, in z-order
+    std::vector<std::string> buttons;  // button captions
+};
+DialogView ReadDialog(HWND dialog);
+// Clicks the dialog's button with this id (BM_CLICK), e.g. IDOK; false when there is
+// none. By id, since the captions of standard buttons follow the system's language.
+bool PressDialogButton(HWND dialog, int id);
+
+// ---------------------------------------------------------------------------------
+// Keyboard, mouse and global hotkeys
+
+struct KeyCombination {
+    UINT modifiers = 0;  // MOD_ALT | MOD_CONTROL | MOD_SHIFT
+    UINT key = 0;        // virtual-key code
+};
+// From the hotkey control's encoding that settings.ini stores (Shift 0x01, Ctrl 0x02,
+// Alt 0x04, extended 0x08 in the high byte).
+KeyCombination FromControlForm(WORD code);
+std::string Describe(const KeyCombination& combination);
+
+// Real keyboard input (SendInput): modifiers down, key down and up, modifiers up.
+void PressCombination(const KeyCombination& combination);
+void PressKey(UINT key);
+// Puts the pointer on a screen point (SetCursorPos) and lets the window below see real
+// motion there (SendInput of a motion of no distance).
+void MoveMouseTo(POINT at);
+// A real click (SendInput buttons) at a screen point; right selects the right button.
+void ClickAt(POINT at, bool right, bool twice = false);
+
+// Whether the combination is free: registers it for a moment on the driver's thread.
+bool CanRegisterHotkey(const KeyCombination& combination);
+
+// A combination held by the driver, as another program would hold it, until destroyed.
+class HeldHotkey {
+public:
+    explicit HeldHotkey(const KeyCombination& combination);
+    ~HeldHotkey();
+    HeldHotkey(const HeldHotkey&) = delete;
+    HeldHotkey& operator=(const HeldHotkey&) = delete;
+    bool Held() const { return held; }
+
+private:
+    int id;
+    bool held;
+};
+
+// ---------------------------------------------------------------------------------
+// Files and the clipboard
+
+// Waits until the file exists, its size stayed the same between two looks and it can be
+// opened exclusively, i.e. its writer is done with it.
+bool WaitForFile(const std::string& path, DWORD timeout = waitTimeout);
+// The file's bytes as a string ("" when it is missing).
+std::string ReadBytes(const std::string& path);
+// Files below folder (recursively) whose names end with ending (case-insensitive).
+std::vector<std::string> FilesEndingWith(const std::string& folder, const std::string& ending);
+// The clipboard's CF_BITMAP as pixels; false when there is none.
+bool ClipboardPixels(gctest::Pixels* out);
+
+// ---------------------------------------------------------------------------------
+// Menus
+
+struct MenuEntry {
+    UINT id = 0;
+    std::string text;
+    bool separator = false;
+    bool popup = false;
+};
+// The items of a sub-menu of a menu resource in glintcatcher.exe, read in the driver's
+// own process (a menu of another process cannot be read from outside).
+std::vector<MenuEntry> ProgramMenu(int menuId, int subMenu);
+std::string Describe(const std::vector<MenuEntry>& entries);
+
+// The visible popup menu window (#32768) of a process; null after the timeout.
+HWND WaitForPopupMenu(DWORD processId, DWORD timeout = waitTimeout);
+// Waits until the process shows no popup menu any more.
+bool WaitForNoPopupMenu(DWORD processId, DWORD timeout = waitTimeout);
+
+// What a popup shows on screen.
+struct PopupView {
+    RECT rect = {};
+    gctest::Pixels pixels;
+};
+PopupView ViewOf(HWND window);
+// Tracks the same sub-menu in the driver's own process at the same point and records
+// how it looks, then closes it: the reference for the program's popup.
+bool ViewOfOwnPopup(int menuId, int subMenu, POINT at, PopupView* out);
+// Waits until the program's popup looks like the reference; "" when it does, else the
+// last difference seen.
+std::string CompareWithPopup(HWND popup, const PopupView& expected, DWORD timeout = waitTimeout);
+
+// Chooses the entry at position (separators count) by keyboard, as a user would: Down
+// once per selectable entry up to it, then Enter.
+void ChooseByKeyboard(const std::vector<MenuEntry>& entries, size_t position);
+
+// ---------------------------------------------------------------------------------
+// The notification area of the Wine desktop's taskbar
+
+// What a place of the notification area shows: icon 130 (teal camera), icon 137 (red
+// disc), something else, or nothing.
+enum class TrayPicture { nothing, normalIcon, errorIcon, other };
+const char* Describe(TrayPicture picture);
+
+HWND Taskbar();  // "Shell_TrayWnd"
+// The pictures of the notification area's places, from the right end (the first icon
+// added) leftwards, with their screen rectangles.
+struct TrayPlace {
+    RECT rect = {};
+    TrayPicture picture = TrayPicture::nothing;
+};
+std::vector<TrayPlace> TrayPlaces();
+// The place showing icon 130 or 137 (the program's, since the driver adds no icons);
+// false when neither is shown.
+bool FindProgramTrayIcon(TrayPlace* out);
+// What the program's icon shows now (nothing when neither of its icons is shown).
+TrayPicture ProgramTrayPicture();
+// Polls until the program's icon shows the picture (nothing: until it is gone); the
+// failure names what the notification area showed instead.
+::testing::AssertionResult TrayIconShows(TrayPicture picture, DWORD timeout = waitTimeout);
+// Hovers the program's icon with the real mouse and reads the tip that the shell shows;
+// "" when no tip appeared. Moves the mouse away again afterwards.
+std::string ReadTrayTip(DWORD timeout = waitTimeout);
+
+// ---------------------------------------------------------------------------------
+// The fixture
+
+class GlintcatcherApp : public ::testing::Test {
+protected:
+    void TearDown() override;
+
+    const std::string& Folder() const { return folder.Path(); }
+    std::string PathOf(const std::string& name) const { return folder / name; }
+    // settings.ini in the scratch folder, exactly these bytes (CP1251).
+    void WriteSettings(const std::string& bytes);
+    // A file of the scratch folder as bytes ("" when missing).
+    std::string ReadFile(const std::string& name) const { return ReadBytes(PathOf(name)); }
+    bool HasFile(const std::string& name) const { return gctest::FileExists(PathOf(name)); }
+
+    // Starts glintcatcher.exe in the scratch folder and waits until it is ready; false,
+    // with the reason recorded as a failure, when it does not get there.
+    bool Start();
+    // Starts a further process in the same folder without waiting for anything.
+    AppProcess* Launch();
+
+    AppProcess& App() { return *processes.front(); }
+    HWND Window() { return App().MainWindow(); }
+
+    // The shell's notifications to the program's window: the tray callback message 512
+    // with a mouse message, as the notification area sends it (without waiting).
+    void SendTrayMouse(UINT mouseMessage);
+    // Right button on the icon, then the popup menu that opens; null (failure recorded)
+    // when none opens. The pointer is first put at `at`, where the popup opens.
+    HWND OpenTrayMenu(POINT at = restingPoint);
+    // "Выход", the last item of the tray menu, chosen by keyboard; returns the exit code,
+    // or -1 (failure recorded) when the process did not end.
+    long ExitThroughTrayMenu();
+
+private:
+    gctest::ScratchDir folder{"gc-e2e"};
+    std::vector<std::unique_ptr<AppProcess>> processes;
+};
+
+}  // namespace gce2e
