@@ -1,0 +1,351 @@
+#include "output/SavePath.h"
+
+#include <commdlg.h>
+#include <ole2.h>
+#include <shlobj.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+const char* const formatNames[4] = {"BMP", "PNG", "JPG", "GIF"};
+
+namespace {
+
+const char kProductTitle[] = "Glintcatcher v3.1";
+// Asked when the extension that the Save As name received names a file that exists:
+// the dialog's own overwrite prompt saw the name without it.
+const char kReplacePrompt[] = "Файл %s уже существует.\nЗаменить его?";
+// Display text and pattern per format, in format-code order; the literal's own NUL
+// closes the list.
+const char kSaveAsFilter[] = "BMP\0*.bmp\0PNG\0*.png\0JPG\0*.jpg\0GIF\0*.gif\0";
+
+const size_t kMaxName = MAX_PATH - 1;    // characters in a 260-byte buffer
+const size_t kMaxFolderPrefix = 255;     // a folder prefix is formed in 256 bytes
+
+enum TokenKind { kNoToken = -1, kYear, kMonth, kDay, kHour, kMinute, kSecond, kCounter };
+
+struct TokenInfo {
+    const char* text;
+    bool dateClass;
+    int width;  // PadLeft width; 0 leaves the number as it is
+};
+
+const TokenInfo kTokens[] = {
+    {"$YER", true, 0}, {"$MTH", true, 2}, {"$DAY", true, 2},
+    {"$HOR", false, 2}, {"$MIN", false, 2}, {"$SEC", false, 2}, {"$TTL", false, 3},
+};
+
+// Which token the four characters at p form (case-sensitive); strncmp stops at the
+// terminator, so fewer than four characters never match.
+TokenKind TokenAt(const char* p) {
+    if (*p != '$') return kNoToken;
+    for (int k = 0; k < int(sizeof kTokens / sizeof kTokens[0]); ++k) {
+        if (std::strncmp(p, kTokens[k].text, 4) == 0) return TokenKind(k);
+    }
+    return kNoToken;
+}
+
+// The next token that a pass expands, scanning source from *i; kNoToken when the scan
+// ends, either at the terminator or at a token of a skipped class, after which the
+// pass expands nothing more.
+TokenKind NextExpandedToken(const char* source, bool skipDate, bool skipTime, size_t* i) {
+    for (; source[*i]; ++*i) {
+        TokenKind kind = TokenAt(source + *i);
+        if (kind == kNoToken) continue;
+        bool skipped = kTokens[kind].dateClass ? skipDate : skipTime;
+        return skipped ? kNoToken : kind;
+    }
+    return kNoToken;
+}
+
+// Continues the scan after an expanded token at *i: the character right after it is
+// never examined as the start of a token (unless it is the terminator).
+void StepPastToken(const char* source, size_t* i) {
+    *i += 4;
+    if (source[*i]) ++*i;
+}
+
+// Left-fills text with fill up to width; longer texts stay whole.
+void PadLeft(char* text, char fill, size_t width) {
+    size_t length = std::strlen(text);
+    if (length >= width) return;
+    std::memmove(text + (width - length), text, length + 1);
+    std::memset(text, fill, width - length);
+}
+
+// The value of one token; the clock is read afresh for every token.
+void TokenValue(TokenKind kind, void(WINAPI* clock)(LPSYSTEMTIME), const int* counter,
+                char* text /* at least 16 bytes */) {
+    SYSTEMTIME now = {};
+    clock(&now);
+    int value = 0;
+    switch (kind) {
+    case kYear: value = now.wYear; break;
+    case kMonth: value = now.wMonth; break;
+    case kDay: value = now.wDay; break;
+    case kHour: value = now.wHour; break;
+    case kMinute: value = now.wMinute; break;
+    case kSecond: value = now.wSecond; break;
+    default: value = counter ? *counter : 0; break;
+    }
+    std::snprintf(text, 16, "%d", value);
+    PadLeft(text, '0', size_t(kTokens[kind].width));
+}
+
+// One expansion pass from source into destination (both 260-byte buffers). False,
+// with destination emptied, when the result would not fit: nothing is ever cut.
+bool ExpandTokens(const char* source, char* destination, bool skipDate, bool skipTime,
+                  void(WINAPI* clock)(LPSYSTEMTIME), const int* counter) {
+    size_t length = std::strlen(source);
+    if (length > kMaxName) {
+        destination[0] = 0;
+        return false;
+    }
+    std::memmove(destination, source, length + 1);
+    // The destination after position j is always a copy of the source after i, so
+    // j = i + growth.
+    std::ptrdiff_t growth = 0;
+    size_t i = 0;
+    TokenKind kind;
+    while ((kind = NextExpandedToken(source, skipDate, skipTime, &i)) != kNoToken) {
+        char value[16];
+        TokenValue(kind, clock, counter, value);
+        size_t valueLength = std::strlen(value);
+        size_t j = size_t(std::ptrdiff_t(i) + growth);
+        size_t newLength = length - 4 + valueLength;
+        if (newLength > kMaxName) {
+            destination[0] = 0;
+            return false;
+        }
+        std::memmove(destination + j + valueLength, destination + j + 4, length - (j + 4) + 1);
+        std::memcpy(destination + j, value, valueLength);
+        length = newLength;
+        growth += std::ptrdiff_t(valueLength) - 4;
+        StepPastToken(source, &i);
+    }
+    return true;
+}
+
+// Creates every folder of the expanded template (the text before each backslash but
+// the first). On success outputFolder becomes the deepest folder, and a deepest folder
+// that this walk created restarts the counter.
+bool CreateFolders(const char* folderExpanded, char* outputFolder, int* counter) {
+    // A prefix that would not fit its buffer refuses the walk before anything is made.
+    const char* lastBackslash = std::strrchr(folderExpanded, '\\');
+    if (lastBackslash && size_t(lastBackslash - folderExpanded) > kMaxFolderPrefix) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    char prefix[kMaxFolderPrefix + 1];
+    size_t lastLength = 0;
+    bool tookFolder = false;
+    bool lastCreated = false;
+    bool passedFirst = false;
+    for (size_t i = 0; folderExpanded[i]; ++i) {
+        if (folderExpanded[i] != '\\') continue;
+        if (!passedFirst) {  // passed over: it closes the drive (C: in C:\shots)
+            passedFirst = true;
+            continue;
+        }
+        std::memcpy(prefix, folderExpanded, i);
+        prefix[i] = 0;
+        if (CreateDirectoryA(prefix, nullptr)) {
+            lastCreated = true;
+        } else if (GetLastError() == ERROR_ALREADY_EXISTS) {
+            lastCreated = false;
+        } else {
+            return false;
+        }
+        tookFolder = true;
+        lastLength = i;
+    }
+    if (tookFolder) {
+        std::memcpy(outputFolder, folderExpanded, lastLength);
+        outputFolder[lastLength] = 0;
+        if (lastCreated && counter) *counter = 0;
+    }
+    return true;
+}
+
+}  // namespace
+
+SavePath::SavePath()
+    : localTime(::GetLocalTime),
+      dialogName(new (std::nothrow) char[MAX_PATH]()),
+      outputName(new (std::nothrow) char[MAX_PATH]()),
+      outputFolder(new (std::nothrow) char[MAX_PATH]()),
+      pathTemplate(new (std::nothrow) char[MAX_PATH]()),
+      folderExpanded(new (std::nothrow) char[MAX_PATH]()),
+      counter(nullptr),
+      format(nullptr),
+      createFolders(0) {}
+
+void SavePath::Bind(int* counterSource, unsigned char* formatSource) {
+    counter = counterSource;
+    format = formatSource;
+}
+
+void SavePath::SetTemplate(const char* text) {
+    char chosen[MAX_PATH] = {};
+    if (text && *text) {
+        // A template that does not fit is refused whole: the old one stays in force.
+        if (std::strlen(text) > kMaxName) {
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return;
+        }
+        std::strcpy(chosen, text);
+    } else {
+        DWORD length = GetCurrentDirectoryA(MAX_PATH, chosen);
+        if (length >= MAX_PATH) {
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return;
+        }
+        // A drive root such as C:\ already ends with a backslash.
+        if (length > 3) {
+            if (length + 1 > kMaxName) {
+                SetLastError(ERROR_FILENAME_EXCED_RANGE);
+                return;
+            }
+            chosen[length] = '\\';
+            chosen[length + 1] = 0;
+        }
+    }
+    std::memset(pathTemplate, 0, MAX_PATH);
+    std::strcpy(pathTemplate, chosen);
+    // The date tokens take the date of this moment; a date pass that does not fit
+    // leaves folderExpanded empty, which MakeFileName refuses.
+    ExpandTokens(pathTemplate, folderExpanded, false, true, localTime, counter);
+    createFolders = 1;
+}
+
+bool SavePath::BrowseForFolder(HWND owner) {
+    // The folder browser's new style needs OLE on this thread; it is never undone.
+    OleInitialize(nullptr);
+    char displayName[MAX_PATH] = {};
+    BROWSEINFOA info = {};
+    info.hwndOwner = owner;
+    info.pszDisplayName = displayName;
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;  // 0x41
+    LPITEMIDLIST item = SHBrowseForFolderA(&info);
+    if (!item) return false;
+
+    char path[MAX_PATH] = {};
+    BOOL ok = SHGetPathFromIDListA(item, path);
+    CoTaskMemFree(item);
+    size_t length = std::strlen(path);
+    if (!ok || length == 0) return false;
+    if (length > 3) {
+        if (length + 1 > kMaxName) {
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return false;
+        }
+        path[length] = '\\';
+        path[length + 1] = 0;
+    }
+    std::memset(pathTemplate, 0, MAX_PATH);
+    std::strcpy(pathTemplate, path);
+    ExpandTokens(pathTemplate, folderExpanded, false, true, localTime, counter);
+    createFolders = 1;
+    return true;
+}
+
+const char* SavePath::MakeFileName() {
+    if (createFolders == 1) {
+        createFolders = 0;  // one attempt per template, whatever its result
+        CreateFolders(folderExpanded, outputFolder, counter);
+    }
+    // An empty folderExpanded means no template is in force (none set, or its date
+    // pass did not fit).
+    if (!folderExpanded[0] ||
+        !ExpandTokens(folderExpanded, outputName, true, false, localTime, counter)) {
+        outputName[0] = 0;
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return nullptr;
+    }
+    if (format && *format < 4) {
+        size_t length = std::strlen(outputName);
+        if (length + 3 > kMaxName) {
+            outputName[0] = 0;
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return nullptr;
+        }
+        std::memcpy(outputName + length, formatNames[*format], 4);
+    }
+    return outputName;
+}
+
+const char* SavePath::MakeFloppyName() {
+    const char* formatName = format && *format < 4 ? formatNames[*format] : "";
+    int length = std::snprintf(dialogName, MAX_PATH, "A:\\%d%s", counter ? *counter : 0,
+                               formatName);
+    if (length < 0 || size_t(length) > kMaxName) {
+        dialogName[0] = 0;
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return nullptr;
+    }
+    return dialogName;
+}
+
+bool SavePath::UsesCounter() const {
+    size_t i = 0;
+    TokenKind kind;
+    while ((kind = NextExpandedToken(folderExpanded, true, false, &i)) != kNoToken) {
+        if (kind == kCounter) return true;
+        StepPastToken(folderExpanded, &i);
+    }
+    return false;
+}
+
+int SavePath::AskSaveAsName() {
+    std::memset(dialogName, 0, MAX_PATH);
+    OPENFILENAMEA dialog = {};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = nullptr;
+    dialog.lpstrFilter = kSaveAsFilter;
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = dialogName;
+    dialog.nMaxFile = MAX_PATH;
+    dialog.lpstrInitialDir = nullptr;
+    dialog.Flags = OFN_OVERWRITEPROMPT;
+
+    for (;;) {
+        if (!GetSaveFileNameA(&dialog)) return -1;
+        if (dialog.nFilterIndex < 1 || dialog.nFilterIndex > 4) return -1;
+        const int code = int(dialog.nFilterIndex) - 1;
+        const char* formatName = formatNames[code];
+
+        // The format follows the filter: a name whose last three characters do not
+        // name it gets "." and the format name.
+        size_t length = std::strlen(dialogName);
+        bool named = length >= 3;
+        for (size_t k = 0; named && k < 3; ++k) {
+            char c = dialogName[length - 3 + k];
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+            named = c == formatName[k];
+        }
+        if (named) return code;
+
+        bool dot = length > 0 && dialogName[length - 1] == '.';
+        size_t extended = length + (dot ? 0 : 1) + 3;
+        if (extended > kMaxName) {
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return -1;
+        }
+        if (!dot) dialogName[length++] = '.';
+        std::memcpy(dialogName + length, formatName, 4);
+
+        // The dialog asked about the name without the extension; ask about this one.
+        DWORD attributes = GetFileAttributesA(dialogName);
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            return code;
+        }
+        char question[sizeof kReplacePrompt + MAX_PATH];
+        std::snprintf(question, sizeof question, kReplacePrompt, dialogName);
+        if (MessageBoxA(nullptr, question, kProductTitle, MB_YESNO | MB_ICONWARNING) == IDYES) {
+            return code;
+        }
+        // "No": the dialog again, with the extended name filled in.
+    }
+}

@@ -1,0 +1,542 @@
+// The path template on real folders in a scratch directory with a fixed clock: token
+// expansion and its stop rules, folder creation, the counter reset, the floppy name, the
+// limits of the 260-byte buffers, and the Save As dialog driven as a user would.
+#include "output/SavePath.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using gctest::DirectoryExists;
+using gctest::FileExists;
+using gctest::ReadFileBytes;
+using gctest::ScratchDir;
+using gctest::WriteFileBytes;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Clock seam
+
+SYSTEMTIME clockNow;
+bool clockTicks = false;  // each reading one second later than the one before
+
+void WINAPI TestClock(LPSYSTEMTIME out) {
+    *out = clockNow;
+    if (clockTicks) ++clockNow.wSecond;
+}
+
+void SetClock(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second) {
+    clockNow = SYSTEMTIME();
+    clockNow.wYear = year;
+    clockNow.wMonth = month;
+    clockNow.wDay = day;
+    clockNow.wHour = hour;
+    clockNow.wMinute = minute;
+    clockNow.wSecond = second;
+    clockTicks = false;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+std::vector<std::string> Split(const char* list) {
+    std::vector<std::string> items;
+    std::string text = list ? list : "";
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) items.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return items;
+}
+
+// A SavePath bound to a counter and a format of its own, on the test clock, in a fresh
+// scratch folder that is also the current directory.
+class PathTest : public testing::Test {
+protected:
+    PathTest() : dir("gc-name") {
+        GetCurrentDirectoryA(MAX_PATH, previousDirectory);
+        SetCurrentDirectoryA(dir.Path().c_str());
+        path.Bind(&counter, &format);
+        path.localTime = TestClock;
+        SetClock(2006, 3, 7, 14, 5, 9);
+    }
+    ~PathTest() override { SetCurrentDirectoryA(previousDirectory); }
+
+    std::string S(const std::string& text) const { return Replace(text, "{S}", dir.Path()); }
+
+    ScratchDir dir;
+    char previousDirectory[MAX_PATH] = {};
+    SavePath path;
+    int counter = 7;
+    unsigned char format = 1;  // PNG
+};
+
+// ---------------------------------------------------------------------------------------
+// Naming: one row per way a name can come out differently. {S} is the scratch folder
+// (standing for C:\shots and the like); relative names resolve in it.
+
+struct NamingCase {
+    const char* label;
+    const char* pathTemplate;  // "" sets the empty template
+    const char* currentDirectory;
+    const char* existing;      // "d:folder" and "f:file", relative to {S}, ';'-separated
+    int counter;
+    unsigned char format;
+    const char* folderExpanded;
+    const char* name;
+    const char* outputFolder;  // null: left as it was
+    int counterAfter;
+    bool usesCounter;
+    const char* made;          // folders that exist afterwards, relative to {S}
+    const char* absent;        // names that do not exist afterwards, relative to {S}
+    const char* floppy;        // the floppy name for the same counter and format, or null
+};
+
+void PrintTo(const NamingCase& c, std::ostream* os) { *os << c.label; }
+
+class Naming : public PathTest, public testing::WithParamInterface<NamingCase> {};
+
+const char kUnchanged[] = "(as it was)";
+
+TEST_P(Naming, ExpandsCreatesAndCounts) {
+    const NamingCase& c = GetParam();
+    for (const std::string& item : Split(c.existing)) {
+        const std::string target = dir / item.substr(2);
+        if (item[0] == 'd') {
+            ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr)) << target;
+        } else {
+            ASSERT_TRUE(WriteFileBytes(target, "in the way")) << target;
+        }
+    }
+    ASSERT_TRUE(SetCurrentDirectoryA(S(c.currentDirectory).c_str()));
+    std::strcpy(path.outputFolder, kUnchanged);
+    counter = c.counter;
+    format = c.format;
+
+    path.SetTemplate(S(c.pathTemplate).c_str());
+    EXPECT_EQ(path.createFolders, 1);
+    EXPECT_EQ(path.GetTemplate(), S(*c.pathTemplate ? c.pathTemplate : c.folderExpanded));
+    EXPECT_EQ(path.folderExpanded, S(c.folderExpanded));
+    EXPECT_EQ(path.UsesCounter(), c.usesCounter);
+
+    const char* name = path.MakeFileName();
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name, path.outputName);
+    EXPECT_EQ(name, S(c.name));
+    EXPECT_EQ(path.GetOutputFolder(), c.outputFolder ? S(c.outputFolder) : kUnchanged);
+    EXPECT_EQ(counter, c.counterAfter);
+    EXPECT_EQ(path.createFolders, 0);
+    for (const std::string& folder : Split(c.made)) EXPECT_TRUE(DirectoryExists(dir / folder)) << folder;
+    for (const std::string& item : Split(c.absent)) {
+        EXPECT_FALSE(DirectoryExists(dir / item) || FileExists(dir / item)) << item;
+    }
+    if (c.floppy) {
+        const char* floppy = path.MakeFloppyName();
+        ASSERT_NE(floppy, nullptr);
+        EXPECT_EQ(floppy, path.dialogName);
+        EXPECT_STREQ(floppy, c.floppy);
+    }
+}
+
+// Clock 2006-03-07 14:05:09; counter 7 and PNG unless a row says otherwise.
+INSTANTIATE_TEST_SUITE_P(
+    Template, Naming,
+    testing::Values(
+        NamingCase{"worked example, day folder exists", "{S}\\shots\\$YER-$MTH-$DAY\\img$TTL.", "{S}",
+                   "d:shots;d:shots\\2006-03-07", 7, 1, "{S}\\shots\\2006-03-07\\img$TTL.",
+                   "{S}\\shots\\2006-03-07\\img007.PNG", "{S}\\shots\\2006-03-07", 7, true, nullptr,
+                   "shots\\2006-03-07\\img$TTL.", nullptr},
+        NamingCase{"worked example, day folder new: counter restarts", "{S}\\shots\\$YER-$MTH-$DAY\\img$TTL.",
+                   "{S}", "", 7, 1, "{S}\\shots\\2006-03-07\\img$TTL.", "{S}\\shots\\2006-03-07\\img000.PNG",
+                   "{S}\\shots\\2006-03-07", 0, true, "shots;shots\\2006-03-07", nullptr, nullptr},
+        NamingCase{"second example, JPG", "{S}\\cap\\$DAY.$MTH.$YER\\$HOR-$MIN-$SEC.", "{S}", "", 7, 2,
+                   "{S}\\cap\\07.03.2006\\$HOR-$MIN-$SEC.", "{S}\\cap\\07.03.2006\\14-05-09.JPG",
+                   "{S}\\cap\\07.03.2006", 0, false, "cap\\07.03.2006", nullptr, nullptr},
+        NamingCase{"time token in a folder stops the date pass", "{S}\\s\\$HOR\\$DAY\\x.", "{S}", "", 7, 1,
+                   "{S}\\s\\$HOR\\$DAY\\x.", "{S}\\s\\14\\$DAY\\x.PNG", "{S}\\s\\$HOR\\$DAY", 0, false,
+                   "s;s\\$HOR;s\\$HOR\\$DAY", "s\\14", nullptr},
+        NamingCase{"each pass stops at the other class", "img$TTL_$YER.", "{S}", "", 7, 1, "img$TTL_$YER.",
+                   "img007_$YER.PNG", nullptr, 7, true, nullptr, nullptr, nullptr},
+        NamingCase{"a token right after a token stays", "$HOR$MIN$SEC.", "{S}", "", 7, 1, "$HOR$MIN$SEC.",
+                   "14$MIN09.PNG", nullptr, 7, false, nullptr, nullptr, nullptr},
+        NamingCase{"back-to-back date tokens", "{S}\\$YER$MTH$DAY\\x.", "{S}", "", 7, 1,
+                   "{S}\\2006$MTH07\\x.", "{S}\\2006$MTH07\\x.PNG", "{S}\\2006$MTH07", 0, false,
+                   "2006$MTH07", nullptr, nullptr},
+        NamingCase{"tokens are case-sensitive", "{S}\\$yer\\$Hor$ttl.", "{S}", "", 7, 1,
+                   "{S}\\$yer\\$Hor$ttl.", "{S}\\$yer\\$Hor$ttl.PNG", "{S}\\$yer", 0, false, "$yer",
+                   nullptr, nullptr},
+        NamingCase{"empty template: the current directory", "", "{S}\\Tools", "d:Tools", 7, 1,
+                   "{S}\\Tools\\", "{S}\\Tools\\PNG", "{S}\\Tools", 7, false, "Tools", nullptr, nullptr},
+        NamingCase{"empty template in a drive root", "", "C:\\", "", 7, 1, "C:\\", "C:\\PNG", nullptr, 7,
+                   false, nullptr, nullptr, nullptr},
+        NamingCase{"no closing dot: the format name is glued on", "{S}\\shots\\img$TTL", "{S}", "d:shots", 7,
+                   1, "{S}\\shots\\img$TTL", "{S}\\shots\\img007PNG", "{S}\\shots", 7, true, nullptr,
+                   "shots\\img$TTL;shots\\img007PNG", nullptr},
+        NamingCase{"no backslash after the drive: no folder", "C:\\img$TTL.", "{S}", "", 7, 1, "C:\\img$TTL.",
+                   "C:\\img007.PNG", nullptr, 7, true, nullptr, nullptr, nullptr},
+        NamingCase{"relative template, first folder missing", "shots\\$DAY\\x.", "{S}", "", 7, 1,
+                   "shots\\07\\x.", "shots\\07\\x.PNG", nullptr, 7, false, nullptr, "shots", nullptr},
+        NamingCase{"relative template, first folder present", "shots\\$DAY\\x.", "{S}", "d:shots", 7, 1,
+                   "shots\\07\\x.", "shots\\07\\x.PNG", "shots\\07", 0, false, "shots\\07", nullptr, nullptr},
+        NamingCase{"a file in the way of a folder", "{S}\\f\\g\\x.", "{S}", "f:f", 7, 1, "{S}\\f\\g\\x.",
+                   "{S}\\f\\g\\x.PNG", nullptr, 7, false, nullptr, "f\\g", nullptr},
+        NamingCase{"a file in the way of the last folder counts as existing", "{S}\\f\\x.", "{S}", "f:f", 7, 1,
+                   "{S}\\f\\x.", "{S}\\f\\x.PNG", "{S}\\f", 7, false, nullptr, nullptr, nullptr},
+        NamingCase{"counter 12, BMP", "{S}\\c$TTL.", "{S}", "", 12, 0, "{S}\\c$TTL.", "{S}\\c012.BMP", "{S}",
+                   12, true, nullptr, nullptr, "A:\\12BMP"},
+        NamingCase{"counter 1234 stays whole", "{S}\\c$TTL.", "{S}", "", 1234, 1, "{S}\\c$TTL.",
+                   "{S}\\c1234.PNG", "{S}", 1234, true, nullptr, nullptr, "A:\\1234PNG"},
+        NamingCase{"negative counter: the sign counts as a character", "{S}\\c$TTL.", "{S}", "", -5, 2,
+                   "{S}\\c$TTL.", "{S}\\c0-5.JPG", "{S}", -5, true, nullptr, nullptr, "A:\\-5JPG"},
+        NamingCase{"the longest counter", "{S}\\c$TTL.", "{S}", "", INT_MIN, 3, "{S}\\c$TTL.",
+                   "{S}\\c-2147483648.GIF", "{S}", INT_MIN, true, nullptr, nullptr, "A:\\-2147483648GIF"},
+        NamingCase{"format code above 3 appends nothing", "{S}\\c$TTL.", "{S}", "", 7, 4, "{S}\\c$TTL.",
+                   "{S}\\c007.", "{S}", 7, true, nullptr, nullptr, "A:\\7"},
+        NamingCase{"a token at the very end", "{S}\\x$SEC", "{S}", "", 7, 1, "{S}\\x$SEC", "{S}\\x09PNG", "{S}",
+                   7, false, nullptr, nullptr, nullptr},
+        NamingCase{"a date token after a time token stays", "{S}\\$HOR-$YER.", "{S}", "", 7, 1,
+                   "{S}\\$HOR-$YER.", "{S}\\14-$YER.PNG", "{S}", 7, false, nullptr, nullptr, nullptr},
+        NamingCase{"a counter skipped by the date pass is seen by the name pass", "{S}\\img$YER$TTL.", "{S}", "",
+                   7, 1, "{S}\\img2006$TTL.", "{S}\\img2006007.PNG", "{S}", 7, true, nullptr, nullptr,
+                   nullptr},
+        NamingCase{"a counter right after a time token is not expanded", "{S}\\$SEC$TTL.", "{S}", "", 7, 1,
+                   "{S}\\$SEC$TTL.", "{S}\\09$TTL.PNG", "{S}", 7, false, nullptr, nullptr, nullptr}));
+
+// ---------------------------------------------------------------------------------------
+// When the passes run
+
+// The date is that of the moment the template is set; the time is read for every name,
+// and afresh for every token.
+TEST_F(PathTest, DateIsFixedWhenSetAndTimeIsReadPerToken) {
+    SetClock(2006, 3, 7, 23, 59, 59);
+    path.SetTemplate(S("{S}\\$YER-$MTH-$DAY\\$HOR-$MIN-$SEC.").c_str());
+    SetClock(2006, 3, 8, 0, 0, 1);
+    const char* name = path.MakeFileName();
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name, S("{S}\\2006-03-07\\00-00-01.PNG"));
+    EXPECT_TRUE(DirectoryExists(dir / "2006-03-07"));
+    EXPECT_FALSE(DirectoryExists(dir / "2006-03-08"));
+
+    path.SetTemplate(S("{S}\\$SEC-$SEC.").c_str());
+    SetClock(2006, 3, 8, 0, 0, 10);
+    clockTicks = true;
+    name = path.MakeFileName();
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name, S("{S}\\10-11.PNG"));
+}
+
+// Folders are created at the first name after a template was set, and only then; the
+// format is read for every name.
+TEST_F(PathTest, FoldersAreMadeOncePerTemplate) {
+    path.SetTemplate(S("{S}\\a\\x$TTL.").c_str());
+    ASSERT_NE(path.MakeFileName(), nullptr);
+    ASSERT_TRUE(DirectoryExists(dir / "a"));
+    ASSERT_TRUE(RemoveDirectoryA((dir / "a").c_str()));
+
+    format = 2;
+    const char* name = path.MakeFileName();
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name, S("{S}\\a\\x000.JPG"));
+    EXPECT_FALSE(DirectoryExists(dir / "a")) << "no second attempt";
+
+    path.SetTemplate(path.GetTemplate());
+    ASSERT_NE(path.MakeFileName(), nullptr);
+    EXPECT_TRUE(DirectoryExists(dir / "a"));
+}
+
+TEST_F(PathTest, NothingIsNamedBeforeATemplateIsSet) {
+    EXPECT_FALSE(path.UsesCounter());
+    SetLastError(0);
+    EXPECT_EQ(path.MakeFileName(), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILENAME_EXCED_RANGE));
+}
+
+// ---------------------------------------------------------------------------------------
+// Limits of the 260-byte buffers: what fits is used whole, what does not is refused.
+
+TEST_F(PathTest, NamesAtTheLimitFitAndLongerOnesAreRefused) {
+    const struct {
+        const char* label;
+        std::string pathTemplate;  // relative and without backslashes: no folder is made
+        int counter;
+        unsigned char format;
+        size_t length;             // of the name, 0 when it is refused
+    } cases[] = {
+        {"256 characters and PNG", std::string(255, 'x') + ".", 7, 1, 259},
+        {"257 characters and PNG", std::string(256, 'x') + ".", 7, 1, 0},
+        {"259 characters, no format name", std::string(258, 'x') + ".", 7, 4, 259},
+        {"a short counter fits", std::string(250, 'x') + "$TTL.", 7, 1, 257},
+        {"a counter that grows the name too far", std::string(250, 'x') + "$TTL.", 123456789, 1, 0},
+        {"the same counter in a shorter template", std::string(246, 'x') + "$TTL.", 123456789, 1, 259},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        counter = c.counter;
+        format = c.format;
+        path.SetTemplate(c.pathTemplate.c_str());
+        ASSERT_EQ(path.GetTemplate(), c.pathTemplate);
+        SetLastError(0);
+        const char* name = path.MakeFileName();
+        if (c.length == 0) {
+            EXPECT_EQ(name, nullptr);
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_FILENAME_EXCED_RANGE));
+            EXPECT_STREQ(path.outputName, "");
+        } else {
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(std::strlen(name), c.length);
+        }
+    }
+}
+
+// A folder prefix is formed in 256 bytes: 255 characters are created, 256 refuse the
+// whole walk before any folder is made (counter and outputFolder stay). Wine creates
+// the 255-character folder; Windows itself refuses folder names above 248 characters.
+TEST_F(PathTest, FolderPrefixesAtTheLimit) {
+    for (size_t prefix : {size_t(255), size_t(256)}) {
+        SCOPED_TRACE(prefix);
+        const std::string outer = dir / "o";
+        const std::string folder = outer + "\\" + std::string(prefix - outer.size() - 1, 'p');
+        ASSERT_EQ(folder.size(), prefix);
+        const std::string pathTemplate = folder + "\\x";  // format 4: the name is the template
+        counter = 7;
+        format = 4;
+        std::strcpy(path.outputFolder, kUnchanged);
+        path.SetTemplate(pathTemplate.c_str());
+        const char* name = path.MakeFileName();
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name, pathTemplate);
+        EXPECT_EQ(path.createFolders, 0);
+        if (prefix == 255) {
+            EXPECT_TRUE(DirectoryExists(folder));
+            EXPECT_EQ(path.GetOutputFolder(), folder);
+            EXPECT_EQ(counter, 0);
+        } else {
+            EXPECT_FALSE(DirectoryExists(outer));
+            EXPECT_STREQ(path.GetOutputFolder(), kUnchanged);
+            EXPECT_EQ(counter, 7);
+        }
+        gctest::RemoveTree(outer);
+    }
+}
+
+TEST_F(PathTest, TemplatesThatDoNotFitAreRefusedWhole) {
+    const std::string longest(259, 't');
+    path.SetTemplate(longest.c_str());
+    EXPECT_EQ(path.GetTemplate(), longest);
+
+    path.createFolders = 0;
+    SetLastError(0);
+    path.SetTemplate(std::string(260, 'u').c_str());
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILENAME_EXCED_RANGE));
+    EXPECT_EQ(path.GetTemplate(), longest);
+    EXPECT_EQ(path.folderExpanded, longest);
+    EXPECT_EQ(path.createFolders, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Save As dialog, driven from a helper thread through its own controls.
+
+const char kProductTitle[] = "Glintcatcher v3.1";
+const int kFileNameCombo = 0x47C;  // cmb13
+const int kFileNameEdit = 0x480;   // edt1
+const int kFilterCombo = 0x470;    // cmb1
+const int kMessageText = 0xFFFF;   // the message box's text
+
+struct DialogStep {
+    bool question;        // our replace question rather than the file dialog
+    std::string typed;    // file dialog: the text for the name field ("" leaves it)
+    int filterIndex;      // file dialog: 1 to 4; 0 leaves the filter
+    int button;           // IDOK, IDCANCEL, IDYES, IDNO
+    std::string seen;     // filled in: the name field's or the question's text
+};
+
+struct FindContext {
+    bool question;
+    HWND skip;
+    HWND found;
+};
+
+BOOL CALLBACK FindDialog(HWND window, LPARAM lParam) {
+    auto* context = reinterpret_cast<FindContext*>(lParam);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    char className[16] = {}, title[64] = {};
+    GetClassNameA(window, className, sizeof className);
+    GetWindowTextA(window, title, sizeof title);
+    if (process == GetCurrentProcessId() && window != context->skip && IsWindowVisible(window) &&
+        std::strcmp(className, "#32770") == 0 &&
+        (std::strcmp(title, kProductTitle) == 0) == context->question) {
+        context->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND WaitForDialog(bool question, HWND skip) {
+    for (int i = 0; i < 400; ++i) {  // 20 s: only a guard against a dialog that never comes
+        FindContext context = {question, skip, nullptr};
+        EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&context));
+        if (context.found) {
+            Sleep(300);  // let the dialog finish its start-up (folder listing, focus)
+            return context.found;
+        }
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+std::string TextOf(HWND window) {
+    char text[1024] = {};
+    if (window) SendMessageA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+// Plays the steps against the dialogs that AskSaveAsName shows on the test's thread.
+class DialogDriver {
+public:
+    explicit DialogDriver(std::vector<DialogStep> steps) : steps(std::move(steps)) {
+        thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+    }
+    ~DialogDriver() {
+        if (thread) {
+            WaitForSingleObject(thread, 60000);
+            CloseHandle(thread);
+        }
+    }
+    // Waits for the steps to end; "" when every step found its dialog.
+    std::string Finish() {
+        if (WaitForSingleObject(thread, 60000) != WAIT_OBJECT_0) return "driver did not finish";
+        return failure;
+    }
+    std::vector<DialogStep> steps;
+
+private:
+    static DWORD WINAPI Run(void* self) {
+        static_cast<DialogDriver*>(self)->Play();
+        return 0;
+    }
+
+    void Play() {
+        HWND previous = nullptr;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            DialogStep& step = steps[i];
+            HWND dialog = WaitForDialog(step.question, previous);
+            if (!dialog) {
+                failure = "step " + std::to_string(i) + ": no " + (step.question ? "question" : "file dialog");
+                CloseEverything();
+                return;
+            }
+            if (step.question) {
+                step.seen = TextOf(GetDlgItem(dialog, kMessageText));
+            } else {
+                HWND nameField = GetDlgItem(dialog, kFileNameCombo);
+                if (!nameField) nameField = GetDlgItem(dialog, kFileNameEdit);
+                step.seen = TextOf(nameField);
+                if (!step.typed.empty()) {
+                    SendMessageA(nameField, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(step.typed.c_str()));
+                }
+                if (step.filterIndex > 0) {
+                    HWND filter = GetDlgItem(dialog, kFilterCombo);
+                    SendMessageA(filter, CB_SETCURSEL, WPARAM(step.filterIndex - 1), 0);
+                    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kFilterCombo, CBN_SELENDOK),
+                                 reinterpret_cast<LPARAM>(filter));
+                }
+            }
+            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(step.button, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, step.button)));
+            for (int k = 0; k < 400 && IsWindow(dialog); ++k) Sleep(50);
+            previous = dialog;
+        }
+    }
+
+    // A dialog the steps did not expect would keep the test's thread waiting: close it.
+    void CloseEverything() {
+        for (int round = 0; round < 20; ++round) {
+            FindContext context = {true, nullptr, nullptr};
+            EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&context));
+            if (context.found) PostMessageA(context.found, WM_COMMAND, IDNO, 0);
+            FindContext file = {false, nullptr, nullptr};
+            EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&file));
+            if (file.found) PostMessageA(file.found, WM_COMMAND, IDCANCEL, 0);
+            if (!context.found && !file.found) return;
+            Sleep(250);
+        }
+    }
+
+    HANDLE thread = nullptr;
+    std::string failure;
+};
+
+struct AskCase {
+    const char* label;
+    const char* typed;  // relative to {S}
+    int filterIndex;    // 0: the filter the dialog opens on
+    const char* name;   // relative to {S}
+    int code;
+};
+
+void PrintTo(const AskCase& c, std::ostream* os) { *os << c.label; }
+
+class SaveAsName : public PathTest, public testing::WithParamInterface<AskCase> {};
+
+// The format follows the filter: a name whose ending does not name it gets "." and the
+// format name.
+TEST_P(SaveAsName, FollowsTheFilter) {
+    const AskCase& c = GetParam();
+    DialogDriver driver({{false, dir / c.typed, c.filterIndex, IDOK, ""}});
+    const int code = path.AskSaveAsName();
+    ASSERT_EQ(driver.Finish(), "");
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(path.dialogName, dir / c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialog, SaveAsName,
+    testing::Values(AskCase{"no extension", "shot", 4, "shot.GIF", 3},
+                    AskCase{"the filter's extension in lower case", "shot.gif", 4, "shot.gif", 3},
+                    AskCase{"a closing dot", "shot.", 4, "shot.GIF", 3},
+                    AskCase{"another extension", "shot.png", 4, "shot.png.GIF", 3},
+                    AskCase{"the dialog opens on BMP", "pic", 0, "pic.BMP", 0}));
+
+TEST_F(PathTest, CancelledSaveAsGivesMinusOne) {
+    DialogDriver driver({{false, "", 0, IDCANCEL, ""}});
+    EXPECT_EQ(path.AskSaveAsName(), -1);
+    EXPECT_EQ(driver.Finish(), "");
+}
+
+// The dialog's own overwrite prompt saw "shot"; replacing shot.GIF is asked about
+// separately. "No" shows the dialog again with the extended name, "Yes" takes it.
+TEST_F(PathTest, ExtendedNameOfAnExistingFileIsAskedAbout) {
+    const std::string existing = dir / "shot.GIF";
+    ASSERT_TRUE(WriteFileBytes(existing, "old picture"));
+
+    DialogDriver refuse({{false, dir / "shot", 4, IDOK, ""},
+                         {true, "", 0, IDNO, ""},
+                         {false, "", 0, IDCANCEL, ""}});
+    EXPECT_EQ(path.AskSaveAsName(), -1);
+    ASSERT_EQ(refuse.Finish(), "");
+    EXPECT_NE(refuse.steps[1].seen.find(existing), std::string::npos) << refuse.steps[1].seen;
+    const std::string shown = refuse.steps[2].seen;
+    EXPECT_TRUE(shown.size() >= 8 && shown.compare(shown.size() - 8, 8, "shot.GIF") == 0) << shown;
+    std::vector<unsigned char> kept = ReadFileBytes(existing);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "old picture");
+
+    DialogDriver accept({{false, dir / "shot", 4, IDOK, ""}, {true, "", 0, IDYES, ""}});
+    EXPECT_EQ(path.AskSaveAsName(), 3);
+    ASSERT_EQ(accept.Finish(), "");
+    EXPECT_EQ(path.dialogName, existing);
+}
+
+}  // namespace
