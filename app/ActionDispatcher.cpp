@@ -6,7 +6,7 @@
 #include "res/resource.h"
 
 void CaptureController::RunAction(unsigned int action) {
-    if (whereSaveMenuOpen && action <= actionSelectArea) return;
+    if (choosingWhereToSave && action <= actionSelectArea) return;
 
     switch (action) {
     case actionActiveWindow:
@@ -55,7 +55,7 @@ bool CaptureController::OnCaptured(HDC memoryDC, HBITMAP bitmap) {
 }
 
 void CaptureController::ShowWhereSaveMenu() {
-    whereSaveMenuOpen = true;
+    choosingWhereToSave = true;
     tray.ShowMenu(mainWindow, IDM_POPUPS, POPUP_WHERE_SAVE);
-    whereSaveMenuOpen = false;
+    choosingWhereToSave = false;
 }

@@ -16,7 +16,7 @@ CaptureController::CaptureController()
       textBuffer(new (std::nothrow) char[MAX_PATH]()),
       currentDirectory(),
       settingsPathFits(false),
-      whereSaveMenuOpen(false) {
+      choosingWhereToSave(false) {
     hotkeys = new (std::nothrow) HotkeySlot[hotkeyCount];
     grabber.withCursor = true;
     savePath.Bind(&totalPictures, &compressionType);

@@ -94,7 +94,8 @@ private:
     bool SaveReserved(HDC memoryDC, HBITMAP bitmap, const ReservedName& target);
 
     bool settingsPathFits;
-    // While the where-to-save menu is open its capture is pending in the grabber: a
-    // further capture would replace it, so capture requests wait until it closes.
-    bool whereSaveMenuOpen;
+    // While the where-to-save menu or its Save As dialog is open, the capture the user
+    // is placing is pending in the grabber: a further capture would replace it, so
+    // capture requests are ignored until the choice is made.
+    bool choosingWhereToSave;
 };

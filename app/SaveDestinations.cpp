@@ -55,7 +55,9 @@ bool CaptureController::SaveToFloppy() {
 }
 
 bool CaptureController::SaveWithDialog() {
+    choosingWhereToSave = true;
     int code = savePath.AskSaveAsName();
+    choosingWhereToSave = false;
     if (code == -1) {
         grabber.Free();
         return false;

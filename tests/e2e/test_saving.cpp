@@ -1,0 +1,477 @@
+// A hotkey press ends in a saved, counted file, or in a logged failure; the where-to-save
+// menu sends a capture to the template name, a Save As name, drive A:, the clipboard, or
+// drops it. Driven from outside the real program.
+#include "driver/Driver.h"
+
+#include <gdiplus.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace gce2e;
+
+namespace {
+
+// Shift+F7 on the whole-desktop slot: no Ctrl, so the picture is saved at once.
+const char desktopKey[] = "Снимать весь экран=374\r\n";
+const KeyCombination shiftF7 = {MOD_SHIFT, VK_F7};
+
+// Positions in the where-to-save menu (the separator counts).
+enum WhereToSave { usual = 0, saveAs = 2, clipboard = 3, floppy = 4, discard = 5 };
+
+const char* const extensions[] = {"BMP", "PNG", "JPG", "GIF"};
+
+std::string Today() {
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    char text[16];
+    std::snprintf(text, sizeof text, "%d-%02d-%02d", t.wYear, t.wMonth, t.wDay);
+    return text;
+}
+
+std::string SystemText(DWORD code) {
+    char* text = nullptr;
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM,
+                             nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string s = n ? std::string(text, n) : std::string();
+    LocalFree(text);
+    return s;
+}
+
+const char* LabelFor(DWORD code) {
+    static const char* const labels[9] = {
+        " регистрация HK_ACTIVE_WINDOW ", " регистрация HK_ACTIVE_CHILD ", " регистрация HK_ACTIVE_CLIENT ",
+        " регистрация HK_FULL_SCREEN ",   " регистрация HK_AREA ",         " регистрация HK_WINDOWUNDERCURSOR ",
+        " регистрация HK_SELECTAREA ",    " регистрация HK_START_AUTO ",   " регистрация HK_STOP_AUTO ",
+    };
+    return code < 9 ? labels[code] : " ";
+}
+
+// The line error.log gains for a failed save: the time stamp is checked to lie within
+// the moments given, everything after it byte for byte.
+::testing::AssertionResult IsLogLine(const std::string& line, const std::string& quoted, DWORD code,
+                                     const SYSTEMTIME& before, const SYSTEMTIME& after) {
+    const std::string rest = "\"" + quoted + "\"" + LabelFor(code) + SystemText(code);
+    size_t dash = line.find(" - ");
+    if (dash == std::string::npos) return ::testing::AssertionFailure() << "no time stamp in " << line;
+    if (line.substr(dash + 3) != rest)
+        return ::testing::AssertionFailure() << "expected ...\n" << rest << "\nseen\n" << line.substr(dash + 3);
+    std::string stamp = line.substr(0, dash);
+    for (const SYSTEMTIME& t : {before, after}) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%d/%d/%d %d:%d:%d", t.wDay, t.wMonth, t.wYear, t.wHour, t.wMinute,
+                      t.wSecond);
+        if (stamp == text) return ::testing::AssertionSuccess();
+    }
+    // A second may have passed between the two readings and the line.
+    int d, m, y, h, mi, s;
+    if (std::sscanf(stamp.c_str(), "%d/%d/%d %d:%d:%d", &d, &m, &y, &h, &mi, &s) == 6 && d == before.wDay &&
+        m == before.wMonth && y == before.wYear)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "time stamp " << stamp;
+}
+
+// The desktop as the program copies it: a bitmap compatible with the screen.
+HBITMAP CopyDesktop() {
+    RECT r;
+    GetWindowRect(GetDesktopWindow(), &r);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right, r.bottom);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, r.right, r.bottom, screen, 0, 0, SRCCOPY | CAPTUREBLT);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return bitmap;
+}
+
+// The bytes GDI+ writes for this bitmap in a format: what the program's file must hold.
+std::string EncodeWithGdiplus(HBITMAP bitmap, const WCHAR* mime, long quality, const std::string& scratchFile) {
+    static ULONG_PTR token = 0;
+    if (!token) {
+        Gdiplus::GdiplusStartupInput input;
+        Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    }
+    UINT count = 0, size = 0;
+    Gdiplus::GetImageEncodersSize(&count, &size);
+    std::vector<unsigned char> buffer(size);
+    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+    Gdiplus::GetImageEncoders(count, size, codecs);
+    CLSID encoder = {};
+    for (UINT i = 0; i < count; ++i)
+        if (lstrcmpW(codecs[i].MimeType, mime) == 0) encoder = codecs[i].Clsid;
+
+    Gdiplus::EncoderParameters parameters;
+    parameters.Count = 1;
+    parameters.Parameter[0].Guid = Gdiplus::EncoderQuality;
+    parameters.Parameter[0].NumberOfValues = 1;
+    parameters.Parameter[0].Type = Gdiplus::EncoderParameterValueTypeLong;
+    parameters.Parameter[0].Value = &quality;
+    WCHAR wide[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, scratchFile.c_str(), -1, wide, MAX_PATH);
+    Gdiplus::Bitmap image(bitmap, nullptr);
+    image.Save(wide, &encoder, quality >= 0 ? &parameters : nullptr);
+    return ReadBytes(scratchFile);
+}
+
+// The first pixel further than tolerance (in any channel) from its original, or "".
+std::string ComparePixelsWithin(const gctest::Pixels& expected, const gctest::Pixels& seen, int tolerance) {
+    if (expected.width != seen.width || expected.height != seen.height) return gctest::ComparePixels(expected, seen);
+    for (int y = 0; y < expected.height; ++y) {
+        for (int x = 0; x < expected.width; ++x) {
+            uint32_t a = expected.At(x, y), b = seen.At(x, y);
+            for (int shift : {0, 8, 16}) {
+                if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) {
+                    char text[96];
+                    std::snprintf(text, sizeof text, "pixel (%d,%d): %06X became %06X", x, y, unsigned(a), unsigned(b));
+                    return text;
+                }
+            }
+        }
+    }
+    return "";
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end + 2 - start));
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+class Saving : public GlintcatcherApp {
+protected:
+    // A capture whose where-to-save menu opens; null (failure recorded) when none does.
+    HWND CaptureToMenu(const KeyCombination& key = shiftF7) {
+        MoveMouseTo(restingPoint);
+        PressCombination(key);
+        HWND popup = WaitForPopupMenu(App().Id());
+        EXPECT_NE(nullptr, popup) << "no where-to-save menu after " << Describe(key);
+        return popup;
+    }
+    void Choose(WhereToSave position) {
+        ChooseByKeyboard(ProgramMenu(134, 2), size_t(position));
+        EXPECT_TRUE(WaitForNoPopupMenu(App().Id()));
+    }
+    std::string Setting(const std::string& key) {
+        std::string ini = ReadFile("settings.ini");
+        size_t at = ini.find("\r\n" + key + "=");
+        if (at == std::string::npos) return "(missing)";
+        at += key.size() + 3;
+        return ini.substr(at, ini.find("\r\n", at) - at);
+    }
+    SYSTEMTIME Now() {
+        SYSTEMTIME t;
+        GetLocalTime(&t);
+        return t;
+    }
+};
+
+class EachFormat : public Saving, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EachFormat, IsSavedUnderTheTemplateInANewDatedFolderAndCounted) {
+    const int format = GetParam();
+    const std::string folder = PathOf("shots\\" + Today());
+    WriteSettings(std::string("[SETTINGS]\r\n") + desktopKey + "CAPTURE_WITH_CURSOR=0\r\nJPG_QUALITY=40\r\n" +
+                  "TOTAL_PICTURES=5\r\nCOMPRESSION_TYPE=" + std::to_string(format) + "\r\n" +
+                  "PATH_TEMPLATE=" + PathOf("shots\\$YER-$MTH-$DAY\\img$TTL.") + "\r\n");
+    ASSERT_TRUE(Start());
+    MoveMouseTo(restingPoint);
+    HBITMAP screen = CopyDesktop();
+    gctest::Pixels expected = gctest::BitmapPixels(screen);
+
+    // A new folder starts the counter again at 0; each picture counts once.
+    for (const char* name : {"img000.", "img001."}) {
+        PressCombination(shiftF7);
+        const std::string file = folder + "\\" + name + extensions[format];
+        ASSERT_TRUE(WaitForFile(file)) << file;
+        gctest::Pixels seen;
+        ASSERT_TRUE(gctest::LoadImagePixels(file, &seen)) << file;
+        if (format <= 1) {
+            EXPECT_EQ("", gctest::ComparePixels(expected, seen)) << file;
+        } else if (format == 2) {
+            // The program's bytes are GDI+'s for this picture at the quality that
+            // settings.ini gave.
+            std::string own = EncodeWithGdiplus(screen, L"image/jpeg", 40, PathOf("own.jpg"));
+            EXPECT_TRUE(ReadBytes(file) == own) << file << " differs from GDI+'s own encoding";
+        } else {
+            // 256 colours: every pixel near its original.
+            EXPECT_EQ("", ComparePixelsWithin(expected, seen, 64)) << file;
+        }
+    }
+    DeleteObject(screen);
+    EXPECT_EQ(2u, FilesEndingWith(PathOf("shots"), extensions[format]).size());
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_EQ("2", Setting("TOTAL_PICTURES"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EachFormat, ::testing::Range(0, 4),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(extensions[info.param]); });
+
+const std::string olderPicture = "an older picture";
+
+TEST_F(Saving, ATakenCountedNameAdvancesTheCounter) {
+    // A counter that runs behind the files (a killed process, a copied folder).
+    ASSERT_TRUE(gctest::WriteFileBytes(PathOf("img003.PNG"), olderPicture));
+    WriteSettings(std::string("[SETTINGS]\r\n") + desktopKey + "TOTAL_PICTURES=3\r\nPATH_TEMPLATE=" +
+                  PathOf("img$TTL.") + "\r\n");
+    ASSERT_TRUE(Start());
+    PressCombination(shiftF7);
+    ASSERT_TRUE(WaitForFile(PathOf("img004.PNG")));
+    EXPECT_EQ(olderPicture, ReadFile("img003.PNG"));
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_EQ("5", Setting("TOTAL_PICTURES"));
+}
+
+TEST_F(Saving, ATakenNameWithoutCounterGetsTheNextFreeNumber) {
+    ASSERT_TRUE(gctest::WriteFileBytes(PathOf("fixed.PNG"), olderPicture));
+    WriteSettings(std::string("[SETTINGS]\r\nСнимать область=375\r\nAREA_RIGHT=64\r\nAREA_BOTTOM=48\r\n") +
+                  "PATH_TEMPLATE=" + PathOf("fixed.") + "\r\n");
+    ASSERT_TRUE(Start());
+    const KeyCombination shiftF8 = {MOD_SHIFT, VK_F8};
+    PressCombination(shiftF8);
+    ASSERT_TRUE(WaitForFile(PathOf("fixed (2).PNG")));
+    PressCombination(shiftF8);
+    ASSERT_TRUE(WaitForFile(PathOf("fixed (3).PNG")));
+    EXPECT_EQ(olderPicture, ReadFile("fixed.PNG"));
+    gctest::Pixels area;
+    ASSERT_TRUE(gctest::LoadImagePixels(PathOf("fixed (3).PNG"), &area));
+    EXPECT_EQ(64, area.width);
+    EXPECT_EQ(48, area.height);
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
+TEST_F(Saving, AFailedSaveIsLoggedShownInTheTrayAndNotCounted) {
+    ASSERT_TRUE(gctest::WriteFileBytes(PathOf("blocker"), "a file where a folder should be"));
+    WriteSettings(std::string("[SETTINGS]\r\n") + desktopKey + "TOTAL_PICTURES=5\r\n" +
+                  "PATH_TEMPLATE=" + PathOf("blocker\\sub\\img$TTL.") + "\r\n");
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(TrayIconShows(TrayPicture::normalIcon));
+
+    SYSTEMTIME before = Now();
+    PressCombination(shiftF7);
+    ASSERT_TRUE(WaitForFile(PathOf("error.log")));
+    SYSTEMTIME after = Now();
+    const std::string name = PathOf("blocker\\sub\\img005.PNG");
+    std::vector<std::string> lines = Lines(ReadFile("error.log"));
+    ASSERT_EQ(1u, lines.size()) << ReadFile("error.log");
+    EXPECT_TRUE(IsLogLine(lines[0], name, ERROR_PATH_NOT_FOUND, before, after));
+
+    EXPECT_TRUE(TrayIconShows(TrayPicture::errorIcon));
+    std::string tip = SystemText(ERROR_PATH_NOT_FOUND) + name;
+    if (tip.size() > 127) tip = tip.substr(0, 124) + "...";
+    EXPECT_EQ(tip, ReadTrayTip());
+
+    SendTrayMouse(WM_LBUTTONDOWN);
+    EXPECT_TRUE(TrayIconShows(TrayPicture::normalIcon));
+    EXPECT_EQ("Glintcatcher v3.1", ReadTrayTip());
+
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_EQ("5", Setting("TOTAL_PICTURES"));
+}
+
+TEST_F(Saving, TheWhereToSaveMenuSendsTheCaptureWhereTheUserChooses) {
+    EXPECT_EQ("[32804 \"Как обычно\"; separator; 32809 \"Сохранить как...\"; 32812 \"В буфер обмена\"; "
+              "32808 \"Диск 3.5\"; 32810 \"Отмена\"]",
+              Describe(ProgramMenu(134, 2)));
+    WriteSettings(std::string("[SETTINGS]\r\n") + desktopKey + "SHOW_WHERE_SAVE_MENU=1\r\nCAPTURE_WITH_CURSOR=0\r\n" +
+                  "PATH_TEMPLATE=" + PathOf("img$TTL.") + "\r\n");
+    ASSERT_TRUE(Start());
+
+    PopupView reference;
+    ASSERT_TRUE(ViewOfOwnPopup(134, 2, restingPoint, &reference));
+    HWND popup = CaptureToMenu();
+    ASSERT_NE(nullptr, popup);
+    EXPECT_EQ("", CompareWithPopup(popup, reference)) << "the popup is not sub-menu 2 at the pointer";
+    Choose(usual);
+    ASSERT_TRUE(WaitForFile(PathOf("img000.PNG")));
+
+    // The clipboard gets a picture of its own: it outlives the next capture.
+    HBITMAP screen = CopyDesktop();
+    gctest::Pixels expected = gctest::BitmapPixels(screen);
+    DeleteObject(screen);
+    ASSERT_NE(nullptr, CaptureToMenu());
+    Choose(clipboard);
+    gctest::Pixels copied;
+    ASSERT_TRUE(ClipboardPixels(&copied));
+    EXPECT_EQ("", gctest::ComparePixels(expected, copied));
+
+    ASSERT_NE(nullptr, CaptureToMenu());
+    Choose(discard);
+    gctest::Pixels afterNextCapture;
+    ASSERT_TRUE(ClipboardPixels(&afterNextCapture)) << "the clipboard lost its picture with the next capture";
+    EXPECT_EQ("", gctest::ComparePixels(expected, afterNextCapture));
+
+    // Drive A: does not exist here: the failure is logged with the system's code.
+    SYSTEMTIME before = Now();
+    ASSERT_NE(nullptr, CaptureToMenu());
+    Choose(floppy);
+    ASSERT_TRUE(WaitForFile(PathOf("error.log")));
+    SYSTEMTIME after = Now();
+    HANDLE probe = CreateFileA("A:\\1PNG", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    DWORD floppyError = GetLastError();
+    ASSERT_EQ(INVALID_HANDLE_VALUE, probe);
+    std::vector<std::string> lines = Lines(ReadFile("error.log"));
+    ASSERT_EQ(1u, lines.size()) << ReadFile("error.log");
+    EXPECT_TRUE(IsLogLine(lines[0], "A:\\1PNG", floppyError, before, after));
+
+    EXPECT_EQ(1u, FilesEndingWith(Folder(), ".PNG").size()) << "only \"Как обычно\" writes a file";
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_EQ("1", Setting("TOTAL_PICTURES")) << "only the saved file counts";
+}
+
+TEST_F(Saving, CtrlHeldAtTheEndOfACaptureAsksWhereToSave) {
+    // Ctrl+Shift+F5 on the desktop slot, Shift+F8 on the fixed area.
+    WriteSettings("[SETTINGS]\r\nСнимать весь экран=884\r\nСнимать область=375\r\nAREA_RIGHT=20\r\n"
+                  "AREA_BOTTOM=20\r\nPATH_TEMPLATE=" + PathOf("img$TTL.") + "\r\n");
+    ASSERT_TRUE(Start());
+    MoveMouseTo(restingPoint);
+    // Ctrl stays down until the capture is done, as a user's finger would.
+    INPUT keys[5] = {};
+    const WORD down[3] = {VK_CONTROL, VK_SHIFT, VK_F5};
+    for (int i = 0; i < 5; ++i) {
+        keys[i].type = INPUT_KEYBOARD;
+        keys[i].ki.wVk = i < 3 ? down[i] : (i == 3 ? VK_F5 : VK_SHIFT);
+        if (i >= 3) keys[i].ki.dwFlags = KEYEVENTF_KEYUP;
+    }
+    SendInput(5, keys, sizeof(INPUT));
+    HWND popup = WaitForPopupMenu(App().Id());
+    INPUT ctrlUp = {};
+    ctrlUp.type = INPUT_KEYBOARD;
+    ctrlUp.ki.wVk = VK_CONTROL;
+    ctrlUp.ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(1, &ctrlUp, sizeof ctrlUp);
+    ASSERT_NE(nullptr, popup) << "Ctrl held at the end of the capture opened no menu";
+    PressKey(VK_ESCAPE);
+    EXPECT_TRUE(WaitForNoPopupMenu(App().Id()));
+    EXPECT_FALSE(HasFile("img000.PNG")) << "a dismissed menu saves nothing";
+
+    // Without Ctrl the next capture is saved at once.
+    PressCombination({MOD_SHIFT, VK_F8});
+    EXPECT_TRUE(WaitForFile(PathOf("img000.PNG")));
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
+class SaveAs : public Saving {
+protected:
+    // "Сохранить как..." for a fresh capture; the Save As dialog that opens, or null.
+    HWND OpenSaveAs() {
+        WaitForNoDialog();
+        if (!CaptureToMenu()) return nullptr;
+        Choose(saveAs);
+        return WaitForDialog(true);
+    }
+    // The Save As dialog (it has the file type list, cmb1), or any other dialog of the
+    // program (a question); null after the timeout.
+    HWND WaitForDialog(bool saveAsDialog) {
+        for (int i = 0; i < 200; ++i, Sleep(50)) {
+            for (HWND w : ProcessWindows(App().Id(), "#32770", true))
+                if ((GetDlgItem(w, 0x470) != nullptr) == saveAsDialog) return w;
+        }
+        return nullptr;
+    }
+    void WaitForNoDialog() {
+        for (int i = 0; i < 200 && !ProcessWindows(App().Id(), "#32770", true).empty(); ++i) Sleep(50);
+    }
+    // Types the name, picks the filter (1-based as the dialog counts) and presses Save.
+    void Answer(HWND dialog, const std::string& name, int filter) {
+        // The explorer-style dialog's file name (cmb13, or edt1) and file type (cmb1).
+        HWND nameField = nullptr;
+        HWND types = nullptr;
+        for (int i = 0; i < 100 && !(nameField && types); ++i, Sleep(50)) {
+            nameField = GetDlgItem(dialog, 0x47C);
+            if (!nameField) nameField = GetDlgItem(dialog, 0x480);
+            types = GetDlgItem(dialog, 0x470);
+        }
+        ASSERT_TRUE(nameField && types) << "the Save As dialog has no file name or type field";
+        SendMessageA(nameField, WM_SETTEXT, 0, LPARAM(name.c_str()));
+        SendMessageA(types, CB_SETCURSEL, WPARAM(filter - 1), 0);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(0x470, CBN_SELENDOK), LPARAM(types));
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(dialog, IDOK)));
+    }
+    bool IsGif(const std::string& path) { return ReadBytes(path).compare(0, 4, "GIF8") == 0; }
+};
+
+TEST_F(SaveAs, TheChosenFilterDecidesFormatAndExtension) {
+    WriteSettings(std::string("[SETTINGS]\r\n") + desktopKey + "SHOW_WHERE_SAVE_MENU=1\r\n" +
+                  "PATH_TEMPLATE=" + PathOf("img$TTL.") + "\r\n");
+    ASSERT_TRUE(Start());
+    struct Case { const char* typed; const char* written; };
+    const Case cases[] = {
+        {"a", "a.GIF"}, {"b.gif", "b.gif"}, {"c.", "c.GIF"}, {"d.png", "d.png.GIF"},
+    };
+    for (const Case& c : cases) {
+        HWND dialog = OpenSaveAs();
+        ASSERT_NE(nullptr, dialog) << c.typed;
+        Answer(dialog, PathOf(c.typed), 4);
+        ASSERT_TRUE(WaitForFile(PathOf(c.written))) << c.typed << " should give " << c.written;
+        EXPECT_TRUE(IsGif(PathOf(c.written))) << c.written;
+    }
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_EQ("1", Setting("COMPRESSION_TYPE")) << "the dialog's format is for that picture only";
+    EXPECT_EQ("4", Setting("TOTAL_PICTURES"));
+    EXPECT_FALSE(HasFile("error.log"));
+}
+
+TEST_F(SaveAs, AnExtendedNameThatExistsIsReplacedOnlyAfterAsking) {
+    WriteSettings(std::string("[SETTINGS]\r\n") + desktopKey + "SHOW_WHERE_SAVE_MENU=1\r\n" +
+                  "PATH_TEMPLATE=" + PathOf("img$TTL.") + "\r\n");
+    const std::string old = "GIF8 an older picture";
+    ASSERT_TRUE(gctest::WriteFileBytes(PathOf("shot.GIF"), old));
+    ASSERT_TRUE(Start());
+
+    // "shot" does not exist, so the dialog does not ask; shot.GIF does, so the program does.
+    for (int answer : {IDNO, IDYES}) {
+        HWND dialog = OpenSaveAs();
+        ASSERT_NE(nullptr, dialog);
+        Answer(dialog, PathOf("shot"), 4);
+        HWND question = WaitForDialog(false);
+        ASSERT_NE(nullptr, question) << "no question before replacing shot.GIF";
+        DialogView view = ReadDialog(question);
+        bool names = false;
+        for (const std::string& t : view.texts) names = names || t.find("shot.GIF") != std::string::npos;
+        EXPECT_TRUE(names) << "the question does not name shot.GIF: " << view.caption << " / "
+                           << (view.texts.empty() ? std::string("(no texts)") : view.texts[0]);
+        PressDialogButton(question, answer);
+        if (answer == IDNO) {
+            // Back in the dialog, with the extended name: cancelling there writes nothing.
+            for (int i = 0; i < 200 && IsWindow(question); ++i) Sleep(50);
+            HWND again = WaitForDialog(true);
+            ASSERT_NE(nullptr, again);
+            HWND nameField = GetDlgItem(again, 0x47C) ? GetDlgItem(again, 0x47C) : GetDlgItem(again, 0x480);
+            std::string shown = TextOf(nameField);
+            EXPECT_TRUE(shown.size() >= 8 && shown.compare(shown.size() - 8, 8, "shot.GIF") == 0)
+                << "the dialog came back with \"" << shown << "\"";
+            PostMessageA(again, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            WaitForNoDialog();
+            EXPECT_EQ(old, ReadFile("shot.GIF"));
+        } else {
+            for (int i = 0; i < 200 && ReadFile("shot.GIF") == old; ++i) Sleep(50);
+            EXPECT_TRUE(WaitForFile(PathOf("shot.GIF")));
+            EXPECT_NE(old, ReadFile("shot.GIF")) << ReadFile("error.log");
+            EXPECT_TRUE(IsGif(PathOf("shot.GIF")));
+        }
+    }
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_EQ("1", Setting("TOTAL_PICTURES"));
+}
+
+TEST_F(SaveAs, CancellingWritesNothing) {
+    WriteSettings(std::string("[SETTINGS]\r\n") + desktopKey + "SHOW_WHERE_SAVE_MENU=1\r\n" +
+                  "PATH_TEMPLATE=" + PathOf("img$TTL.") + "\r\n");
+    ASSERT_TRUE(Start());
+    HWND dialog = OpenSaveAs();
+    ASSERT_NE(nullptr, dialog);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    WaitForNoDialog();
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_EQ("0", Setting("TOTAL_PICTURES"));
+    EXPECT_FALSE(HasFile("error.log"));
+    EXPECT_TRUE(FilesEndingWith(Folder(), ".PNG").empty());
+    EXPECT_TRUE(FilesEndingWith(Folder(), ".BMP").empty());
+}
+
+}  // namespace
