@@ -153,13 +153,7 @@ bool ScreenGrabber::CaptureClientArea(bool checkMenu) {
 }
 
 bool ScreenGrabber::CaptureDesktop() {
-    HWND desktop = GetDesktopWindow();
-    HDC dc = GetWindowDC(desktop);
-    RECT r = {};
-    GetWindowRect(desktop, &r);
-    Grab(0, 0, r.right - r.left, r.bottom - r.top, dc);
-    ReleaseDC(desktop, dc);
-    return true;
+    return CaptureWindow(GetDesktopWindow());
 }
 
 bool ScreenGrabber::CaptureRect(int x, int y, int width, int height) {

@@ -29,15 +29,6 @@ std::string Today() {
     return text;
 }
 
-std::string SystemText(DWORD code) {
-    char* text = nullptr;
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM,
-                             nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string s = n ? std::string(text, n) : std::string();
-    LocalFree(text);
-    return s;
-}
-
 const char* LabelFor(DWORD code) {
     static const char* const labels[9] = {
         " регистрация HK_ACTIVE_WINDOW ", " регистрация HK_ACTIVE_CHILD ", " регистрация HK_ACTIVE_CLIENT ",
@@ -51,7 +42,7 @@ const char* LabelFor(DWORD code) {
 // the moments given, everything after it byte for byte.
 ::testing::AssertionResult IsLogLine(const std::string& line, const std::string& quoted, DWORD code,
                                      const SYSTEMTIME& before, const SYSTEMTIME& after) {
-    const std::string rest = "\"" + quoted + "\"" + LabelFor(code) + SystemText(code);
+    const std::string rest = "\"" + quoted + "\"" + LabelFor(code) + gctest::SystemMessage(code);
     size_t dash = line.find(" - ");
     if (dash == std::string::npos) return ::testing::AssertionFailure() << "no time stamp in " << line;
     if (line.substr(dash + 3) != rest)
@@ -261,7 +252,7 @@ TEST_F(Saving, AFailedSaveIsLoggedShownInTheTrayAndNotCounted) {
     EXPECT_TRUE(IsLogLine(lines[0], name, ERROR_PATH_NOT_FOUND, before, after));
 
     EXPECT_TRUE(TrayIconShows(TrayPicture::errorIcon));
-    std::string tip = SystemText(ERROR_PATH_NOT_FOUND) + name;
+    std::string tip = gctest::SystemMessage(ERROR_PATH_NOT_FOUND) + name;
     if (tip.size() > 127) tip = tip.substr(0, 124) + "...";
     EXPECT_EQ(tip, ReadTrayTip());
 

@@ -241,15 +241,6 @@ TEST_F(SettingsFileTest, EachCurrentDirectoryHasItsOwnFile) {
 // Hotkeys that another program holds when the program starts: one log line per slot, in
 // slot order, the error tip, and the slot written back empty.
 
-std::string SystemText(DWORD code) {
-    char* text = nullptr;
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM,
-                             nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string s = n && text ? std::string(text, n) : std::string();
-    if (text) LocalFree(text);
-    return s;
-}
-
 std::string Stamp(const SYSTEMTIME& t) {
     char text[64];
     std::snprintf(text, sizeof text, "%d/%d/%d %d:%d:%d - ", t.wDay, t.wMonth, t.wYear, t.wHour, t.wMinute,
@@ -316,7 +307,7 @@ TEST_P(HeldAtStartup, IsLoggedShownAsTheErrorAndWrittenBackAsZero) {
     // Each slot's index is the error number whose system text ends its line.
     std::string expected;
     for (int slot : held) {
-        const std::string message = slot == 0 ? "\r\n" : SystemText(DWORD(slot));
+        const std::string message = slot == 0 ? "\r\n" : gctest::SystemMessage(DWORD(slot));
         ASSERT_FALSE(message.empty()) << "the system has no text for error " << slot;
         const std::string line =
             std::string("\"") + loadLabel + "\"" + " регистрация " + slotNames[slot] + " " + message;
@@ -326,7 +317,7 @@ TEST_P(HeldAtStartup, IsLoggedShownAsTheErrorAndWrittenBackAsZero) {
 
     const int last = held.back();
     EXPECT_TRUE(TrayIconShows(TrayPicture::errorIcon));
-    EXPECT_TRUE(ShowsTip((last == 0 ? std::string() : SystemText(DWORD(last))) + loadLabel, ReadTrayTip()));
+    EXPECT_TRUE(ShowsTip((last == 0 ? std::string() : gctest::SystemMessage(DWORD(last))) + loadLabel, ReadTrayTip()));
 
     for (int slot = 0; slot < slotCount; ++slot) {
         if (std::find(held.begin(), held.end(), slot) != held.end()) continue;

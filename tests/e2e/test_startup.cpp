@@ -195,4 +195,29 @@ TEST_F(Startup, HotkeyHeldByAnotherProgramIsLoggedShownAndEmptied) {
     EXPECT_TRUE(Contains(settings, "Снимать весь экран=0")) << "settings.ini after exit: \"" << settings << "\"";
 }
 
+TEST_F(Startup, ACurrentDirectoryTooLongForTheSettingsPathStopsTheStart) {
+    // Nested folders up to a path that fits, but not with "\settings.ini" behind it.
+    const size_t target = 250;  // 250 + 13 characters do not fit in 259
+    std::string folder = Folder();
+    while (folder.size() + 1 < target) {
+        folder += "\\" + std::string(std::min<size_t>(40, target - folder.size() - 1), 'd');
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) << folder;
+    }
+    ASSERT_LT(folder.size(), size_t(MAX_PATH));
+
+    AppProcess app;
+    ASSERT_TRUE(app.Launch(GlintcatcherExe(), folder));
+    HWND box = WaitForProcessWindow(app.Id(), "#32770", true);
+    ASSERT_NE(nullptr, box) << "no message box for a current directory of " << folder.size() << " characters";
+    DialogView view = ReadDialog(box);
+    EXPECT_EQ(productTitle, view.caption);
+    EXPECT_NE(view.texts.end(), std::find_if(view.texts.begin(), view.texts.end(), [](const std::string& t) {
+        return Contains(t, "settings.ini");
+    })) << "the message box says " << Joined(view.texts);
+    ASSERT_TRUE(PressDialogButton(box, IDOK));
+    EXPECT_EQ(1, app.WaitForExit());
+    EXPECT_FALSE(gctest::FileExists(folder + "\\settings.ini"));
+    EXPECT_FALSE(gctest::FileExists(folder + "\\error.log"));
+}
+
 }  // namespace

@@ -165,6 +165,15 @@ std::string ComparePixels(const Pixels& expected, const Pixels& actual) {
     return "";
 }
 
+std::string SystemMessage(DWORD code) {
+    char* text = nullptr;
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM,
+                             nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = n && text ? std::string(text, n) : std::string();
+    if (text) LocalFree(text);
+    return message;
+}
+
 void PumpMessagesFor(DWORD milliseconds) {
     DWORD start = GetTickCount();
     do {

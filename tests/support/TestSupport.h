@@ -45,6 +45,10 @@ bool LoadImagePixels(const std::string& path, Pixels* out);
 // The first difference between two pixel grids as text, or "" when they are equal.
 std::string ComparePixels(const Pixels& expected, const Pixels& actual);
 
+// The system's message text for an error code, as FormatMessageA gives it in the user's
+// language; "" when there is none.
+std::string SystemMessage(DWORD code);
+
 // Lets the window manager and the X server settle after windows change.
 void PumpMessagesFor(DWORD milliseconds);
 

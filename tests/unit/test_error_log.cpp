@@ -10,15 +10,6 @@ namespace {
 SYSTEMTIME fixedTime;
 void WINAPI FixedLocalTime(LPSYSTEMTIME time) { *time = fixedTime; }
 
-std::string SystemText(DWORD code) {
-    char* text = nullptr;
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM,
-                             nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string s = n ? std::string(text, n) : std::string();
-    LocalFree(text);
-    return s;
-}
-
 class ErrorLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -50,15 +41,15 @@ TEST(RegistrationLabel, NamesTheNineSlotsAndASpaceForAnythingElse) {
 
 TEST_F(ErrorLogTest, LinesCarryTimeQuotedTextLabelAndTheSystemsText) {
     struct Case { const char* text; int code; std::string label; std::string message; };
-    const std::string text4 = SystemText(4);
-    const std::string text3 = SystemText(3);
+    const std::string text4 = gctest::SystemMessage(4);
+    const std::string text3 = gctest::SystemMessage(3);
     ASSERT_FALSE(text3.empty());
     const Case cases[] = {
         // Code 0: a bare line break, and the tip is the text alone.
         {"Дочернее окно не найдено", 0, " регистрация HK_ACTIVE_WINDOW ", "\r\n"},
         {"LoadSettingsFromFile:", 4, " регистрация HK_AREA ", text4},
         {"C:\\shots\\2006-03-07\\img007.PNG", 3, " регистрация HK_FULL_SCREEN ", text3},
-        {"say \"cheese\"", 32, " ", SystemText(32)},
+        {"say \"cheese\"", 32, " ", gctest::SystemMessage(32)},
     };
     std::string expected;
     for (const Case& c : cases) {
@@ -71,7 +62,7 @@ TEST_F(ErrorLogTest, LinesCarryTimeQuotedTextLabelAndTheSystemsText) {
 
 TEST_F(ErrorLogTest, SystemTextsAreRussian) {
     // The users' systems answer in Russian: code page 1251 letters, not ASCII.
-    std::string text = SystemText(3);
+    std::string text = gctest::SystemMessage(3);
     bool cyrillic = false;
     for (unsigned char c : text) cyrillic = cyrillic || c >= 0xC0;
     EXPECT_TRUE(cyrillic) << text;
@@ -80,7 +71,7 @@ TEST_F(ErrorLogTest, SystemTextsAreRussian) {
 TEST_F(ErrorLogTest, MinusOneStandsForTheLastError) {
     SetLastError(ERROR_ACCESS_DENIED);
     std::string tip = log.Append("x", -1);
-    EXPECT_EQ(SystemText(5) + "x", tip);
+    EXPECT_EQ(gctest::SystemMessage(5) + "x", tip);
     EXPECT_NE(std::string::npos, Contents().find(" регистрация HK_WINDOWUNDERCURSOR "));
 }
 
@@ -103,7 +94,7 @@ TEST_F(ErrorLogTest, ALongTextIsWrittenWhole) {
     std::string name = "C:\\" + std::string(255, 'n') + ".PNG";
     std::string tip = log.Append(name.c_str(), 3);
     EXPECT_NE(std::string::npos, Contents().find("\"" + name + "\""));
-    EXPECT_EQ(SystemText(3) + name, tip);
+    EXPECT_EQ(gctest::SystemMessage(3) + name, tip);
 }
 
 TEST_F(ErrorLogTest, AnUnwritableLogStillGivesTheTip) {
