@@ -40,14 +40,15 @@ long long FileSize(const std::string& path) {
     return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-// The program writes the file and closes it; until then it holds it open exclusively.
+// The program creates the name empty, opens it again to write and closes it; while it
+// writes, it holds the file exclusively. Looking only once it is not empty keeps this
+// open out of the writer's way.
 bool IsClosed(const std::string& path) {
+    if (FileSize(path) <= 0) return false;
     HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER size;
-    bool written = GetFileSizeEx(f, &size) && size.QuadPart > 0;
     CloseHandle(f);
-    return written;
+    return true;
 }
 
 std::string ProgramPath() {
@@ -103,7 +104,11 @@ void MeasureProgram(const std::string& base, int format) {
     }
     HWND window = nullptr;
     for (int i = 0; i < 500 && !window; ++i, Sleep(10)) window = FindProgramWindow(pi.dwProcessId);
-    Sleep(300);
+    // Ready once its hotkey is taken.
+    for (int i = 0; i < 500; ++i, Sleep(10)) {
+        if (!RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_SHIFT, VK_F5)) break;
+        UnregisterHotKey(nullptr, 1);
+    }
 
     std::vector<double> times;
     long long size = 0;
@@ -114,6 +119,10 @@ void MeasureProgram(const std::string& base, int format) {
         double start = Now();
         PressCtrlShiftF5();
         while (!IsClosed(file) && Now() - start < 20000) Sleep(1);
+        if (!IsClosed(file)) {
+            std::printf("  %s: no %s after 20 s\n", formats[format], file.c_str());
+            break;
+        }
         times.push_back(Now() - start);
         size = FileSize(file);
     }
@@ -121,6 +130,7 @@ void MeasureProgram(const std::string& base, int format) {
     if (WaitForSingleObject(pi.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
+    if (times.empty()) return;
     std::printf("  hotkey to closed file  %-3s  median %8.1f ms  min %8.1f ms  size %9lld bytes\n",
                 formats[format], Median(times), *std::min_element(times.begin(), times.end()), size);
 }

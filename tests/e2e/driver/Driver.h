@@ -128,8 +128,8 @@ private:
 // ---------------------------------------------------------------------------------
 // Files and the clipboard
 
-// Waits until the file exists, its size stayed the same between two looks and it can be
-// opened exclusively, i.e. its writer is done with it.
+// Waits until the file exists, is not empty, its size stayed the same between two looks
+// and it can be opened exclusively, i.e. its writer is done with it.
 bool WaitForFile(const std::string& path, DWORD timeout = waitTimeout);
 // The file's bytes as a string ("" when it is missing).
 std::string ReadBytes(const std::string& path);
