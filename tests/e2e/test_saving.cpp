@@ -264,6 +264,23 @@ TEST_F(Saving, AFailedSaveIsLoggedShownInTheTrayAndNotCounted) {
     EXPECT_EQ("5", Setting("TOTAL_PICTURES"));
 }
 
+TEST_F(Saving, AnUnknownFormatFailsEverySaveWithALogLine) {
+    WriteSettings(std::string("[SETTINGS]\r\n") + desktopKey + "COMPRESSION_TYPE=7\r\nTOTAL_PICTURES=2\r\n" +
+                  "PATH_TEMPLATE=" + PathOf("img$TTL.") + "\r\n");
+    ASSERT_TRUE(Start());
+    SYSTEMTIME before = Now();
+    PressCombination(shiftF7);
+    ASSERT_TRUE(WaitForFile(PathOf("error.log")));
+    SYSTEMTIME after = Now();
+    std::vector<std::string> lines = Lines(ReadFile("error.log"));
+    ASSERT_EQ(1u, lines.size()) << ReadFile("error.log");
+    EXPECT_TRUE(IsLogLine(lines[0], PathOf("img002."), ERROR_INVALID_PARAMETER, before, after));
+    EXPECT_FALSE(HasFile("img002.")) << "a failed save leaves its name behind";
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_EQ("2", Setting("TOTAL_PICTURES"));
+    EXPECT_EQ("7", Setting("COMPRESSION_TYPE"));
+}
+
 TEST_F(Saving, TheWhereToSaveMenuSendsTheCaptureWhereTheUserChooses) {
     EXPECT_EQ("[32804 \"Как обычно\"; separator; 32809 \"Сохранить как...\"; 32812 \"В буфер обмена\"; "
               "32808 \"Диск 3.5\"; 32810 \"Отмена\"]",

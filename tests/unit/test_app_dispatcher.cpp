@@ -221,4 +221,22 @@ TEST_F(DispatcherTest, TheWhereToSaveMenuOpensOnceAndKeepsItsCapture) {
     }
 }
 
+TEST_F(DispatcherTest, TheEndOfTheSessionWritesTheSettings) {
+    // Windows ends the process after WM_ENDSESSION without WM_DESTROY.
+    DeleteFileA("settings.ini");
+    SendMessageA(mainWindow, WM_ENDSESSION, FALSE, 0);  // the logoff was cancelled
+    EXPECT_FALSE(gctest::FileExists("settings.ini"));
+
+    controller->totalPictures = 41;
+    SendMessageA(mainWindow, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    std::vector<unsigned char> bytes = gctest::ReadFileBytes("settings.ini");
+    std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(std::string::npos, text.find("\r\nTOTAL_PICTURES=41\r\n")) << text;
+    EXPECT_TRUE(IsWindow(mainWindow));
+    MSG quit;
+    EXPECT_FALSE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+    DeleteFileA("settings.ini");
+    controller->totalPictures = 0;
+}
+
 }  // namespace
