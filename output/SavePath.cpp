@@ -169,6 +169,20 @@ bool CreateFolders(const char* folderExpanded, char* outputFolder, int* counter)
     return true;
 }
 
+// A folder becomes a template by its closing backslash, which a drive root such as
+// "C:\" already has. False, with the last error set, when that does not fit.
+bool EndWithBackslash(char* folder) {
+    size_t length = std::strlen(folder);
+    if (length <= 3) return true;
+    if (length + 1 > kMaxName) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    folder[length] = '\\';
+    folder[length + 1] = 0;
+    return true;
+}
+
 }  // namespace
 
 SavePath::SavePath()
@@ -202,18 +216,14 @@ void SavePath::SetTemplate(const char* text) {
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return;
         }
-        // A drive root such as C:\ already ends with a backslash.
-        if (length > 3) {
-            if (length + 1 > kMaxName) {
-                SetLastError(ERROR_FILENAME_EXCED_RANGE);
-                return;
-            }
-            chosen[length] = '\\';
-            chosen[length + 1] = 0;
-        }
+        if (!EndWithBackslash(chosen)) return;
     }
+    UseTemplate(chosen);
+}
+
+void SavePath::UseTemplate(const char* text) {
     std::memset(pathTemplate, 0, MAX_PATH);
-    std::strcpy(pathTemplate, chosen);
+    std::strcpy(pathTemplate, text);
     // The date tokens take the date of this moment; a date pass that does not fit
     // leaves folderExpanded empty, which MakeFileName refuses.
     ExpandTokens(pathTemplate, folderExpanded, false, true, localTime, counter);
@@ -234,20 +244,8 @@ bool SavePath::BrowseForFolder(HWND owner) {
     char path[MAX_PATH] = {};
     BOOL ok = SHGetPathFromIDListA(item, path);
     CoTaskMemFree(item);
-    size_t length = std::strlen(path);
-    if (!ok || length == 0) return false;
-    if (length > 3) {
-        if (length + 1 > kMaxName) {
-            SetLastError(ERROR_FILENAME_EXCED_RANGE);
-            return false;
-        }
-        path[length] = '\\';
-        path[length + 1] = 0;
-    }
-    std::memset(pathTemplate, 0, MAX_PATH);
-    std::strcpy(pathTemplate, path);
-    ExpandTokens(pathTemplate, folderExpanded, false, true, localTime, counter);
-    createFolders = 1;
+    if (!ok || !*path || !EndWithBackslash(path)) return false;
+    UseTemplate(path);
     return true;
 }
 

@@ -35,6 +35,10 @@ public:
     int* counter;
     unsigned char* format;
     unsigned char createFolders;
+
+private:
+    // Sets the template, runs the date pass and arms the folder creation.
+    void UseTemplate(const char* text);
 };
 
 // Format names by format code, also the Save As filter names.
