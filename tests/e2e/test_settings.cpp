@@ -311,7 +311,7 @@ TEST_P(HeldAtStartup, IsLoggedShownAsTheErrorAndWrittenBackAsZero) {
         ASSERT_FALSE(message.empty()) << "the system has no text for error " << slot;
         const std::string line =
             std::string("\"") + loadLabel + "\"" + " регистрация " + slotNames[slot] + " " + message;
-        expected += StampAt(log.substr(std::min(expected.size(), log.size())), before, after) + line;
+        expected += StampAt(log.substr((std::min)(expected.size(), log.size())), before, after) + line;
     }
     EXPECT_TRUE(SameBytes(expected, log));
 

@@ -66,7 +66,7 @@ bool AppProcess::WaitUntilReady(DWORD timeout) {
     }
     // The window exists before the tray icon, the settings and the hotkeys: the program
     // is ready once its thread waits for input in the message loop.
-    DWORD left = timeout - std::min(timeout, GetTickCount() - start);
+    DWORD left = timeout - (std::min)(timeout, GetTickCount() - start);
     if (WaitForInputIdle(info.hProcess, left) != 0) return false;
     return Answers(mainWindow);
 }
