@@ -10,9 +10,11 @@ packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
     googletest
     wine wine64 libwine
+    # The X libraries Wine's display driver loads when present (input, cursors, RandR).
+    libxrender1 libxrandr2 libxcursor1 libxi6 libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1
     xvfb xauth x11-utils
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-    fonts-dejavu-core fonts-liberation
+    fonts-wine fonts-dejavu-core fonts-liberation
     locales
 )
 
