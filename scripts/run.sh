@@ -2,7 +2,7 @@
 # Builds Glintcatcher and starts it under Wine in a 1024x768 virtual desktop: on your
 # $DISPLAY when there is one, otherwise on a new headless Xvfb display. Its current
 # directory (settings.ini, error.log, and the pictures of the default template) is
-# build/run; the Wine prefix is build/run-prefix. Ctrl-C here, or "Выход" in the
+# build/run; the Wine prefix is build/run-session/prefix. Ctrl-C here, or "Выход" in the
 # tray menu, stops it.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -28,7 +28,8 @@ Glintcatcher is running in a Wine virtual desktop ($size) on display $DISPLAY.
 Stop it with "Выход" in its tray menu (right click on the icon), or with Ctrl-C here.
 MSG
 if [ "${GC_SESSION_XVFB:-}" != "" ]; then
-    echo "  (headless: no display was set; look at it with: DISPLAY=$DISPLAY xwd -root | convert xwd:- shot.png)" >&2
+    echo "  (no display was set, so it runs headless: point an X client at DISPLAY=$DISPLAY to see it," >&2
+    echo "   for example xwd -root -display $DISPLAY from x11-apps)" >&2
 fi
 cd "$workdir" && wine "$build/app/glintcatcher.exe"
 status=$?
