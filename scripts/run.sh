@@ -5,18 +5,11 @@
 # build/run; the Wine prefix is build/run-session/prefix. Ctrl-C here, or "Выход" in the
 # tray menu, stops it.
 set -uo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${GC_BUILD_DIR:-$root/build}"
 size="${GC_DESKTOP_SIZE:-1024x768}"
 
-"$root/scripts/setup.sh" || exit 1
-GC_BUILD_DIR="$build" "$root/scripts/build.sh" || exit 1
-
-source "$root/scripts/lib/wine-session.sh"
-trap 'gc_session_stop' EXIT
-trap 'exit 130' INT TERM
+source "$(dirname "${BASH_SOURCE[0]}")/lib/prepare.sh"
 gc_session_start "$build/run-session" auto "$size" || exit 1
-gc_session_wait_desktop "$build/tests/support/gc_wait_shell.exe" || exit 1
+gc_session_wait_desktop "$wait_shell" || exit 1
 
 workdir="$build/run"
 mkdir -p "$workdir"
