@@ -76,3 +76,9 @@ void CaptureController::LogError(const char* text, int code) {
     std::string tip = errorLog.Append(text, code);
     ShowErrorTip(tip.c_str());
 }
+
+void CaptureController::LogHotkeyFailure(const char* text, int slot) {
+    if (slot < 0 || slot >= hotkeyCount) return;
+    std::string tip = errorLog.AppendRegistration(text, unsigned(slot), int(hotkeys[slot].error));
+    ShowErrorTip(tip.c_str());
+}

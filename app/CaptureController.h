@@ -61,7 +61,12 @@ public:
     bool LoadSettingsFromFile();
     bool SaveSettingsToFile();
 
+    // One error.log line and the error tip; code -1 stands for the last error.
     void LogError(const char* text, int code);
+    // The same for a hotkey slot that could not be registered: the line names the slot
+    // and carries the registration's own error. `text` is the caller's label
+    // ("LoadSettingsFromFile:", "SetSettingsFromDlg:").
+    void LogHotkeyFailure(const char* text, int slot);
 
     HotkeySlot* hotkeys;  // hotkeyCount slots; index = hotkey id = action
     TrayIcon tray;

@@ -18,7 +18,8 @@ bool CaptureController::LoadSettingsFromFile() {
     lstrcpynA(logLabel, apptexts::loadSettingsLabel, sizeof logLabel);
     for (int i = 0; i < hotkeyCount; ++i) {
         WORD code = static_cast<WORD>(file.ReadInt(section, keys::hotkeyKeys[i], "0") & 0xFFFF);
-        if (!hotkeys[i].Assign(code, i)) LogError(logLabel, i);
+        // A slot that fails keeps its code, so that it is written back as the user set it.
+        if (!hotkeys[i].Assign(code, i)) LogHotkeyFailure(logLabel, i);
     }
 
     areaLeft = file.ReadInt(section, keys::areaLeft, "0");

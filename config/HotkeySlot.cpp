@@ -34,9 +34,10 @@ WORD ToControlForm(WORD registrationCode) {
 }
 
 bool HotkeySlot::Register() {
+    error = 0;
     if (keyCode == 0) return true;
     if (RegisterHotKey(owner, id, HIBYTE(keyCode), LOBYTE(keyCode))) return true;
-    keyCode = 0;
+    error = GetLastError();
     return false;
 }
 
@@ -46,6 +47,12 @@ void HotkeySlot::Unregister() {
 
 WORD HotkeySlot::GetCode() const {
     return ToControlForm(keyCode);
+}
+
+void HotkeySlot::Clear() {
+    Unregister();
+    keyCode = 0;
+    error = 0;
 }
 
 bool HotkeySlot::Assign(WORD controlCode, int slotIndex) {

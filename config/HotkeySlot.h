@@ -12,14 +12,20 @@ WORD ToControlForm(WORD registrationCode);
 
 class HotkeySlot {
 public:
-    HotkeySlot() : id(0), keyCode(0), owner(nullptr) {}
+    HotkeySlot() : id(0), keyCode(0), owner(nullptr), error(0) {}
 
+    // A combination that cannot be registered (another program, or a lower slot, holds
+    // it) stays the slot's assignment: it may be free at the next attempt, and the user
+    // must not lose it. The reason is kept in `error`.
     bool Register();
     void Unregister();
     WORD GetCode() const;
     bool Assign(WORD controlCode, int slotIndex);
+    // Takes the assignment away (unregistering it).
+    void Clear();
 
     int id;
     WORD keyCode;  // registration form; 0: no hotkey
     HWND owner;
+    DWORD error;   // the last error of the last failed registration; 0 after a success
 };

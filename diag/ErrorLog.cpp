@@ -33,6 +33,14 @@ std::string ErrorLog::MessageText(DWORD code) {
 }
 
 std::string ErrorLog::Append(const char* text, int code) {
+    return Write(text, diagtexts::otherLabel, code);
+}
+
+std::string ErrorLog::AppendRegistration(const char* text, unsigned int slot, int code) {
+    return Write(text, RegistrationLabel(slot), code);
+}
+
+std::string ErrorLog::Write(const char* text, const char* label, int code) {
     DWORD resolved = code == -1 ? GetLastError() : DWORD(code);
 
     HANDLE file = CreateFileA(fileName, GENERIC_ALL, FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
@@ -46,7 +54,7 @@ std::string ErrorLog::Append(const char* text, int code) {
     WritePiece(file, stamp);
     // The text can be as long as a full path: formed to its length, never cut.
     WritePiece(file, std::string("\"") + text + "\"");
-    WritePiece(file, RegistrationLabel(resolved));
+    WritePiece(file, label);
     std::string message = resolved != 0 ? MessageText(resolved) : std::string();
     WritePiece(file, resolved != 0 ? message : std::string("\r\n"));
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);

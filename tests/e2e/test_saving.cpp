@@ -29,20 +29,12 @@ std::string Today() {
     return text;
 }
 
-const char* LabelFor(DWORD code) {
-    static const char* const labels[9] = {
-        " регистрация HK_ACTIVE_WINDOW ", " регистрация HK_ACTIVE_CHILD ", " регистрация HK_ACTIVE_CLIENT ",
-        " регистрация HK_FULL_SCREEN ",   " регистрация HK_AREA ",         " регистрация HK_WINDOWUNDERCURSOR ",
-        " регистрация HK_SELECTAREA ",    " регистрация HK_START_AUTO ",   " регистрация HK_STOP_AUTO ",
-    };
-    return code < 9 ? labels[code] : " ";
-}
-
 // The line error.log gains for a failed save: the time stamp is checked to lie within
-// the moments given, everything after it byte for byte.
+// the moments given, everything after it byte for byte. A save is no hotkey
+// registration, so its label is a single space whatever the error's number.
 ::testing::AssertionResult IsLogLine(const std::string& line, const std::string& quoted, DWORD code,
                                      const SYSTEMTIME& before, const SYSTEMTIME& after) {
-    const std::string rest = "\"" + quoted + "\"" + LabelFor(code) + gctest::SystemMessage(code);
+    const std::string rest = "\"" + quoted + "\" " + gctest::SystemMessage(code);
     size_t dash = line.find(" - ");
     if (dash == std::string::npos) return ::testing::AssertionFailure() << "no time stamp in " << line;
     if (line.substr(dash + 3) != rest)

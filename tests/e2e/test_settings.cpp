@@ -1,5 +1,5 @@
 // settings.ini: what a start reads from the current directory's file, what exit writes
-// back, and how hotkeys that cannot be registered at start-up are logged and emptied.
+// back, and how hotkeys that cannot be registered at start-up are logged and kept.
 // Driven from outside the real program.
 #include "driver/Driver.h"
 
@@ -239,7 +239,8 @@ TEST_F(SettingsFileTest, EachCurrentDirectoryHasItsOwnFile) {
 
 // ---------------------------------------------------------------------------------
 // Hotkeys that another program holds when the program starts: one log line per slot, in
-// slot order, the error tip, and the slot written back empty.
+// slot order, with the registration's own reason, the error tip, and the slot written
+// back as the user set it, so that a later start can register it.
 
 std::string Stamp(const SYSTEMTIME& t) {
     char text[64];
@@ -278,12 +279,11 @@ std::string StampAt(const std::string& text, const SYSTEMTIME& from, const SYSTE
 
 class HeldAtStartup : public GlintcatcherApp, public ::testing::WithParamInterface<std::vector<int>> {};
 
-TEST_P(HeldAtStartup, IsLoggedShownAsTheErrorAndWrittenBackAsZero) {
+TEST_P(HeldAtStartup, IsLoggedWithItsReasonShownAsTheErrorKeptAndRegisteredAtTheNextStart) {
     const std::vector<int>& held = GetParam();
     // Ctrl+Shift+F1 to F9 on slots 0 to 8.
     Settings stored = Defaults(Folder());
     for (int slot = 0; slot < slotCount; ++slot) ValueOf(stored, hotkeyKeys[slot]) = std::to_string(880 + slot);
-    Settings written = stored;
     for (int slot = 0; slot < slotCount; ++slot)
         ASSERT_TRUE(CanRegisterHotkey(FromControlForm(WORD(880 + slot))))
             << "slot " << slot << "'s combination is taken before the program starts";
@@ -291,7 +291,6 @@ TEST_P(HeldAtStartup, IsLoggedShownAsTheErrorAndWrittenBackAsZero) {
     for (int slot : held) {
         taken.push_back(std::make_unique<HeldHotkey>(FromControlForm(WORD(880 + slot))));
         ASSERT_TRUE(taken.back()->Held()) << "the driver cannot hold slot " << slot << "'s combination";
-        ValueOf(written, hotkeyKeys[slot]) = "0";
     }
     WriteSettings(SettingsFile(stored));
     ASSERT_FALSE(HasFile("error.log"));
@@ -304,28 +303,58 @@ TEST_P(HeldAtStartup, IsLoggedShownAsTheErrorAndWrittenBackAsZero) {
     GetLocalTime(&after);
     const std::string log = ReadFile("error.log");
 
-    // Each slot's index is the error number whose system text ends its line.
+    // Each line ends with the system's text for a combination that is taken.
+    const std::string reason = gctest::SystemMessage(ERROR_HOTKEY_ALREADY_REGISTERED);
+    ASSERT_FALSE(reason.empty()) << "the system has no text for error " << ERROR_HOTKEY_ALREADY_REGISTERED;
     std::string expected;
     for (int slot : held) {
-        const std::string message = slot == 0 ? "\r\n" : gctest::SystemMessage(DWORD(slot));
-        ASSERT_FALSE(message.empty()) << "the system has no text for error " << slot;
         const std::string line =
-            std::string("\"") + loadLabel + "\"" + " регистрация " + slotNames[slot] + " " + message;
+            std::string("\"") + loadLabel + "\"" + " регистрация " + slotNames[slot] + " " + reason;
         expected += StampAt(log.substr((std::min)(expected.size(), log.size())), before, after) + line;
     }
     EXPECT_TRUE(SameBytes(expected, log));
 
-    const int last = held.back();
     EXPECT_TRUE(TrayIconShows(TrayPicture::errorIcon));
-    EXPECT_TRUE(ShowsTip((last == 0 ? std::string() : gctest::SystemMessage(DWORD(last))) + loadLabel, ReadTrayTip()));
+    EXPECT_TRUE(ShowsTip(reason + loadLabel, ReadTrayTip()));
 
     for (int slot = 0; slot < slotCount; ++slot) {
         if (std::find(held.begin(), held.end(), slot) != held.end()) continue;
         EXPECT_FALSE(CanRegisterHotkey(FromControlForm(WORD(880 + slot)))) << "slot " << slot << " was not registered";
     }
     EXPECT_EQ(0, ExitThroughTrayMenu());
-    EXPECT_TRUE(SameBytes(SettingsFile(written), ReadFile("settings.ini")));
+    EXPECT_TRUE(SameBytes(SettingsFile(stored), ReadFile("settings.ini"))) << "an assignment was lost";
     EXPECT_TRUE(SameBytes(log, ReadFile("error.log"))) << "error.log changed after start-up";
+
+    // The other program lets go: the next start registers every slot.
+    taken.clear();
+    AppProcess next;
+    ASSERT_TRUE(next.Launch(GlintcatcherExe(), Folder())) << "error " << GetLastError();
+    ASSERT_TRUE(next.WaitUntilReady());
+    for (int slot = 0; slot < slotCount; ++slot)
+        EXPECT_FALSE(CanRegisterHotkey(FromControlForm(WORD(880 + slot)))) << "slot " << slot << " was not registered";
+    EXPECT_EQ(0, ExitThroughTheTrayMenuOf(next));
+    EXPECT_TRUE(SameBytes(log, ReadFile("error.log"))) << "the second start logged a failure";
+    EXPECT_TRUE(SameBytes(SettingsFile(stored), ReadFile("settings.ini")));
+}
+
+TEST_F(SettingsFileTest, TwoSlotsWithOneCombinationLeaveItToTheLowerAndBothStayStored) {
+    // Shift+F9 on the client-area slot and on the stop slot.
+    Settings stored = Defaults(Folder());
+    ValueOf(stored, hotkeyKeys[2]) = ValueOf(stored, hotkeyKeys[8]) = "376";
+    ASSERT_TRUE(CanRegisterHotkey(FromControlForm(376)));
+    WriteSettings(SettingsFile(stored));
+
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForFile(PathOf("error.log")));
+    const std::string log = ReadFile("error.log");
+    const std::string line = std::string("\"") + loadLabel + "\" регистрация HK_STOP_AUTO " +
+                             gctest::SystemMessage(ERROR_HOTKEY_ALREADY_REGISTERED);
+    EXPECT_TRUE(log.size() > line.size() && log.compare(log.size() - line.size(), line.size(), line) == 0 &&
+                log.find("\r\n") == log.size() - 2)
+        << "expected one line ending in\n" << Shown(line) << "\nseen\n" << Shown(log);
+    EXPECT_FALSE(CanRegisterHotkey(FromControlForm(376))) << "the lower slot did not register it";
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_TRUE(SameBytes(SettingsFile(stored), ReadFile("settings.ini")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Slots, HeldAtStartup,

@@ -40,20 +40,27 @@ TEST(RegistrationLabel, NamesTheNineSlotsAndASpaceForAnythingElse) {
 }
 
 TEST_F(ErrorLogTest, LinesCarryTimeQuotedTextLabelAndTheSystemsText) {
-    struct Case { const char* text; int code; std::string label; std::string message; };
-    const std::string text4 = gctest::SystemMessage(4);
+    // slot < 0: a line that is not about a hotkey registration.
+    struct Case { const char* text; int slot; int code; std::string label; std::string message; };
     const std::string text3 = gctest::SystemMessage(3);
+    const std::string taken = gctest::SystemMessage(ERROR_HOTKEY_ALREADY_REGISTERED);
     ASSERT_FALSE(text3.empty());
+    ASSERT_FALSE(taken.empty());
     const Case cases[] = {
         // Code 0: a bare line break, and the tip is the text alone.
-        {"Дочернее окно не найдено", 0, " регистрация HK_ACTIVE_WINDOW ", "\r\n"},
-        {"LoadSettingsFromFile:", 4, " регистрация HK_AREA ", text4},
-        {"C:\\shots\\2006-03-07\\img007.PNG", 3, " регистрация HK_FULL_SCREEN ", text3},
-        {"say \"cheese\"", 32, " ", gctest::SystemMessage(32)},
+        {"Дочернее окно не найдено", -1, 0, " ", "\r\n"},
+        // A failed save with the code of a slot's number is no registration line.
+        {"C:\\shots\\2006-03-07\\img007.PNG", -1, 3, " ", text3},
+        {"C:\\shots\\img008.PNG", -1, 5, " ", gctest::SystemMessage(5)},
+        {"say \"cheese\"", -1, 32, " ", gctest::SystemMessage(32)},
+        // Registration lines: the slot's label, the registration's own error.
+        {"LoadSettingsFromFile:", 4, ERROR_HOTKEY_ALREADY_REGISTERED, " регистрация HK_AREA ", taken},
+        {"SetSettingsFromDlg:", 0, ERROR_HOTKEY_ALREADY_REGISTERED, " регистрация HK_ACTIVE_WINDOW ", taken},
+        {"LoadSettingsFromFile:", 8, 0, " регистрация HK_STOP_AUTO ", "\r\n"},
     };
     std::string expected;
     for (const Case& c : cases) {
-        std::string tip = log.Append(c.text, c.code);
+        std::string tip = c.slot < 0 ? log.Append(c.text, c.code) : log.AppendRegistration(c.text, unsigned(c.slot), c.code);
         expected += std::string("1/1/2007 9:5:3 - \"") + c.text + "\"" + c.label + c.message;
         EXPECT_EQ((c.code ? c.message : std::string()) + c.text, tip) << c.text;
     }
@@ -72,14 +79,14 @@ TEST_F(ErrorLogTest, MinusOneStandsForTheLastError) {
     SetLastError(ERROR_ACCESS_DENIED);
     std::string tip = log.Append("x", -1);
     EXPECT_EQ(gctest::SystemMessage(5) + "x", tip);
-    EXPECT_NE(std::string::npos, Contents().find(" регистрация HK_WINDOWUNDERCURSOR "));
+    EXPECT_EQ("1/1/2007 9:5:3 - \"x\" " + gctest::SystemMessage(5), Contents());
 }
 
 TEST_F(ErrorLogTest, AppendsAfterTheLastByteOfAnExistingLog) {
     ASSERT_TRUE(gctest::WriteFileBytes(fileName, "earlier line without a break"));
     fixedTime = SYSTEMTIME{2026, 12, 4, 24, 23, 59, 58, 0};
     log.Append("t", 0);
-    EXPECT_EQ(std::string("earlier line without a break24/12/2026 23:59:58 - \"t\" регистрация HK_ACTIVE_WINDOW \r\n"),
+    EXPECT_EQ(std::string("earlier line without a break24/12/2026 23:59:58 - \"t\" \r\n"),
               Contents());
 }
 

@@ -96,18 +96,27 @@ TEST_F(HotkeySlotTest, AssignRegistersTheCombinationAndGetCodeGivesTheControlFor
     UnregisterHotKey(nullptr, 100);
 }
 
-TEST_F(HotkeySlotTest, TheSameCombinationInTwoSlotsLeavesItToTheLowerSlot) {
+TEST_F(HotkeySlotTest, TheSameCombinationInTwoSlotsLeavesItToTheLowerSlotAndTheHigherKeepsItsCode) {
     const WORD altF8 = MAKEWORD(VK_F8, HOTKEYF_ALT);
     bool results[hotkeyCount];
     for (int i = 0; i < hotkeyCount; ++i) results[i] = slots[i].Assign(i == 1 || i == 6 ? altF8 : 0, i);
     EXPECT_TRUE(results[1]);
     EXPECT_FALSE(results[6]);
     EXPECT_EQ(altF8, slots[1].GetCode());
-    EXPECT_EQ(0, slots[6].keyCode);
-    EXPECT_EQ(0, slots[6].GetCode());
+    EXPECT_EQ(0u, slots[1].error);
+    // The failed slot keeps the user's assignment and the registration's reason.
+    EXPECT_EQ(altF8, slots[6].GetCode());
+    EXPECT_EQ(DWORD(ERROR_HOTKEY_ALREADY_REGISTERED), slots[6].error);
+
+    // Once the lower slot lets go, the next attempt takes it.
+    slots[1].Clear();
+    EXPECT_EQ(0, slots[1].GetCode());
+    ASSERT_TRUE(slots[6].Register());
+    EXPECT_EQ(0u, slots[6].error);
+    EXPECT_FALSE(RegisterHotKey(nullptr, 100, MOD_ALT, VK_F8)) << "slot 6 did not register Alt+F8";
 }
 
-TEST_F(HotkeySlotTest, ACombinationHeldElsewhereFailsAndEmptiesTheSlot) {
+TEST_F(HotkeySlotTest, ACombinationHeldElsewhereFailsWithItsReasonAndStaysAssigned) {
     // Another thread's window holds it, as another program would.
     HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -115,14 +124,17 @@ TEST_F(HotkeySlotTest, ACombinationHeldElsewhereFailsAndEmptiesTheSlot) {
     HANDLE thread = CreateThread(nullptr, 0, HoldAltShiftQ, &holder, 0, nullptr);
     WaitForSingleObject(ready, 5000);
 
-    EXPECT_FALSE(slots[0].Assign(MAKEWORD('Q', HOTKEYF_ALT | HOTKEYF_SHIFT), 0));
-    EXPECT_EQ(0, slots[0].keyCode);
+    const WORD altShiftQ = MAKEWORD('Q', HOTKEYF_ALT | HOTKEYF_SHIFT);
+    EXPECT_FALSE(slots[0].Assign(altShiftQ, 0));
+    EXPECT_EQ(altShiftQ, slots[0].GetCode());
+    EXPECT_EQ(DWORD(ERROR_HOTKEY_ALREADY_REGISTERED), slots[0].error);
 
     SetEvent(done);
     WaitForSingleObject(thread, 5000);
     CloseHandle(thread);
     CloseHandle(ready);
     CloseHandle(done);
+    EXPECT_TRUE(slots[0].Register()) << "the combination is free again, error " << slots[0].error;
 }
 
 }  // namespace
