@@ -171,7 +171,7 @@ TEST_F(Startup, HotkeyFromTheSettingsIsTakenAndCapturesTheDesktop) {
     EXPECT_TRUE(Contains(settings, "TOTAL_PICTURES=1")) << "settings.ini after exit: \"" << settings << "\"";
 }
 
-TEST_F(Startup, HotkeyHeldByAnotherProgramIsLoggedShownAndEmptied) {
+TEST_F(Startup, HotkeyHeldByAnotherProgramIsLoggedShownAndKept) {
     HeldHotkey taken(FromControlForm(desktopHotkeyCode));
     ASSERT_TRUE(taken.Held());
     WriteDesktopHotkeySettings();
@@ -192,7 +192,8 @@ TEST_F(Startup, HotkeyHeldByAnotherProgramIsLoggedShownAndEmptied) {
 
     EXPECT_EQ(0, ExitThroughTrayMenu());
     const std::string settings = ReadFile("settings.ini");
-    EXPECT_TRUE(Contains(settings, "Снимать весь экран=0")) << "settings.ini after exit: \"" << settings << "\"";
+    // The assignment is the user's: it may be free at the next start.
+    EXPECT_TRUE(Contains(settings, "Снимать весь экран=884")) << "settings.ini after exit: \"" << settings << "\"";
 }
 
 TEST_F(Startup, ACurrentDirectoryTooLongForTheSettingsPathStopsTheStart) {
