@@ -27,7 +27,9 @@ bool CaptureController::LoadSettingsFromFile() {
     areaWidth = file.ReadInt(section, keys::areaWidth, "0");
     areaHeight = file.ReadInt(section, keys::areaHeight, "0");
     onDblShowMain = AsFlag(file.ReadInt(section, keys::onDblShowMain, "1"));
+    // A counter below 0 names no picture: it reads as 0.
     totalPictures = file.ReadInt(section, keys::totalPictures, "0");
+    if (totalPictures < 0) totalPictures = 0;
     inAutoPause = file.ReadInt(section, keys::inAutoPause, "250");
     checkMenu = AsFlag(file.ReadInt(section, keys::checkMenu, "0"));
     autoAction = file.ReadInt(section, keys::autoAction, "1");

@@ -60,11 +60,15 @@ TokenKind NextExpandedToken(const char* source, bool skipDate, bool skipTime, si
     return kNoToken;
 }
 
-// Continues the scan after an expanded token at *i: the character right after it is
-// never examined as the start of a token (unless it is the terminator).
-void StepPastToken(const char* source, size_t* i) {
+// Continues the scan right after an expanded token at *i, so that a token written
+// directly behind it is expanded too.
+void StepPastToken(size_t* i) {
     *i += 4;
-    if (source[*i]) ++*i;
+}
+
+// Below 0 the counter names no picture: it reads as 0.
+int CounterValue(const int* counter) {
+    return counter && *counter > 0 ? *counter : 0;
 }
 
 // Left-fills text with fill up to width; longer texts stay whole.
@@ -88,7 +92,7 @@ void TokenValue(TokenKind kind, void(WINAPI* clock)(LPSYSTEMTIME), const int* co
     case kHour: value = now.wHour; break;
     case kMinute: value = now.wMinute; break;
     case kSecond: value = now.wSecond; break;
-    default: value = counter ? *counter : 0; break;
+    default: value = CounterValue(counter); break;
     }
     std::snprintf(text, 16, "%d", value);
     PadLeft(text, '0', size_t(kTokens[kind].width));
@@ -123,7 +127,7 @@ bool ExpandTokens(const char* source, char* destination, bool skipDate, bool ski
         std::memcpy(destination + j, value, valueLength);
         length = newLength;
         growth += std::ptrdiff_t(valueLength) - 4;
-        StepPastToken(source, &i);
+        StepPastToken(&i);
     }
     return true;
 }
@@ -166,6 +170,22 @@ bool CreateFolders(const char* folderExpanded, char* outputFolder, int* counter)
         outputFolder[lastLength] = 0;
         if (lastCreated && counter) *counter = 0;
     }
+    return true;
+}
+
+// A template that names only a folder (nothing, or only the dot, after its last
+// backslash) would name its pictures by the format alone ("PNG", " (2)PNG"): they are
+// called img + the counter instead. Applied to the expanded template only; the template
+// itself stays as the user set it. False when the name would not fit.
+const char kDefaultName[] = "img$TTL.";
+
+bool GiveDefaultName(char* expanded) {
+    char* last = std::strrchr(expanded, '\\');
+    char* namePart = last ? last + 1 : expanded;
+    if (namePart[0] != 0 && std::strcmp(namePart, ".") != 0) return true;
+    size_t length = size_t(namePart - expanded);
+    if (length + sizeof kDefaultName - 1 > kMaxName) return false;
+    std::memcpy(namePart, kDefaultName, sizeof kDefaultName);
     return true;
 }
 
@@ -226,7 +246,10 @@ void SavePath::UseTemplate(const char* text) {
     std::strcpy(pathTemplate, text);
     // The date tokens take the date of this moment; a date pass that does not fit
     // leaves folderExpanded empty, which MakeFileName refuses.
-    ExpandTokens(pathTemplate, folderExpanded, false, true, localTime, counter);
+    if (ExpandTokens(pathTemplate, folderExpanded, false, true, localTime, counter) &&
+        !GiveDefaultName(folderExpanded)) {
+        folderExpanded[0] = 0;
+    }
     createFolders = 1;
 }
 
@@ -276,8 +299,7 @@ const char* SavePath::MakeFileName() {
 
 const char* SavePath::MakeFloppyName() {
     const char* formatName = format && *format < 4 ? formatNames[*format] : "";
-    int length = std::snprintf(dialogName, MAX_PATH, "A:\\%d%s", counter ? *counter : 0,
-                               formatName);
+    int length = std::snprintf(dialogName, MAX_PATH, "A:\\%d%s", CounterValue(counter), formatName);
     if (length < 0 || size_t(length) > kMaxName) {
         dialogName[0] = 0;
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
@@ -291,7 +313,7 @@ bool SavePath::UsesCounter() const {
     TokenKind kind;
     while ((kind = NextExpandedToken(folderExpanded, true, false, &i)) != kNoToken) {
         if (kind == kCounter) return true;
-        StepPastToken(folderExpanded, &i);
+        StepPastToken(&i);
     }
     return false;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 using namespace gce2e;
 
@@ -193,6 +194,77 @@ TEST_P(EachFormat, IsSavedUnderTheTemplateInANewDatedFolderAndCounted) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, EachFormat, ::testing::Range(0, 4),
                          [](const ::testing::TestParamInfo<int>& info) { return std::string(extensions[info.param]); });
+
+// Names that a new user meets first: a template that names only a folder, tokens written
+// back to back, a counter below 0. Each case is one run: start, one hotkey press, exit.
+struct FirstNameCase {
+    const char* label;
+    const char* settings;  // lines after the hotkey; {F} is the scratch folder
+    const char* file;      // relative to {F}; {T} stands for the time HHMMSS of the press
+    const char* templateAfter;  // PATH_TEMPLATE written at exit; null: the current directory + "\"
+};
+
+void PrintTo(const FirstNameCase& c, std::ostream* os) { *os << c.label; }
+
+std::string FirstNameCaseName(const ::testing::TestParamInfo<FirstNameCase>& info) {
+    const char* const names[] = {"NoTemplate", "FolderAndDot", "AdjacentTokens", "NegativeCounter"};
+    return names[info.index];
+}
+
+class FirstNames : public Saving, public ::testing::WithParamInterface<FirstNameCase> {
+protected:
+    std::string Filled(std::string text, const std::string& what, const std::string& with) {
+        for (size_t at; (at = text.find(what)) != std::string::npos;) text.replace(at, what.size(), with);
+        return text;
+    }
+};
+
+TEST_P(FirstNames, AreWhatTheTemplateSays) {
+    const FirstNameCase& c = GetParam();
+    WriteSettings(std::string("[SETTINGS]\r\n") + desktopKey + Filled(c.settings, "{F}", Folder()));
+    ASSERT_TRUE(Start());
+    const std::string ending = c.file + std::strlen(c.file) - 4;
+    const SYSTEMTIME before = Now();
+    PressCombination(shiftF7);
+    std::vector<std::string> pictures;
+    for (DWORD waited = 0; pictures.empty() && waited < waitTimeout; waited += 50, Sleep(50))
+        pictures = FilesEndingWith(Folder(), ending);
+    ASSERT_EQ(1u, pictures.size()) << "no single " << ending << " picture; " << ReadFile("error.log");
+    EXPECT_TRUE(WaitForFile(pictures[0]));
+    const SYSTEMTIME after = Now();
+    // The time tokens come from a moment between the two readings of the clock.
+    std::vector<std::string> expected;
+    for (const SYSTEMTIME& t : {before, after}) {
+        char hhmmss[8];
+        std::snprintf(hhmmss, sizeof hhmmss, "%02d%02d%02d", t.wHour, t.wMinute, t.wSecond);
+        expected.push_back(PathOf(Filled(c.file, "{T}", hhmmss)));
+    }
+    EXPECT_TRUE(pictures[0] == expected[0] || pictures[0] == expected[1])
+        << "expected " << expected[0] << ", seen " << pictures[0];
+
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_EQ("1", Setting("TOTAL_PICTURES"));
+    const std::string stored = Setting("PATH_TEMPLATE");
+    if (c.templateAfter) {
+        EXPECT_EQ(Filled(c.templateAfter, "{F}", Folder()), stored) << "the template was changed";
+    } else {
+        EXPECT_TRUE(!stored.empty() && stored.back() == '\\') << "the template was changed: " << stored;
+    }
+    EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Templates, FirstNames,
+    ::testing::Values(
+        FirstNameCase{"no template: the current directory, pictures named img", "", "img000.PNG", nullptr},
+        FirstNameCase{"a folder and the dot", "PATH_TEMPLATE={F}\\pics\\.\r\nTOTAL_PICTURES=4\r\n",
+                      "pics\\img000.PNG", "{F}\\pics\\."},
+        FirstNameCase{"tokens back to back",
+                      "PATH_TEMPLATE={F}\\shot_$HOR$MIN$SEC_$TTL.\r\nCOMPRESSION_TYPE=2\r\n",
+                      "shot_{T}_000.JPG", "{F}\\shot_$HOR$MIN$SEC_$TTL."},
+        FirstNameCase{"a counter below 0", "PATH_TEMPLATE={F}\\pic_$TTL.\r\nTOTAL_PICTURES=-3\r\n",
+                      "pic_000.PNG", "{F}\\pic_$TTL."}),
+    FirstNameCaseName);
 
 const std::string olderPicture = "an older picture";
 

@@ -127,7 +127,10 @@ TEST_P(Naming, ExpandsCreatesAndCounts) {
 
     path.SetTemplate(S(c.pathTemplate).c_str());
     EXPECT_EQ(path.createFolders, 1);
-    EXPECT_EQ(path.GetTemplate(), S(*c.pathTemplate ? c.pathTemplate : c.folderExpanded));
+    // The template stays as set; an empty one is the current directory as a folder.
+    std::string here = S(c.currentDirectory);
+    if (here.size() > 3) here += "\\";
+    EXPECT_EQ(path.GetTemplate(), *c.pathTemplate ? S(c.pathTemplate) : here);
     EXPECT_EQ(path.folderExpanded, S(c.folderExpanded));
     EXPECT_EQ(path.UsesCounter(), c.usesCounter);
 
@@ -169,17 +172,34 @@ INSTANTIATE_TEST_SUITE_P(
                    "s;s\\$HOR;s\\$HOR\\$DAY", "s\\14", nullptr},
         NamingCase{"each pass stops at the other class", "img$TTL_$YER.", "{S}", "", 7, 1, "img$TTL_$YER.",
                    "img007_$YER.PNG", nullptr, 7, true, nullptr, nullptr, nullptr},
-        NamingCase{"a token right after a token stays", "$HOR$MIN$SEC.", "{S}", "", 7, 1, "$HOR$MIN$SEC.",
-                   "14$MIN09.PNG", nullptr, 7, false, nullptr, nullptr, nullptr},
+        NamingCase{"a token right after a token expands too", "$HOR$MIN$SEC.", "{S}", "", 7, 1, "$HOR$MIN$SEC.",
+                   "140509.PNG", nullptr, 7, false, nullptr, nullptr, nullptr},
+        NamingCase{"adjacent time and counter tokens", "{S}\\shot_$HOR$MIN$SEC_$TTL.", "{S}", "", 7, 2,
+                   "{S}\\shot_$HOR$MIN$SEC_$TTL.", "{S}\\shot_140509_007.JPG", "{S}", 7, true, nullptr,
+                   nullptr, nullptr},
         NamingCase{"back-to-back date tokens", "{S}\\$YER$MTH$DAY\\x.", "{S}", "", 7, 1,
-                   "{S}\\2006$MTH07\\x.", "{S}\\2006$MTH07\\x.PNG", "{S}\\2006$MTH07", 0, false,
-                   "2006$MTH07", nullptr, nullptr},
+                   "{S}\\20060307\\x.", "{S}\\20060307\\x.PNG", "{S}\\20060307", 0, false,
+                   "20060307", nullptr, nullptr},
+        NamingCase{"an adjacent token of the skipped class still ends the pass", "{S}\\$TTL$YER$SEC.", "{S}",
+                   "", 7, 1, "{S}\\$TTL$YER$SEC.", "{S}\\007$YER$SEC.PNG", "{S}", 7, true, nullptr, nullptr,
+                   nullptr},
         NamingCase{"tokens are case-sensitive", "{S}\\$yer\\$Hor$ttl.", "{S}", "", 7, 1,
                    "{S}\\$yer\\$Hor$ttl.", "{S}\\$yer\\$Hor$ttl.PNG", "{S}\\$yer", 0, false, "$yer",
                    nullptr, nullptr},
-        NamingCase{"empty template: the current directory", "", "{S}\\Tools", "d:Tools", 7, 1,
-                   "{S}\\Tools\\", "{S}\\Tools\\PNG", "{S}\\Tools", 7, false, "Tools", nullptr, nullptr},
-        NamingCase{"empty template in a drive root", "", "C:\\", "", 7, 1, "C:\\", "C:\\PNG", nullptr, 7,
+        NamingCase{"empty template: the current directory, pictures named img", "", "{S}\\Tools", "d:Tools", 7,
+                   1, "{S}\\Tools\\img$TTL.", "{S}\\Tools\\img007.PNG", "{S}\\Tools", 7, true, "Tools",
+                   "Tools\\img$TTL.", nullptr},
+        NamingCase{"empty template in a drive root", "", "C:\\", "", 7, 1, "C:\\img$TTL.", "C:\\img007.PNG",
+                   nullptr, 7, true, nullptr, nullptr, nullptr},
+        NamingCase{"a folder with only the dot as its name", "{S}\\pics\\.", "{S}", "", 7, 3,
+                   "{S}\\pics\\img$TTL.", "{S}\\pics\\img000.GIF", "{S}\\pics", 0, true, "pics", nullptr,
+                   nullptr},
+        NamingCase{"a dated folder without a name", "{S}\\$YER-$MTH\\", "{S}", "d:2006-03", 7, 0,
+                   "{S}\\2006-03\\img$TTL.", "{S}\\2006-03\\img007.BMP", "{S}\\2006-03", 7, true, nullptr,
+                   nullptr, nullptr},
+        NamingCase{"a relative template of only the dot", ".", "{S}", "", 7, 1, "img$TTL.", "img007.PNG",
+                   nullptr, 7, true, nullptr, nullptr, nullptr},
+        NamingCase{"two dots are a name", "{S}\\..", "{S}", "", 7, 1, "{S}\\..", "{S}\\..PNG", "{S}", 7,
                    false, nullptr, nullptr, nullptr},
         NamingCase{"no closing dot: the format name is glued on", "{S}\\shots\\img$TTL", "{S}", "d:shots", 7,
                    1, "{S}\\shots\\img$TTL", "{S}\\shots\\img007PNG", "{S}\\shots", 7, true, nullptr,
@@ -198,10 +218,12 @@ INSTANTIATE_TEST_SUITE_P(
                    12, true, nullptr, nullptr, "A:\\12BMP"},
         NamingCase{"counter 1234 stays whole", "{S}\\c$TTL.", "{S}", "", 1234, 1, "{S}\\c$TTL.",
                    "{S}\\c1234.PNG", "{S}", 1234, true, nullptr, nullptr, "A:\\1234PNG"},
-        NamingCase{"negative counter: the sign counts as a character", "{S}\\c$TTL.", "{S}", "", -5, 2,
-                   "{S}\\c$TTL.", "{S}\\c0-5.JPG", "{S}", -5, true, nullptr, nullptr, "A:\\-5JPG"},
-        NamingCase{"the longest counter", "{S}\\c$TTL.", "{S}", "", INT_MIN, 3, "{S}\\c$TTL.",
-                   "{S}\\c-2147483648.GIF", "{S}", INT_MIN, true, nullptr, nullptr, "A:\\-2147483648GIF"},
+        NamingCase{"a negative counter reads as 0", "{S}\\c$TTL.", "{S}", "", -3, 2, "{S}\\c$TTL.",
+                   "{S}\\c000.JPG", "{S}", -3, true, nullptr, nullptr, "A:\\0JPG"},
+        NamingCase{"the lowest counter reads as 0", "{S}\\c$TTL.", "{S}", "", INT_MIN, 3, "{S}\\c$TTL.",
+                   "{S}\\c000.GIF", "{S}", INT_MIN, true, nullptr, nullptr, "A:\\0GIF"},
+        NamingCase{"the longest counter", "{S}\\c$TTL.", "{S}", "", INT_MAX, 1, "{S}\\c$TTL.",
+                   "{S}\\c2147483647.PNG", "{S}", INT_MAX, true, nullptr, nullptr, "A:\\2147483647PNG"},
         NamingCase{"format code above 3 appends nothing", "{S}\\c$TTL.", "{S}", "", 7, 4, "{S}\\c$TTL.",
                    "{S}\\c007.", "{S}", 7, true, nullptr, nullptr, "A:\\7"},
         NamingCase{"a token at the very end", "{S}\\x$SEC", "{S}", "", 7, 1, "{S}\\x$SEC", "{S}\\x09PNG", "{S}",
@@ -211,8 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
         NamingCase{"a counter skipped by the date pass is seen by the name pass", "{S}\\img$YER$TTL.", "{S}", "",
                    7, 1, "{S}\\img2006$TTL.", "{S}\\img2006007.PNG", "{S}", 7, true, nullptr, nullptr,
                    nullptr},
-        NamingCase{"a counter right after a time token is not expanded", "{S}\\$SEC$TTL.", "{S}", "", 7, 1,
-                   "{S}\\$SEC$TTL.", "{S}\\09$TTL.PNG", "{S}", 7, false, nullptr, nullptr, nullptr}));
+        NamingCase{"a counter right after a time token", "{S}\\$SEC$TTL.", "{S}", "", 7, 1,
+                   "{S}\\$SEC$TTL.", "{S}\\09007.PNG", "{S}", 7, true, nullptr, nullptr, nullptr}));
 
 // ---------------------------------------------------------------------------------------
 // When the passes run
