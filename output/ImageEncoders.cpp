@@ -1,14 +1,13 @@
 #include "output/ImageEncoders.h"
 
+#include "output/BitmapPixels.h"
+#include "output/GifEncoder.h"
+#include "output/StbCodecs.h"
+
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-// {1d5be4b5-fa4a-452d-9cdd-5db35105e7eb}: defined here so that no GUID library is
-// needed for the one encoder parameter the program uses.
-const GUID kEncoderQuality = {0x1d5be4b5, 0xfa4a, 0x452d,
-                              {0x9c, 0xdd, 0x5d, 0xb3, 0x51, 0x05, 0xe7, 0xeb}};
 
 const DWORD kInfoHeaderSize = 40;
 const DWORD kFileHeaderSize = 14;
@@ -77,6 +76,32 @@ bool WriteAll(HANDLE file, const void* data, DWORD size) {
     return true;
 }
 
+// Creates the file (replacing one of the same name) and writes the pieces in order.
+// Any failure after the creation removes the file again; the last error is the code of
+// the call that failed.
+struct FilePiece {
+    const void* data;
+    DWORD size;
+};
+
+bool WriteNewFile(const char* fileName, const FilePiece* pieces, int count) {
+    HANDLE file = CreateFileA(fileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    for (int i = 0; ok && i < count; ++i) ok = WriteAll(file, pieces[i].data, pieces[i].size);
+    DWORD code = ok ? ERROR_SUCCESS : GetLastError();
+    if (!CloseHandle(file) && ok) {
+        ok = false;
+        code = GetLastError();
+    }
+    if (!ok) {
+        DeleteFileA(fileName);  // no partial file stays behind
+        SetLastError(code);
+    }
+    return ok;
+}
+
 // Fetches the pixels first, so that a bitmap GDI cannot read never replaces a file;
 // any failure after the file was created removes it again. The last error is the
 // code of the call that failed.
@@ -111,13 +136,11 @@ bool WriteBmpFile(const char* fileName, BITMAPINFOHEADER* info, HBITMAP bitmap, 
     info->biSizeImage = requested.biSizeImage;
     const DWORD headerBytes = kInfoHeaderSize + 4 * info->biClrUsed;
 
-    HANDLE file = CreateFileA(fileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        DWORD code = GetLastError();
-        GlobalFree(pixels);
-        SetLastError(code);
-        return false;
+    // Every pixel's fourth byte is 0, as BI_RGB files have it: the cursor drawn into a
+    // capture sets it to 255 around itself, which viewers would read as alpha.
+    if (info->biBitCount == 32) {
+        auto* p = static_cast<unsigned char*>(pixels);
+        for (DWORD i = 3; i < info->biSizeImage; i += 4) p[i] = 0;
     }
 
     BITMAPFILEHEADER fileHeader = {};
@@ -125,133 +148,38 @@ bool WriteBmpFile(const char* fileName, BITMAPINFOHEADER* info, HBITMAP bitmap, 
     fileHeader.bfOffBits = kFileHeaderSize + headerBytes;
     fileHeader.bfSize = fileHeader.bfOffBits + info->biSizeImage;
 
-    bool ok = WriteAll(file, &fileHeader, kFileHeaderSize) &&
-              WriteAll(file, info, headerBytes) &&
-              WriteAll(file, pixels, info->biSizeImage);
-    DWORD code = ok ? ERROR_SUCCESS : GetLastError();
-    if (!CloseHandle(file) && ok) {
-        ok = false;
-        code = GetLastError();
-    }
+    const FilePiece pieces[] = {
+        {&fileHeader, kFileHeaderSize}, {info, headerBytes}, {pixels, info->biSizeImage}};
+    bool ok = WriteNewFile(fileName, pieces, 3);
+    DWORD code = GetLastError();
     GlobalFree(pixels);
-    if (!ok) {
-        DeleteFileA(fileName);  // no partial file stays behind
-        SetLastError(code);
-    }
+    SetLastError(code);
     return ok;
 }
 
-// An 8-bit copy of a deeper bitmap on the halftone palette, or null when the bitmap is
-// 8 bits or less (or cannot be copied). Windows' GIF encoder quantizes deeper sources
-// to that palette itself; Wine's writes an empty picture for them and reports success.
-// Handing both the same 8-bit copy gives the same kind of file everywhere.
-HBITMAP MakeHalftoneCopy(HBITMAP source) {
-    BITMAP bm;
-    if (!source || !GetObjectA(source, sizeof bm, &bm) || bm.bmPlanes * bm.bmBitsPixel <= 8) {
-        return nullptr;
+bool CheckName(const char* fileName) {
+    if (!fileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
     }
-    HDC screen = GetDC(nullptr);
-    HPALETTE halftone = CreateHalftonePalette(screen);
-    PALETTEENTRY entries[256] = {};
-    UINT count = halftone ? GetPaletteEntries(halftone, 0, 256, entries) : 0;
-    if (halftone) DeleteObject(halftone);
+    if (!NameFits(fileName)) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    return true;
+}
 
-    struct {
-        BITMAPINFOHEADER header;
-        RGBQUAD colours[256];
-    } info = {};
-    info.header.biSize = sizeof info.header;
-    info.header.biWidth = bm.bmWidth;
-    info.header.biHeight = bm.bmHeight;
-    info.header.biPlanes = 1;
-    info.header.biBitCount = 8;
-    info.header.biCompression = BI_RGB;
-    info.header.biClrUsed = count;
-    for (UINT i = 0; i < count; ++i) {
-        info.colours[i].rgbRed = entries[i].peRed;
-        info.colours[i].rgbGreen = entries[i].peGreen;
-        info.colours[i].rgbBlue = entries[i].peBlue;
-    }
-    void* bits = nullptr;
-    HBITMAP copy = count ? CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&info),
-                                            DIB_RGB_COLORS, &bits, nullptr, 0)
-                         : nullptr;
-    HDC from = CreateCompatibleDC(screen);
-    HDC to = CreateCompatibleDC(screen);
-    bool ok = false;
-    if (copy && from && to) {
-        HGDIOBJ oldFrom = SelectObject(from, source);
-        HGDIOBJ oldTo = SelectObject(to, copy);
-        ok = oldFrom && oldTo &&
-             BitBlt(to, 0, 0, bm.bmWidth, bm.bmHeight, from, 0, 0, SRCCOPY);
-        if (oldFrom) SelectObject(from, oldFrom);
-        if (oldTo) SelectObject(to, oldTo);
-    }
-    if (from) DeleteDC(from);
-    if (to) DeleteDC(to);
-    ReleaseDC(nullptr, screen);
-    if (!ok && copy) {
-        DeleteObject(copy);
-        copy = nullptr;
-    }
-    return copy;
+// JPG_QUALITY is a byte: 255 (a stored -1) and anything above 100 mean the best.
+int JpegQuality(int quality) {
+    return quality < 1 ? 1 : quality > 100 ? 100 : quality;
 }
 
 }  // namespace
 
-ImageEncoders::ImageEncoders()
-    : gdiplusToken(0), pngEncoder(), jpegEncoder(), gifEncoder(), jpegParameters(),
-      encoderPath() {
-    startupInput.GdiplusVersion = 1;
-    startupInput.DebugEventCallback = nullptr;
-    startupInput.SuppressBackgroundThread = FALSE;
-    startupInput.SuppressExternalCodecs = FALSE;
-    // A failed start leaves the CLSIDs zero: every GDI+ save then reports a failure.
-    Gdiplus::GdiplusStartup(&gdiplusToken, &startupInput, nullptr);
-
-    FindEncoderClsid(L"image/png", &pngEncoder);
-    FindEncoderClsid(L"image/gif", &gifEncoder);
-    FindEncoderClsid(L"image/jpeg", &jpegEncoder);
-
-    jpegParameters.Count = 1;
-    jpegParameters.Parameter[0].Guid = kEncoderQuality;
-    jpegParameters.Parameter[0].NumberOfValues = 1;
-    jpegParameters.Parameter[0].Type = Gdiplus::EncoderParameterValueTypeLong;
-    jpegParameters.Parameter[0].Value = nullptr;
-}
-
-int ImageEncoders::FindEncoderClsid(const WCHAR* mimeType, CLSID* clsid) {
-    UINT count = 0;
-    UINT size = 0;
-    if (Gdiplus::DllExports::GdipGetImageEncodersSize(&count, &size) != Gdiplus::Ok ||
-        size == 0) {
-        return -1;
-    }
-    auto* codecs = static_cast<Gdiplus::ImageCodecInfo*>(std::malloc(size));
-    if (!codecs) return -1;
-    int found = -1;
-    if (Gdiplus::DllExports::GdipGetImageEncoders(count, size, codecs) == Gdiplus::Ok) {
-        for (UINT i = 0; i < count; ++i) {
-            if (codecs[i].MimeType && lstrcmpW(codecs[i].MimeType, mimeType) == 0) {
-                *clsid = codecs[i].Clsid;
-                found = int(i);
-                break;
-            }
-        }
-    }
-    std::free(codecs);
-    return found;
-}
+ImageEncoders::ImageEncoders() : allocate(std::malloc) {}
 
 int ImageEncoders::SaveBmp(HDC dc, HBITMAP bitmap, const char* fileName) {
-    if (!fileName) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 1;
-    }
-    if (!NameFits(fileName)) {
-        SetLastError(ERROR_FILENAME_EXCED_RANGE);
-        return 1;
-    }
+    if (!CheckName(fileName)) return 1;
     BITMAPINFOHEADER* info = MakeBitmapInfo(bitmap);
     if (!info) return 1;
     bool ok = WriteBmpFile(fileName, info, bitmap, dc);
@@ -262,57 +190,46 @@ int ImageEncoders::SaveBmp(HDC dc, HBITMAP bitmap, const char* fileName) {
 }
 
 int ImageEncoders::SavePng(HBITMAP bitmap, const char* fileName) {
-    return SaveWithEncoder(bitmap, fileName, &pngEncoder, nullptr);
+    return SaveEncoded(bitmap, fileName, formatPng, 0);
 }
 
 int ImageEncoders::SaveJpeg(HBITMAP bitmap, const char* fileName, int quality) {
-    LONG value = quality;
-    jpegParameters.Parameter[0].Value = &value;
-    int status = SaveWithEncoder(bitmap, fileName, &jpegEncoder, &jpegParameters);
-    jpegParameters.Parameter[0].Value = nullptr;  // never left pointing at a dead local
-    return status;
+    return SaveEncoded(bitmap, fileName, formatJpeg, JpegQuality(quality));
 }
 
 int ImageEncoders::SaveGif(HBITMAP bitmap, const char* fileName) {
-    HBITMAP copy = MakeHalftoneCopy(bitmap);
-    int status = SaveWithEncoder(copy ? copy : bitmap, fileName, &gifEncoder, nullptr);
-    if (copy) {
-        DWORD code = GetLastError();
-        DeleteObject(copy);
-        SetLastError(code);
-    }
-    return status;
+    return SaveEncoded(bitmap, fileName, formatGif, 0);
 }
 
-int ImageEncoders::SaveWithEncoder(HBITMAP bitmap, const char* fileName, const CLSID* encoder,
-                                   Gdiplus::EncoderParameters* parameters) {
-    if (!fileName) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return Gdiplus::InvalidParameter;
+int ImageEncoders::SaveEncoded(HBITMAP bitmap, const char* fileName, Format format, int quality) {
+    if (!CheckName(fileName)) return 1;
+    BitmapPixels image(allocate);
+    if (!image.Fetch(bitmap)) return 1;
+    if (format == formatGif && (image.width > 0xFFFF || image.height > 0xFFFF)) {
+        SetLastError(ERROR_INVALID_PARAMETER);  // beyond what GIF can describe
+        return 1;
     }
-    // The name is taken exactly as given: doubling its backslashes would turn a UNC
-    // name (\\server\share) into a different one.
-    if (!NameFits(fileName)) {
-        SetLastError(ERROR_FILENAME_EXCED_RANGE);
-        return Gdiplus::Win32Error;
+    EncodedBytes bytes(allocate);
+    bool encoded = false;
+    if (format == formatGif) {
+        encoded = EncodeGif(image.pixels, image.width, image.height, &bytes);
+    } else {
+        unsigned char* rgb = image.ToRgb();
+        if (rgb && format == formatPng) encoded = EncodePng(rgb, image.width, image.height, &bytes);
+        if (rgb && format == formatJpeg) {
+            encoded = EncodeJpeg(rgb, image.width, image.height, quality, &bytes);
+        }
+        std::free(rgb);
     }
-    // An encoder that was not found has a zero CLSID; GDI+ is never asked to use it
-    // (Wine's would still create an empty file).
-    static const CLSID kNoEncoder = {};
-    if (std::memcmp(encoder, &kNoEncoder, sizeof kNoEncoder) == 0) {
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return Gdiplus::UnknownImageFormat;
+    if (!encoded) {
+        // Out of memory; no file is created.
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 1;
     }
-    lstrcpyA(encoderPath, fileName);
-    WCHAR wideName[MAX_PATH];
-    if (!MultiByteToWideChar(CP_ACP, 0, encoderPath, -1, wideName, MAX_PATH)) {
-        if (GetLastError() == ERROR_INSUFFICIENT_BUFFER) SetLastError(ERROR_FILENAME_EXCED_RANGE);
-        return Gdiplus::Win32Error;
+    if (bytes.Size() > 0xFFFFFFFFull) {
+        SetLastError(ERROR_FILE_TOO_LARGE);
+        return 1;
     }
-
-    Gdiplus::Bitmap* image = new Gdiplus::Bitmap(bitmap, nullptr);
-    Gdiplus::Status status = image->GetLastStatus();
-    if (status == Gdiplus::Ok) status = image->Save(wideName, encoder, parameters);
-    delete image;
-    return status;
+    const FilePiece piece = {bytes.Data(), DWORD(bytes.Size())};
+    return WriteNewFile(fileName, &piece, 1) ? 0 : 1;
 }

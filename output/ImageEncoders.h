@@ -1,30 +1,27 @@
-// Writers of the captured bitmap: the program's own BMP writer and GDI+'s PNG, JPEG
-// and GIF encoders. Every save returns 0 for success and non-zero for failure.
+// Writers of the captured bitmap: BMP as the bitmap holds it, PNG (adaptive row
+// filters, zlib), JPEG at the given quality and GIF (the picture's own colours). Every
+// save returns 0 for success and non-zero for failure, with the platform's last error
+// set; a failed save leaves no file of that name behind.
 #pragma once
 #include <windows.h>
-#include <gdiplus.h>
+
+#include "output/EncodedBytes.h"
 
 class ImageEncoders {
 public:
-    ImageEncoders();  // starts GDI+ once for the life of the process
+    ImageEncoders();
 
     int SaveBmp(HDC dc, HBITMAP bitmap, const char* fileName);
     int SavePng(HBITMAP bitmap, const char* fileName);
+    // Quality 1 to 100; anything above 100 writes 100, anything below 1 writes 1.
     int SaveJpeg(HBITMAP bitmap, const char* fileName, int quality);
     int SaveGif(HBITMAP bitmap, const char* fileName);
 
-    // Index of the encoder whose MIME type is mimeType, its CLSID into clsid; -1 if none.
-    static int FindEncoderClsid(const WCHAR* mimeType, CLSID* clsid);
-
-    Gdiplus::GdiplusStartupInput startupInput;
-    ULONG_PTR gdiplusToken;
-    CLSID pngEncoder;
-    CLSID jpegEncoder;
-    CLSID gifEncoder;
-    Gdiplus::EncoderParameters jpegParameters;  // holds exactly one parameter
-    char encoderPath[MAX_PATH];
+    // Where the PNG, JPEG and GIF writers take their memory (std::malloc); tests make
+    // it fail.
+    AllocateFunction allocate;
 
 private:
-    int SaveWithEncoder(HBITMAP bitmap, const char* fileName, const CLSID* encoder,
-                        Gdiplus::EncoderParameters* parameters);
+    enum Format { formatPng, formatJpeg, formatGif };
+    int SaveEncoded(HBITMAP bitmap, const char* fileName, Format format, int quality);
 };

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and running Glintcatcher needs on Debian, only what is missing:
-# the mingw-w64 cross compiler (posix threads), CMake, GoogleTest sources, Wine 8 (64-bit),
+# the mingw-w64 cross compiler (posix threads), CMake, GoogleTest sources, zlib for mingw-w64
+# and the stb image writer, ImageMagick and scrot, Wine 8 (64-bit),
 # Xvfb, the GStreamer plugins that Wine's DirectShow renders media with, fonts, and the
 # ru_RU.UTF-8 locale through which Wine converts Cyrillic names and arguments.
 set -euo pipefail
@@ -9,6 +10,10 @@ packages=(
     cmake make python3
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
     googletest
+    # The picture encoders: zlib built for mingw-w64 (static) and the stb image writer.
+    libz-mingw-w64-dev libstb-dev
+    # The tests' independent image decoder; scrot, the benchmark's reference capture.
+    imagemagick scrot
     wine wine64 libwine
     # The X libraries Wine's display driver loads when present (input, cursors, RandR).
     libxrender1 libxrandr2 libxcursor1 libxi6 libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1

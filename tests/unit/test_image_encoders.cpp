@@ -1,12 +1,15 @@
-// The image writers on the real GDI and GDI+: BMP files are checked byte by byte against
-// the file layout and read back by GDI+ as an independent decoder; the GDI+ formats are
-// saved, loaded again and compared.
+// The image writers on the real GDI: BMP files are checked byte by byte against the file
+// layout and read back by GDI+ and ImageMagick; PNG, JPEG and GIF files are judged by
+// ImageMagick against the source pixels.
 #include "output/ImageEncoders.h"
+#include "support/ImageMagick.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,11 +30,6 @@ namespace {
 ImageEncoders& Encoders() {
     static ImageEncoders encoders;
     return encoders;
-}
-
-bool RunningOnWine() {
-    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 
 uint32_t Dword(const std::vector<unsigned char>& b, size_t at) {
@@ -246,6 +244,35 @@ TEST(SaveBmp, ScreenBitmapIsStoredBottomRowFirst) {
     DeleteObject(bitmap);
 }
 
+// The arrow cursor drawn into a capture, as the grabber draws it, leaves 255 in the
+// fourth byte of the pixels around it and 0 elsewhere. Viewers read that byte as alpha
+// when it is not the same everywhere: the file keeps 0 in every pixel, and ImageMagick
+// reads an opaque picture with the capture's own colours.
+TEST(SaveBmp, ThirtyTwoBitPixelsCarryNoAlpha) {
+    ScratchDir dir("gc-bmp");
+    const std::string name = dir / "cursor.bmp";
+    HBITMAP bitmap = MakeScreenBitmap(64, 48);
+    MemoryDC memory;
+    HGDIOBJ old = SelectObject(memory.dc, bitmap);
+    ASSERT_TRUE(DrawIconEx(memory.dc, 20, 10, LoadCursor(nullptr, IDC_ARROW), 0, 0, 0, nullptr, DI_NORMAL));
+    SelectObject(memory.dc, old);
+
+    ASSERT_EQ(Encoders().SaveBmp(memory.dc, bitmap, name.c_str()), 0);
+    std::vector<unsigned char> file = ReadFileBytes(name);
+    ASSERT_EQ(Word(file, 28), 32u);
+    const size_t start = Dword(file, 10);
+    ASSERT_EQ(file.size(), start + 64 * 48 * 4);
+    size_t nonZero = 0;
+    for (size_t i = start + 3; i < file.size(); i += 4) nonZero += file[i] != 0;
+    EXPECT_EQ(nonZero, 0u);
+
+    EXPECT_EQ(gctest::IdentifyWithImageMagick(name, "%[opaque]"), "true");
+    Pixels decoded;
+    ASSERT_TRUE(gctest::DecodeWithImageMagick(name, &decoded));
+    EXPECT_EQ(ComparePixels(BitmapPixels(bitmap), decoded), "");
+    DeleteObject(bitmap);
+}
+
 TEST(SaveBmp, ReplacesAnExistingFileWhole) {
     ScratchDir dir("gc-bmp");
     const std::string name = dir / "old.bmp";
@@ -367,85 +394,246 @@ TEST(SaveBmp, FailedWriteIsReportedWithItsCode) {
 }
 
 // ---------------------------------------------------------------------------------------
-// GDI+ writers
+// PNG, JPEG and GIF, judged by ImageMagick
 
-TEST(GdiplusEncoders, AllThreeAreFoundByMimeType) {
-    const CLSID zero = {};
-    EXPECT_NE(std::memcmp(&Encoders().pngEncoder, &zero, sizeof zero), 0);
-    EXPECT_NE(std::memcmp(&Encoders().jpegEncoder, &zero, sizeof zero), 0);
-    EXPECT_NE(std::memcmp(&Encoders().gifEncoder, &zero, sizeof zero), 0);
-    CLSID none = {};
-    EXPECT_EQ(ImageEncoders::FindEncoderClsid(L"image/x-none", &none), -1);
-    EXPECT_EQ(ImageEncoders::FindEncoderClsid(L"IMAGE/PNG", &none), -1) << "case-sensitive";
-}
-
-TEST(GdiplusEncoders, PngIsPixelExactAndGifKeepsTheSize) {
-    ScratchDir dir("gc-gdip");
-    HBITMAP bitmap = MakeScreenBitmap(64, 48);
-    const Pixels original = BitmapPixels(bitmap);
-
-    const std::string png = dir / "round.png";
-    ASSERT_EQ(Encoders().SavePng(bitmap, png.c_str()), 0);
-    Pixels decoded;
-    ASSERT_TRUE(LoadImagePixels(png, &decoded));
-    EXPECT_EQ(ComparePixels(original, decoded), "");
-
-    const std::string gif = dir / "round.gif";
-    ASSERT_EQ(Encoders().SaveGif(bitmap, gif.c_str()), 0);
-    ASSERT_TRUE(LoadImagePixels(gif, &decoded));
-    EXPECT_EQ(decoded.width, 64);
-    EXPECT_EQ(decoded.height, 48);
-    std::vector<unsigned char> bytes = ReadFileBytes(gif);
-    ASSERT_GE(bytes.size(), 6u);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 3), "GIF");
-    DeleteObject(bitmap);
-}
-
-// The quality reaches the encoder: both files decode, and the lower quality is smaller.
-TEST(GdiplusEncoders, JpegQualityReachesTheEncoder) {
-    ScratchDir dir("gc-gdip");
-    HBITMAP bitmap = MakeScreenBitmap(128, 96);
-    const std::string best = dir / "q100.jpg", usual = dir / "q75.jpg";
-
-    ASSERT_EQ(Encoders().SaveJpeg(bitmap, best.c_str(), 100), 0);
-    ASSERT_EQ(Encoders().SaveJpeg(bitmap, usual.c_str(), 75), 0);
-    Pixels decoded;
-    ASSERT_TRUE(LoadImagePixels(best, &decoded));
-    EXPECT_EQ(decoded.width, 128);
-    ASSERT_TRUE(LoadImagePixels(usual, &decoded));
-    EXPECT_EQ(decoded.height, 96);
-    const size_t usualSize = ReadFileBytes(usual).size(), bestSize = ReadFileBytes(best).size();
-    DeleteObject(bitmap);
-    if (RunningOnWine() && usualSize == bestSize) {
-        GTEST_SKIP() << "Wine's GDI+ ignores the JPEG quality parameter";
+// A bitmap of the screen's kind filled from a function of (x, y) giving 0x00RRGGBB.
+template <typename Colour>
+HBITMAP PaintedBitmap(int width, int height, Colour colour) {
+    std::vector<uint32_t> pixels(size_t(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) pixels[size_t(y) * width + x] = colour(x, y) & 0xFFFFFF;
     }
-    EXPECT_LT(usualSize, bestSize);
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetDIBits(screen, bitmap, 0, UINT(height), pixels.data(), &info, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    return bitmap;
 }
 
-// An encoder that was not found (zero CLSID) fails the save and leaves no file behind.
-TEST(GdiplusEncoders, MissingEncoderFails) {
-    ScratchDir dir("gc-gdip");
-    ImageEncoders encoders;
-    encoders.gifEncoder = CLSID();
-    HBITMAP bitmap = MakeScreenBitmap(8, 8);
-    const std::string name = dir / "none.gif";
+// The largest difference of one channel between two pictures of the same size, and the
+// mean over all channels.
+struct ChannelError {
+    int largest = 256;
+    double mean = 256;
+};
 
-    EXPECT_NE(encoders.SaveGif(bitmap, name.c_str()), 0);
-    EXPECT_FALSE(FileExists(name));
+ChannelError Compare(const Pixels& a, const Pixels& b) {
+    ChannelError e;
+    if (a.width != b.width || a.height != b.height || a.data.empty()) return e;
+    long long total = 0;
+    e.largest = 0;
+    for (size_t i = 0; i < a.data.size(); ++i) {
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const int d = std::abs(int((a.data[i] >> shift) & 0xFF) - int((b.data[i] >> shift) & 0xFF));
+            total += d;
+            e.largest = std::max(e.largest, d);
+        }
+    }
+    e.mean = double(total) / (3.0 * double(a.data.size()));
+    return e;
+}
+
+// A screen-like picture: flat panels, a smooth gradient and a band of fine noise.
+uint32_t Busy(int x, int y) {
+    if (y < 40) return (x / 50) % 2 ? 0xF0F0F0 : 0x3366CC;
+    if (y < 120) return uint32_t(x & 0xFF) << 16 | uint32_t((y * 3) & 0xFF) << 8 | uint32_t((x + y) & 0xFF);
+    uint32_t h = uint32_t(x * 73856093u ^ y * 19349663u) * 2654435761u;
+    return h >> 8;
+}
+
+TEST(SavePng, IsPixelExactAsRgbWithoutAlpha) {
+    ScratchDir dir("gc-png");
+    // The cursor drawn into a capture leaves 255 in the fourth byte of its pixels.
+    HBITMAP bitmap = PaintedBitmap(300, 200, [](int x, int y) { return Busy(x, y); });
+    const std::string name = dir / "busy.png";
+
+    ASSERT_EQ(Encoders().SavePng(bitmap, name.c_str()), 0) << GetLastError();
+    Pixels decoded;
+    ASSERT_TRUE(gctest::DecodeWithImageMagick(name, &decoded));
+    EXPECT_EQ(ComparePixels(BitmapPixels(bitmap), decoded), "");
+    std::vector<unsigned char> file = ReadFileBytes(name);
+    ASSERT_GE(file.size(), 33u);
+    EXPECT_EQ(file[24], 8) << "8 bits per channel";
+    EXPECT_EQ(file[25], 2) << "colour type RGB: no alpha for viewers to misread";
     DeleteObject(bitmap);
 }
 
-TEST(GdiplusEncoders, NullBitmapFails) {
-    ScratchDir dir("gc-gdip");
-    const std::string name = dir / "null.png";
+// Rows of a gradient repeat once filtered (each row adds the same step), so a filtered
+// and deflated file is a small fraction of the pixels; unfiltered rows barely compress.
+TEST(SavePng, RowsAreFilteredBeforeDeflate) {
+    ScratchDir dir("gc-png");
+    HBITMAP bitmap = PaintedBitmap(512, 512, [](int x, int y) {
+        return uint32_t(x / 2) << 16 | uint32_t(y / 2) << 8 | uint32_t((x + y) / 4);
+    });
+    const std::string name = dir / "gradient.png";
+
+    ASSERT_EQ(Encoders().SavePng(bitmap, name.c_str()), 0) << GetLastError();
+    const size_t raw = 512 * 512 * 3;
+    EXPECT_LT(ReadFileBytes(name).size(), raw / 50);
+    Pixels decoded;
+    ASSERT_TRUE(gctest::DecodeWithImageMagick(name, &decoded));
+    EXPECT_EQ(ComparePixels(BitmapPixels(bitmap), decoded), "");
+    DeleteObject(bitmap);
+}
+
+// The quality a user sets is the one a decoder reads back from the file, and a higher
+// setting writes a larger, truer picture. A stored -1 reads as 255 and writes 100.
+TEST(SaveJpeg, TheQualityTakesEffect) {
+    ScratchDir dir("gc-jpeg");
+    HBITMAP bitmap = PaintedBitmap(320, 240, [](int x, int y) { return Busy(x, y); });
+    const Pixels original = BitmapPixels(bitmap);
+    size_t previousSize = 0;
+    double previousError = 1e9;
+    for (int quality : {10, 50, 90, 100}) {
+        SCOPED_TRACE(quality);
+        const std::string name = dir / ("q" + std::to_string(quality) + ".jpg");
+        ASSERT_EQ(Encoders().SaveJpeg(bitmap, name.c_str(), quality), 0) << GetLastError();
+        const std::string estimate = gctest::IdentifyWithImageMagick(name, "%Q");
+        ASSERT_FALSE(estimate.empty());
+        EXPECT_NEAR(std::atoi(estimate.c_str()), quality, 3) << estimate;
+        const size_t size = ReadFileBytes(name).size();
+        EXPECT_GT(size, previousSize);
+        Pixels decoded;
+        ASSERT_TRUE(gctest::DecodeWithImageMagick(name, &decoded));
+        const ChannelError error = Compare(original, decoded);
+        EXPECT_LT(error.mean, previousError);
+        previousSize = size;
+        previousError = error.mean;
+    }
+    EXPECT_LT(previousError, 3.0) << "quality 100 is close to the pixels";
+
+    const std::string best = dir / "q100.jpg", stored = dir / "q255.jpg", low = dir / "q0.jpg";
+    ASSERT_EQ(Encoders().SaveJpeg(bitmap, stored.c_str(), 255), 0);
+    EXPECT_EQ(ReadFileBytes(stored), ReadFileBytes(best));
+    ASSERT_EQ(Encoders().SaveJpeg(bitmap, low.c_str(), 0), 0);
+    EXPECT_EQ(gctest::IdentifyWithImageMagick(low, "%Q"), "1");
+    DeleteObject(bitmap);
+}
+
+// Pictures of at most 256 colours keep exactly their colours, from one colour to 256,
+// small and large enough to fill the LZW string table many times over.
+TEST(SaveGif, AtMost256ColoursArePixelExact) {
+    ScratchDir dir("gc-gif");
+    const struct {
+        const char* label;
+        int width, height, colours;
+    } cases[] = {{"one pixel", 1, 1, 1},     {"two colours", 37, 11, 2},
+                 {"five colours", 64, 64, 5}, {"window-like, 200 colours", 640, 480, 200},
+                 {"256 colours of noise", 1024, 768, 256}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const int colours = c.colours;
+        HBITMAP bitmap = PaintedBitmap(c.width, c.height, [colours](int x, int y) {
+            const uint32_t k = colours <= 5 ? uint32_t(x / 7 + y / 5) % colours
+                                            : (uint32_t(x * 7919u + y * 104729u) * 2654435761u >> 13) % colours;
+            return (k * 0x9E3779B1u) & 0xFFFFFF;
+        });
+        const std::string name = dir / "exact.gif";
+        ASSERT_EQ(Encoders().SaveGif(bitmap, name.c_str()), 0) << GetLastError();
+        Pixels decoded;
+        ASSERT_TRUE(gctest::DecodeWithImageMagick(name, &decoded));
+        EXPECT_EQ(ComparePixels(BitmapPixels(bitmap), decoded), "");
+        DeleteObject(bitmap);
+    }
+}
+
+// A richer picture gets a palette from its own colours: 1,000 close shades (which the
+// fixed halftone palette would flatten to a few, up to 25 off) stay within a few
+// levels, and a full-colour picture stays close on average.
+TEST(SaveGif, MoreColoursGetAPaletteOfTheirOwn) {
+    ScratchDir dir("gc-gif");
+    const struct {
+        const char* label;
+        uint32_t (*colour)(int, int);
+        int largest;
+        double mean;
+    } cases[] = {
+        {"1,000 shades", [](int x, int y) { return uint32_t(100 + x % 40) << 16 | uint32_t(50 + y % 25) << 8 | 200u; },
+         7, 4.0},
+        {"busy screen", Busy, 255, 12.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        HBITMAP bitmap = PaintedBitmap(400, 300, c.colour);
+        const std::string name = dir / "rich.gif";
+        ASSERT_EQ(Encoders().SaveGif(bitmap, name.c_str()), 0) << GetLastError();
+        Pixels decoded;
+        ASSERT_TRUE(gctest::DecodeWithImageMagick(name, &decoded));
+        const ChannelError error = Compare(BitmapPixels(bitmap), decoded);
+        EXPECT_LE(error.largest, c.largest);
+        EXPECT_LT(error.mean, c.mean);
+        DeleteObject(bitmap);
+    }
+}
+
+// Out of memory at any one allocation: the save fails with ERROR_NOT_ENOUGH_MEMORY and
+// leaves no file; with memory enough it succeeds.
+int allocationsLeft = 0;
+void* Rationed(size_t size) {
+    if (allocationsLeft == 0) return nullptr;
+    --allocationsLeft;
+    return std::malloc(size);
+}
+
+TEST(AllEncoders, OutOfMemoryFailsCleanly) {
+    ScratchDir dir("gc-oom");
+    HBITMAP rich = PaintedBitmap(200, 150, [](int x, int y) { return Busy(x, y); });
+    HBITMAP poor = PaintedBitmap(200, 150, [](int x, int y) { return uint32_t(x / 20 + y / 30) * 0x102030u; });
+    const struct {
+        const char* label;
+        int (*save)(ImageEncoders&, HBITMAP, const char*);
+        HBITMAP bitmap;
+    } cases[] = {
+        {"png", [](ImageEncoders& e, HBITMAP b, const char* n) { return e.SavePng(b, n); }, rich},
+        {"jpeg", [](ImageEncoders& e, HBITMAP b, const char* n) { return e.SaveJpeg(b, n, 90); }, rich},
+        {"gif, reduced", [](ImageEncoders& e, HBITMAP b, const char* n) { return e.SaveGif(b, n); }, rich},
+        {"gif, exact", [](ImageEncoders& e, HBITMAP b, const char* n) { return e.SaveGif(b, n); }, poor},
+    };
+    ImageEncoders encoders;
+    encoders.allocate = Rationed;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string name = dir / "oom.pic";
+        bool saved = false;
+        for (int ration = 0; ration < 64 && !saved; ++ration) {
+            SCOPED_TRACE(ration);
+            allocationsLeft = ration;
+            SetLastError(0);
+            saved = c.save(encoders, c.bitmap, name.c_str()) == 0;
+            if (!saved) {
+                EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_MEMORY));
+                EXPECT_FALSE(FileExists(name));
+            }
+        }
+        EXPECT_TRUE(saved);
+        Pixels decoded;
+        EXPECT_TRUE(gctest::DecodeWithImageMagick(name, &decoded));
+        DeleteFileA(name.c_str());
+    }
+    DeleteObject(rich);
+    DeleteObject(poor);
+}
+
+TEST(AllEncoders, NullBitmapFailsWithoutAFile) {
+    ScratchDir dir("gc-null");
+    const std::string name = dir / "null.pic";
     EXPECT_NE(Encoders().SavePng(nullptr, name.c_str()), 0);
+    EXPECT_NE(Encoders().SaveJpeg(nullptr, name.c_str(), 75), 0);
+    EXPECT_NE(Encoders().SaveGif(nullptr, name.c_str()), 0);
     EXPECT_FALSE(FileExists(name));
 }
 
-// Names reach GDI+ as given: a plain name lands in the current directory, and a name
-// whose backslashes matter (the \\?\ prefix, like a UNC name) still works.
-TEST(GdiplusEncoders, NamesArePassedUnchanged) {
-    ScratchDir dir("gc-gdip");
+// Names reach the file system as given: a plain name lands in the current directory,
+// and a name whose backslashes matter (the \\?\ prefix, like a UNC name) still works.
+TEST(AllEncoders, NamesArePassedUnchanged) {
+    ScratchDir dir("gc-names");
     HBITMAP bitmap = MakeScreenBitmap(8, 8);
     char previous[MAX_PATH];
     ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, previous), 0u);
@@ -453,12 +641,10 @@ TEST(GdiplusEncoders, NamesArePassedUnchanged) {
     EXPECT_EQ(Encoders().SavePng(bitmap, "plain.png"), 0);
     SetCurrentDirectoryA(previous);
     EXPECT_TRUE(FileExists(dir / "plain.png"));
-    EXPECT_STREQ(Encoders().encoderPath, "plain.png");
 
-    const std::string prefixed = "\\\\?\\" + (dir / "prefixed.png");
-    EXPECT_EQ(Encoders().SavePng(bitmap, prefixed.c_str()), 0);
-    EXPECT_TRUE(FileExists(dir / "prefixed.png"));
-    EXPECT_EQ(Encoders().encoderPath, prefixed);
+    const std::string prefixed = "\\\\?\\" + (dir / "prefixed.gif");
+    EXPECT_EQ(Encoders().SaveGif(bitmap, prefixed.c_str()), 0);
+    EXPECT_TRUE(FileExists(dir / "prefixed.gif"));
     DeleteObject(bitmap);
 }
 
