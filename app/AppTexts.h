@@ -11,6 +11,7 @@ constexpr char outOfMemory[] = "Недостаточно памяти для з�
 constexpr char settingsPathTooLong[] =
     "Путь к текущей папке слишком длинный: settings.ini не помещается в 260 символов";
 constexpr char settingsFileName[] = "\\settings.ini";
+constexpr char errorLogFileName[] = "\\error.log";
 constexpr char mdiChildNotFound[] = "Дочернее окно не найдено";
 constexpr char loadSettingsLabel[] = "LoadSettingsFromFile:";
 

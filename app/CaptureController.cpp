@@ -15,6 +15,7 @@ CaptureController::CaptureController()
       totalPictures(0), inAutoPause(0), autoAction(0),
       textBuffer(new (std::nothrow) char[MAX_PATH]()),
       currentDirectory(),
+      errorLogPath(),
       settingsPathFits(false),
       choosingWhereToSave(false) {
     hotkeys = new (std::nothrow) HotkeySlot[hotkeyCount];
@@ -30,6 +31,11 @@ CaptureController::CaptureController()
         std::memcpy(textBuffer, currentDirectory, length);
         std::memcpy(textBuffer + length, apptexts::settingsFileName, sizeof apptexts::settingsFileName);
         settingsPathFits = settingsFile.SetPath(textBuffer);
+    }
+    if (length + sizeof apptexts::errorLogFileName <= MAX_PATH) {
+        std::memcpy(errorLogPath, currentDirectory, length);
+        std::memcpy(errorLogPath + length, apptexts::errorLogFileName, sizeof apptexts::errorLogFileName);
+        errorLog.fileName = errorLogPath;
     }
 }
 

@@ -90,6 +90,7 @@ public:
     SettingsFile settingsFile;
     char* textBuffer;  // owned, MAX_PATH bytes
     char currentDirectory[MAX_PATH];
+    char errorLogPath[MAX_PATH];  // in the start-up directory, wherever a dialog moves later
     ErrorLog errorLog;
 
 private:

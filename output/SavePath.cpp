@@ -328,7 +328,9 @@ int SavePath::AskSaveAsName() {
     dialog.lpstrFile = dialogName;
     dialog.nMaxFile = MAX_PATH;
     dialog.lpstrInitialDir = nullptr;
-    dialog.Flags = OFN_OVERWRITEPROMPT;
+    // The dialog would otherwise make the folder it was left in the current directory,
+    // where relative templates and the next settings file would then go.
+    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR;
 
     for (;;) {
         if (!GetSaveFileNameA(&dialog)) return -1;

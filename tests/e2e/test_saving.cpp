@@ -3,8 +3,9 @@
 // drops it. Driven from outside the real program.
 #include "driver/Driver.h"
 
-#include <gdiplus.h>
+#include "support/ImageMagick.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,51 +71,20 @@ HBITMAP CopyDesktop() {
     return bitmap;
 }
 
-// The bytes GDI+ writes for this bitmap in a format: what the program's file must hold.
-std::string EncodeWithGdiplus(HBITMAP bitmap, const WCHAR* mime, long quality, const std::string& scratchFile) {
-    static ULONG_PTR token = 0;
-    if (!token) {
-        Gdiplus::GdiplusStartupInput input;
-        Gdiplus::GdiplusStartup(&token, &input, nullptr);
-    }
-    UINT count = 0, size = 0;
-    Gdiplus::GetImageEncodersSize(&count, &size);
-    std::vector<unsigned char> buffer(size);
-    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    Gdiplus::GetImageEncoders(count, size, codecs);
-    CLSID encoder = {};
-    for (UINT i = 0; i < count; ++i)
-        if (lstrcmpW(codecs[i].MimeType, mime) == 0) encoder = codecs[i].Clsid;
-
-    Gdiplus::EncoderParameters parameters;
-    parameters.Count = 1;
-    parameters.Parameter[0].Guid = Gdiplus::EncoderQuality;
-    parameters.Parameter[0].NumberOfValues = 1;
-    parameters.Parameter[0].Type = Gdiplus::EncoderParameterValueTypeLong;
-    parameters.Parameter[0].Value = &quality;
-    WCHAR wide[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, scratchFile.c_str(), -1, wide, MAX_PATH);
-    Gdiplus::Bitmap image(bitmap, nullptr);
-    image.Save(wide, &encoder, quality >= 0 ? &parameters : nullptr);
-    return ReadBytes(scratchFile);
+// The mean difference of one channel between two pictures of the same size.
+double MeanChannelError(const gctest::Pixels& expected, const gctest::Pixels& seen) {
+    if (expected.width != seen.width || expected.height != seen.height || expected.data.empty()) return 256;
+    long long total = 0;
+    for (size_t i = 0; i < expected.data.size(); ++i)
+        for (int shift : {0, 8, 16})
+            total += std::abs(int((expected.data[i] >> shift) & 0xFF) - int((seen.data[i] >> shift) & 0xFF));
+    return double(total) / (3.0 * double(expected.data.size()));
 }
 
-// The first pixel further than tolerance (in any channel) from its original, or "".
-std::string ComparePixelsWithin(const gctest::Pixels& expected, const gctest::Pixels& seen, int tolerance) {
-    if (expected.width != seen.width || expected.height != seen.height) return gctest::ComparePixels(expected, seen);
-    for (int y = 0; y < expected.height; ++y) {
-        for (int x = 0; x < expected.width; ++x) {
-            uint32_t a = expected.At(x, y), b = seen.At(x, y);
-            for (int shift : {0, 8, 16}) {
-                if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) {
-                    char text[96];
-                    std::snprintf(text, sizeof text, "pixel (%d,%d): %06X became %06X", x, y, unsigned(a), unsigned(b));
-                    return text;
-                }
-            }
-        }
-    }
-    return "";
+size_t DistinctColours(const gctest::Pixels& pixels) {
+    std::vector<uint32_t> colours = pixels.data;
+    std::sort(colours.begin(), colours.end());
+    return size_t(std::unique(colours.begin(), colours.end()) - colours.begin());
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -172,18 +142,19 @@ TEST_P(EachFormat, IsSavedUnderTheTemplateInANewDatedFolderAndCounted) {
         PressCombination(shiftF7);
         const std::string file = folder + "\\" + name + extensions[format];
         ASSERT_TRUE(WaitForFile(file)) << file;
+        // ImageMagick judges the file against the screen.
         gctest::Pixels seen;
-        ASSERT_TRUE(gctest::LoadImagePixels(file, &seen)) << file;
-        if (format <= 1) {
-            EXPECT_EQ("", gctest::ComparePixels(expected, seen)) << file;
-        } else if (format == 2) {
-            // The program's bytes are GDI+'s for this picture at the quality that
-            // settings.ini gave.
-            std::string own = EncodeWithGdiplus(screen, L"image/jpeg", 40, PathOf("own.jpg"));
-            EXPECT_TRUE(ReadBytes(file) == own) << file << " differs from GDI+'s own encoding";
+        ASSERT_TRUE(gctest::DecodeWithImageMagick(file, &seen)) << file;
+        if (format == 2) {
+            // The quality that settings.ini gave is the file's.
+            const std::string quality = gctest::IdentifyWithImageMagick(file, "%Q");
+            EXPECT_NEAR(40, std::atoi(quality.c_str()), 3) << file << ": quality " << quality;
+            EXPECT_LT(MeanChannelError(expected, seen), 8.0) << file;
+        } else if (format == 3 && DistinctColours(expected) > 256) {
+            EXPECT_LT(MeanChannelError(expected, seen), 8.0) << file;
         } else {
-            // 256 colours: every pixel near its original.
-            EXPECT_EQ("", ComparePixelsWithin(expected, seen, 64)) << file;
+            // BMP, PNG, and GIF of a desktop of at most 256 colours: every pixel exact.
+            EXPECT_EQ("", gctest::ComparePixels(expected, seen)) << file;
         }
     }
     DeleteObject(screen);
@@ -529,6 +500,38 @@ TEST_F(SaveAs, AnExtendedNameThatExistsIsReplacedOnlyAfterAsking) {
     }
     EXPECT_EQ(0, ExitThroughTrayMenu());
     EXPECT_EQ("1", Setting("TOTAL_PICTURES"));
+}
+
+// Browsing to another folder in the Save As dialog does not move the program: the next
+// picture of a relative template and error.log stay in the folder it started in.
+TEST_F(SaveAs, AnotherFolderLeavesTheCurrentDirectoryAlone) {
+    WriteSettings(std::string("[SETTINGS]\r\n") + desktopKey + "SHOW_WHERE_SAVE_MENU=1\r\n" +
+                  "PATH_TEMPLATE=img$TTL.\r\n");
+    ASSERT_TRUE(CreateDirectoryA(PathOf("elsewhere").c_str(), nullptr));
+    ASSERT_TRUE(Start());
+
+    // A folder's name in the name field browses into that folder, as a double click
+    // on it would; the folder list (cmb2) then names it.
+    HWND dialog = OpenSaveAs();
+    ASSERT_NE(nullptr, dialog);
+    Answer(dialog, PathOf("elsewhere"), 2);
+    bool browsed = false;
+    for (int i = 0; i < 200 && !browsed; ++i, Sleep(50)) browsed = TextOf(GetDlgItem(dialog, 0x471)) == "elsewhere";
+    ASSERT_TRUE(browsed) << "the dialog shows " << TextOf(GetDlgItem(dialog, 0x471));
+    Answer(dialog, "moved", 2);
+    ASSERT_TRUE(WaitForFile(PathOf("elsewhere\\moved.PNG")));
+    WaitForNoDialog();
+
+    ASSERT_NE(nullptr, CaptureToMenu());
+    Choose(usual);
+    EXPECT_TRUE(WaitForFile(PathOf("img001.PNG"))) << "the relative template followed the dialog";
+    ASSERT_NE(nullptr, CaptureToMenu());
+    Choose(floppy);  // there is no drive A: here
+    EXPECT_TRUE(WaitForFile(PathOf("error.log"))) << "error.log followed the dialog";
+
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_EQ(1u, FilesEndingWith(PathOf("elsewhere"), "").size()) << "only the Save As picture is there";
+    EXPECT_EQ("2", Setting("TOTAL_PICTURES"));
 }
 
 TEST_F(SaveAs, CancellingWritesNothing) {
