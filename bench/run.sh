@@ -12,7 +12,7 @@ mkdir -p "$bench_dir/scrot"
 busy="$bench_dir/busy.bmp"
 # 24-bit BMP, which LoadImage reads.
 convert -size 1920x1080 gradient:'#1040c0'-'#f0a020' -swirl 540 \
-    \( -size 1920x1080 xc:gray50 +noise Random -blur 0x1.5 \) -compose overlay -composite \
+    \( -size 1920x1080 xc:gray50 +noise Random -blur 0x3.5 \) -compose overlay -composite \
     -type TrueColor BMP3:"$busy" || exit 1
 
 run() {

@@ -23,10 +23,10 @@ void* StbAllocate(size_t size) {
     return nullptr;
 }
 
-// stb's hook for a real deflate: a zlib stream of the filtered rows.
-unsigned char* ZlibCompress(unsigned char* data, int length, int* outLength, int level) {
+// One zlib stream of the data with the strategy and level given; null when out of memory.
+unsigned char* Deflate(unsigned char* data, int length, int level, int strategy, int* outLength) {
     z_stream stream = {};
-    if (deflateInit2(&stream, level, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return nullptr;
+    if (deflateInit2(&stream, level, Z_DEFLATED, 15, 9, strategy) != Z_OK) return nullptr;
     const uLong bound = deflateBound(&stream, uLong(length));
     auto* out = static_cast<unsigned char*>(stbAllocate(bound));
     if (!out) {
@@ -43,6 +43,28 @@ unsigned char* ZlibCompress(unsigned char* data, int length, int* outLength, int
     if (result != Z_STREAM_END) {
         std::free(out);
         return nullptr;
+    }
+    return out;
+}
+
+// stb's hook for a real deflate. Filtered rows of a photo-like screen (gradients,
+// noise) leave deflate's string matching little to find but much time to spend, while
+// runs and Huffman codes take most of what can be had: run-length deflate first. Rows
+// of windows, text and flat panels compress far better with full matching, which is
+// quick there: when the runs already shrank the rows well, the full level is tried too
+// and the smaller stream kept.
+unsigned char* ZlibCompress(unsigned char* data, int length, int* outLength, int level) {
+    unsigned char* out = Deflate(data, length, level, Z_RLE, outLength);
+    if (out && *outLength < length / 8) {
+        int fullLength = 0;
+        unsigned char* full = Deflate(data, length, level, Z_DEFAULT_STRATEGY, &fullLength);
+        if (full && fullLength < *outLength) {
+            std::free(out);
+            out = full;
+            *outLength = fullLength;
+        } else {
+            std::free(full);
+        }
     }
     pendingDeflate = out;
     return out;
@@ -95,7 +117,9 @@ void AppendToBytes(void* context, void* data, int size) {
 bool EncodePng(const unsigned char* rgb, int width, int height, EncodedBytes* out) {
     AllocatorScope scope(out->Allocator());
     stbi_write_png_compression_level = pngDeflateLevel;
-    stbi_write_force_png_filter = -1;  // each row takes the filter that suits it best
+    // Paeth on every row: on screens it is what choosing per row picks nearly always,
+    // and choosing costs a fifth of the encoding time.
+    stbi_write_force_png_filter = 4;
     int length = 0;
     pendingDeflate = nullptr;
     unsigned char* png = stbi_write_png_to_mem(rgb, width * 3, width, height, 3, &length);

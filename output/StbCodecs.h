@@ -1,5 +1,5 @@
 // PNG and JPEG from packed R, G, B bytes (top row first) through the stb image writer,
-// PNG with its adaptive row filters and zlib's deflate. False when out of memory.
+// PNG with the Paeth row filter and zlib's deflate. False when out of memory.
 #pragma once
 #include "output/EncodedBytes.h"
 
