@@ -96,19 +96,15 @@ HBITMAP MakeDib(int bitsPerPixel, int width, int height, const unsigned char** b
     return dib;
 }
 
-// A bitmap of the kind the grabber makes (compatible with the screen), painted with
-// a pattern of many colours.
-HBITMAP MakeScreenBitmap(int width, int height) {
+// A bitmap of the screen's kind filled from a function of (x, y) giving 0x00RRGGBB.
+template <typename Colour>
+HBITMAP PaintedBitmap(int width, int height, Colour colour) {
+    std::vector<uint32_t> pixels(size_t(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) pixels[size_t(y) * width + x] = colour(x, y) & 0xFFFFFF;
+    }
     HDC screen = GetDC(nullptr);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    std::vector<uint32_t> pattern(size_t(width) * height);
-    Noise noise = {42};
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        // Blocks of 4 x 4 pixels of one colour give JPEG something to compress.
-        size_t x = i % width, y = i / width;
-        uint32_t c = uint32_t((x / 4) * 37 + (y / 4) * 91) * 2654435761u;
-        pattern[i] = (c ^ (noise.Next() & 0x03)) & 0x00FFFFFF;
-    }
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
@@ -116,9 +112,20 @@ HBITMAP MakeScreenBitmap(int width, int height) {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    SetDIBits(screen, bitmap, 0, UINT(height), pattern.data(), &info, DIB_RGB_COLORS);
+    SetDIBits(screen, bitmap, 0, UINT(height), pixels.data(), &info, DIB_RGB_COLORS);
     ReleaseDC(nullptr, screen);
     return bitmap;
+}
+
+// A bitmap of the kind the grabber makes (compatible with the screen), painted with
+// a pattern of many colours.
+HBITMAP MakeScreenBitmap(int width, int height) {
+    Noise noise = {42};
+    return PaintedBitmap(width, height, [&noise](int x, int y) {
+        // Blocks of 4 x 4 pixels of one colour give JPEG something to compress.
+        uint32_t c = uint32_t((x / 4) * 37 + (y / 4) * 91) * 2654435761u;
+        return c ^ (noise.Next() & 0x03);
+    });
 }
 
 // The memory device context the grabber passes with its capture.
@@ -395,27 +402,6 @@ TEST(SaveBmp, FailedWriteIsReportedWithItsCode) {
 
 // ---------------------------------------------------------------------------------------
 // PNG, JPEG and GIF, judged by ImageMagick
-
-// A bitmap of the screen's kind filled from a function of (x, y) giving 0x00RRGGBB.
-template <typename Colour>
-HBITMAP PaintedBitmap(int width, int height, Colour colour) {
-    std::vector<uint32_t> pixels(size_t(width) * height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) pixels[size_t(y) * width + x] = colour(x, y) & 0xFFFFFF;
-    }
-    HDC screen = GetDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    SetDIBits(screen, bitmap, 0, UINT(height), pixels.data(), &info, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
-    return bitmap;
-}
 
 // The largest difference of one channel between two pictures of the same size, and the
 // mean over all channels.
