@@ -2,16 +2,17 @@
 # Builds Glintcatcher and starts it under Wine in a 1024x768 virtual desktop: on your
 # $DISPLAY when there is one, otherwise on a new headless Xvfb display. Its current
 # directory (settings.ini, error.log, and the pictures of the default template) is
-# build/run; the Wine prefix is build/run-session/prefix. Ctrl-C here, or "Выход" in the
-# tray menu, stops it.
+# build/run, or $GC_RUN_DIR; the Wine prefix is in build/run-session (beside that
+# folder). Ctrl-C here ends it as "Выход" in its tray menu does (settings.ini written),
+# then the script; a second Ctrl-C ends everything at once.
 set -uo pipefail
 size="${GC_DESKTOP_SIZE:-1024x768}"
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/prepare.sh"
-gc_session_start "$build/run-session" auto "$size" || exit 1
+workdir="${GC_RUN_DIR:-$build/run}"
+gc_session_start "$workdir-session" auto "$size" || exit 1
 gc_session_wait_desktop "$wait_shell" || exit 1
 
-workdir="$build/run"
 mkdir -p "$workdir"
 cat >&2 <<MSG
 Glintcatcher is running in a Wine virtual desktop ($size) on display $DISPLAY.
@@ -24,7 +25,33 @@ if [ "${GC_SESSION_XVFB:-}" != "" ]; then
     echo "  (no display was set, so it runs headless: point an X client at DISPLAY=$DISPLAY to see it," >&2
     echo "   for example xwd -root -display $DISPLAY from x11-apps)" >&2
 fi
-cd "$workdir" && wine "$build/app/glintcatcher.exe"
-status=$?
+
+# The program gets a session of its own, so that Ctrl-C here reaches this script alone
+# (a Wine program that receives it is killed on the spot, its settings unwritten); the
+# script then asks it to end as "Выход" does.
+cd "$workdir" || exit 1
+setsid wine "$build/app/glintcatcher.exe" &
+app=$!
+asked=""
+gc_run_interrupted() {
+    if [ -n "$asked" ]; then
+        echo "Ending the Wine session without waiting for Glintcatcher." >&2
+        exit 130
+    fi
+    asked=1
+    echo "Ending Glintcatcher as \"Выход\" does (Ctrl-C again ends it at once) ..." >&2
+    wine "$build/tests/support/gc_ask_exit.exe" </dev/null >/dev/null 2>&1 \
+        || echo "Glintcatcher has no window to ask yet." >&2
+}
+trap gc_run_interrupted INT TERM
+while :; do
+    wait "$app"
+    status=$?
+    kill -0 "$app" 2>/dev/null || break
+done
+# A wait cut short by Ctrl-C gave no exit code; the ended process's own is kept.
+wait "$app" 2>/dev/null
+last=$?
+[ "$last" -ne 127 ] && status=$last
 echo "Glintcatcher ended with exit code $status." >&2
 exit $status

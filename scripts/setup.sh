@@ -18,6 +18,8 @@ packages=(
     # The X libraries Wine's display driver loads when present (input, cursors, RandR).
     libxrender1 libxrandr2 libxcursor1 libxi6 libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1
     xvfb xauth x11-utils
+    # X-level key presses for the test of scripts/run.sh.
+    xdotool
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     fonts-wine fonts-dejavu-core fonts-liberation
     locales

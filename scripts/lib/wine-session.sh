@@ -48,8 +48,9 @@ gc_session_start() {
     # A persistent server: each later process starts in milliseconds.
     wineserver -p
     # The desktop first, with its output going nowhere, so that no later program's
-    # pipes are inherited by it.
-    wine explorer.exe "/desktop=Default,$size" </dev/null >/dev/null 2>&1 &
+    # pipes are inherited by it; in a session of its own, like the X server, so that a
+    # Ctrl-C in the terminal does not take it away under a program that is still ending.
+    setsid wine explorer.exe "/desktop=Default,$size" </dev/null >/dev/null 2>&1 &
     GC_SESSION_PIDS+=($!)
     echo "$!" >>"$dir/pids"
 }
@@ -61,7 +62,7 @@ gc_session_start_xvfb() {
     rm -f "$fdfile"
     # The screen has the desktop's size: the X pointer starts at the screen's centre,
     # and Wine moves it only while it lies inside the desktop window.
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$fdfile" </dev/null >"$GC_SESSION_DIR/xvfb.log" 2>&1 &
+    setsid Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$fdfile" </dev/null >"$GC_SESSION_DIR/xvfb.log" 2>&1 &
     GC_SESSION_XVFB=$!
     echo "$GC_SESSION_XVFB" >>"$GC_SESSION_DIR/pids"
     local i
