@@ -2,7 +2,8 @@
 
 #include "output/BitmapPixels.h"
 #include "output/GifEncoder.h"
-#include "output/StbCodecs.h"
+#include "output/JpegEncoder.h"
+#include "output/PngEncoder.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -213,12 +214,11 @@ int ImageEncoders::SaveEncoded(HBITMAP bitmap, const char* fileName, Format form
     bool encoded = false;
     if (format == formatGif) {
         encoded = EncodeGif(image.pixels, image.width, image.height, &bytes);
+    } else if (format == formatPng) {
+        encoded = EncodePng(image.pixels, image.width, image.height, &bytes);
     } else {
         unsigned char* rgb = image.ToRgb();
-        if (rgb && format == formatPng) encoded = EncodePng(rgb, image.width, image.height, &bytes);
-        if (rgb && format == formatJpeg) {
-            encoded = EncodeJpeg(rgb, image.width, image.height, quality, &bytes);
-        }
+        if (rgb) encoded = EncodeJpeg(rgb, image.width, image.height, quality, &bytes);
         std::free(rgb);
     }
     if (!encoded) {

@@ -237,6 +237,26 @@ INSTANTIATE_TEST_SUITE_P(
                       "pic_000.PNG", "{F}\\pic_$TTL."}),
     FirstNameCaseName);
 
+// The quality in settings.ini is the file's; a stored -1 reads as 255 and writes the
+// best quality instead of failing or wrapping round.
+class JpegQuality : public Saving, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(JpegQuality, OfTheSettingsIsTheFiles) {
+    const std::string stored = GetParam();
+    WriteSettings(std::string("[SETTINGS]\r\n") + desktopKey + "COMPRESSION_TYPE=2\r\nJPG_QUALITY=" + stored +
+                  "\r\nPATH_TEMPLATE=" + PathOf("img$TTL.") + "\r\n");
+    ASSERT_TRUE(Start());
+    PressCombination(shiftF7);
+    ASSERT_TRUE(WaitForFile(PathOf("img000.JPG")));
+    EXPECT_EQ(stored == "-1" ? "100" : stored, gctest::IdentifyWithImageMagick(PathOf("img000.JPG"), "%Q"));
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stored, JpegQuality, ::testing::Values("90", "-1"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param[0] == '-' ? "minus1" : info.param);
+                         });
+
 const std::string olderPicture = "an older picture";
 
 TEST_F(Saving, ATakenCountedNameAdvancesTheCounter) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <commctrl.h>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -237,6 +238,32 @@ TEST_F(DispatcherTest, TheEndOfTheSessionWritesTheSettings) {
     EXPECT_FALSE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
     DeleteFileA("settings.ini");
     controller->totalPictures = 0;
+}
+
+// A GIF whose colour reduction runs out of memory fails its save as every failed save
+// does: a line in error.log with the name and the system's text, no file (the name
+// reserved for it is removed again), the counter unchanged.
+void* NoMemory(size_t) {
+    return nullptr;
+}
+
+TEST_F(DispatcherTest, AFailedReductionFailsTheSave) {
+    DeleteFileA("error.log");
+    controller->compressionType = 3;
+    controller->totalPictures = 0;
+    controller->encoders.allocate = NoMemory;
+    controller->RunAction(actionDesktop);
+    controller->encoders.allocate = std::malloc;
+    controller->compressionType = 0;
+
+    std::vector<unsigned char> bytes = gctest::ReadFileBytes("error.log");
+    const std::string log(bytes.begin(), bytes.end());
+    EXPECT_EQ(1u, CountOccurrences(log, "img000.GIF\"")) << log;
+    EXPECT_EQ(1u, CountOccurrences(log, gctest::SystemMessage(ERROR_NOT_ENOUGH_MEMORY))) << log;
+    EXPECT_FALSE(gctest::FileExists(AppEnvironment::scratch->Path() + "\\shots\\img000.GIF"));
+    EXPECT_EQ(0, controller->totalPictures);
+    EXPECT_EQ(nullptr, controller->grabber.bitmap);
+    DeleteFileA("error.log");
 }
 
 }  // namespace

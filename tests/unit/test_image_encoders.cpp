@@ -434,21 +434,34 @@ uint32_t Busy(int x, int y) {
     return h >> 8;
 }
 
+// Exact at every size: one band of rows or several deflated apart (each band's
+// stream continues the one before), photo-like and flat content alike.
 TEST(SavePng, IsPixelExactAsRgbWithoutAlpha) {
     ScratchDir dir("gc-png");
-    // The cursor drawn into a capture leaves 255 in the fourth byte of its pixels.
-    HBITMAP bitmap = PaintedBitmap(300, 200, [](int x, int y) { return Busy(x, y); });
-    const std::string name = dir / "busy.png";
-
-    ASSERT_EQ(Encoders().SavePng(bitmap, name.c_str()), 0) << GetLastError();
-    Pixels decoded;
-    ASSERT_TRUE(gctest::DecodeWithImageMagick(name, &decoded));
-    EXPECT_EQ(ComparePixels(BitmapPixels(bitmap), decoded), "");
-    std::vector<unsigned char> file = ReadFileBytes(name);
-    ASSERT_GE(file.size(), 33u);
-    EXPECT_EQ(file[24], 8) << "8 bits per channel";
-    EXPECT_EQ(file[25], 2) << "colour type RGB: no alpha for viewers to misread";
-    DeleteObject(bitmap);
+    const struct {
+        int width, height;
+        uint32_t (*colour)(int, int);
+    } cases[] = {
+        {1, 1, Busy},
+        {3, 17, Busy},
+        {300, 200, Busy},
+        {1920, 1080, Busy},
+        {1023, 777, [](int x, int y) { return (x / 64 + y / 48) % 3 ? 0xECE9D8u : 0x0A246Au; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        HBITMAP bitmap = PaintedBitmap(c.width, c.height, c.colour);
+        const std::string name = dir / "exact.png";
+        ASSERT_EQ(Encoders().SavePng(bitmap, name.c_str()), 0) << GetLastError();
+        Pixels decoded;
+        ASSERT_TRUE(gctest::DecodeWithImageMagick(name, &decoded));
+        EXPECT_EQ(ComparePixels(BitmapPixels(bitmap), decoded), "");
+        std::vector<unsigned char> file = ReadFileBytes(name);
+        ASSERT_GE(file.size(), 33u);
+        EXPECT_EQ(file[24], 8) << "8 bits per channel";
+        EXPECT_EQ(file[25], 2) << "colour type RGB: no alpha for viewers to misread";
+        DeleteObject(bitmap);
+    }
 }
 
 // Rows of a gradient repeat once filtered (each row adds the same step), so a filtered
@@ -588,7 +601,7 @@ TEST(AllEncoders, OutOfMemoryFailsCleanly) {
         SCOPED_TRACE(c.label);
         const std::string name = dir / "oom.pic";
         bool saved = false;
-        for (int ration = 0; ration < 64 && !saved; ++ration) {
+        for (int ration = 0; ration < 200 && !saved; ++ration) {
             SCOPED_TRACE(ration);
             allocationsLeft = ration;
             SetLastError(0);
