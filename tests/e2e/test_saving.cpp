@@ -319,6 +319,25 @@ TEST_F(Saving, AFailedSaveIsLoggedShownInTheTrayAndNotCounted) {
     EXPECT_EQ("5", Setting("TOTAL_PICTURES"));
 }
 
+TEST_F(Saving, AnActionWithoutAnMdiChildIsLoggedWithoutASlotsName) {
+    // Shift+F8 on the MDI-child slot, pressed with no MDI program in front.
+    WriteSettings("[SETTINGS]\r\nСнимать активное дочернее окно=375\r\nPATH_TEMPLATE=" + PathOf("img$TTL.") +
+                  "\r\n");
+    ASSERT_TRUE(Start());
+    PressCombination({MOD_SHIFT, VK_F8});
+    ASSERT_TRUE(WaitForFile(PathOf("error.log")));
+    std::vector<std::string> lines = Lines(ReadFile("error.log"));
+    ASSERT_EQ(1u, lines.size()) << ReadFile("error.log");
+    // No error code: a bare line break after the single-space label.
+    const std::string rest = "\"Дочернее окно не найдено\" \r\n";
+    EXPECT_TRUE(lines[0].size() > rest.size() && lines[0].compare(lines[0].size() - rest.size(), rest.size(), rest) == 0)
+        << "expected ..." << rest << "seen " << lines[0];
+    EXPECT_TRUE(TrayIconShows(TrayPicture::errorIcon));
+    EXPECT_EQ("Дочернее окно не найдено", ReadTrayTip());
+    EXPECT_TRUE(FilesEndingWith(Folder(), ".PNG").empty());
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
 TEST_F(Saving, AnUnknownFormatFailsEverySaveWithALogLine) {
     WriteSettings(std::string("[SETTINGS]\r\n") + desktopKey + "COMPRESSION_TYPE=7\r\nTOTAL_PICTURES=2\r\n" +
                   "PATH_TEMPLATE=" + PathOf("img$TTL.") + "\r\n");
