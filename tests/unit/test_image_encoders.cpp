@@ -128,6 +128,14 @@ HBITMAP MakeScreenBitmap(int width, int height) {
     });
 }
 
+// What ImageMagick decodes from the file against the bitmap's pixels: "" when equal,
+// else the first difference.
+std::string ImageMagickDifference(const std::string& file, HBITMAP bitmap) {
+    Pixels decoded;
+    if (!gctest::DecodeWithImageMagick(file, &decoded)) return "ImageMagick cannot read " + file;
+    return ComparePixels(BitmapPixels(bitmap), decoded);
+}
+
 // The memory device context the grabber passes with its capture.
 struct MemoryDC {
     HDC dc;
@@ -274,9 +282,7 @@ TEST(SaveBmp, ThirtyTwoBitPixelsCarryNoAlpha) {
     EXPECT_EQ(nonZero, 0u);
 
     EXPECT_EQ(gctest::IdentifyWithImageMagick(name, "%[opaque]"), "true");
-    Pixels decoded;
-    ASSERT_TRUE(gctest::DecodeWithImageMagick(name, &decoded));
-    EXPECT_EQ(ComparePixels(BitmapPixels(bitmap), decoded), "");
+    EXPECT_EQ(ImageMagickDifference(name, bitmap), "");
     DeleteObject(bitmap);
 }
 
@@ -453,9 +459,7 @@ TEST(SavePng, IsPixelExactAsRgbWithoutAlpha) {
         HBITMAP bitmap = PaintedBitmap(c.width, c.height, c.colour);
         const std::string name = dir / "exact.png";
         ASSERT_EQ(Encoders().SavePng(bitmap, name.c_str()), 0) << GetLastError();
-        Pixels decoded;
-        ASSERT_TRUE(gctest::DecodeWithImageMagick(name, &decoded));
-        EXPECT_EQ(ComparePixels(BitmapPixels(bitmap), decoded), "");
+        EXPECT_EQ(ImageMagickDifference(name, bitmap), "");
         std::vector<unsigned char> file = ReadFileBytes(name);
         ASSERT_GE(file.size(), 33u);
         EXPECT_EQ(file[24], 8) << "8 bits per channel";
@@ -476,9 +480,7 @@ TEST(SavePng, RowsAreFilteredBeforeDeflate) {
     ASSERT_EQ(Encoders().SavePng(bitmap, name.c_str()), 0) << GetLastError();
     const size_t raw = 512 * 512 * 3;
     EXPECT_LT(ReadFileBytes(name).size(), raw / 50);
-    Pixels decoded;
-    ASSERT_TRUE(gctest::DecodeWithImageMagick(name, &decoded));
-    EXPECT_EQ(ComparePixels(BitmapPixels(bitmap), decoded), "");
+    EXPECT_EQ(ImageMagickDifference(name, bitmap), "");
     DeleteObject(bitmap);
 }
 
@@ -536,9 +538,7 @@ TEST(SaveGif, AtMost256ColoursArePixelExact) {
         });
         const std::string name = dir / "exact.gif";
         ASSERT_EQ(Encoders().SaveGif(bitmap, name.c_str()), 0) << GetLastError();
-        Pixels decoded;
-        ASSERT_TRUE(gctest::DecodeWithImageMagick(name, &decoded));
-        EXPECT_EQ(ComparePixels(BitmapPixels(bitmap), decoded), "");
+        EXPECT_EQ(ImageMagickDifference(name, bitmap), "");
         DeleteObject(bitmap);
     }
 }
