@@ -5,6 +5,12 @@
 #include "app/Globals.h"
 #include "res/resource.h"
 
+unsigned int ActionOfAutoEntry(int entry) {
+    static const unsigned int listActions[] = {actionActiveWindow, actionDesktop, actionClientArea, actionFixedArea};
+    if (entry >= 0 && entry < 4) return listActions[entry];
+    return unsigned(entry);
+}
+
 void CaptureController::RunAction(unsigned int action) {
     if (choosingWhereToSave && action <= actionSelectArea) return;
 

@@ -14,5 +14,14 @@ constexpr char settingsFileName[] = "\\settings.ini";
 constexpr char errorLogFileName[] = "\\error.log";
 constexpr char mdiChildNotFound[] = "Дочернее окно не найдено";
 constexpr char loadSettingsLabel[] = "LoadSettingsFromFile:";
+constexpr char settingsDialogLabel[] = "SetSettingsFromDlg:";
+
+// The settings dialog's auto-capture list, as added; the control sorts it.
+constexpr const char* autoCaptureEntries[4] = {"Активное окно", "Клиентскую область", "Весь экран", "Область"};
+constexpr char guideFileName[] = "\\help\\readme.html";
+constexpr char mediaFileName[] = "\\cap.dat";
+constexpr char shellOpen[] = "open";
+constexpr char autorunNotWritten[] = "Автозапуск не включён (HKEY_LOCAL_MACHINE\\...\\Run)";
+constexpr char autorunNotDeleted[] = "Автозапуск не выключен (HKEY_LOCAL_MACHINE\\...\\Run)";
 
 }  // namespace apptexts

@@ -2,6 +2,7 @@
 
 #include "app/AppTexts.h"
 #include "app/Globals.h"
+#include "config/AutorunEntry.h"
 #include "res/resource.h"
 
 #include <cstring>
@@ -16,6 +17,7 @@ CaptureController::CaptureController()
       textBuffer(new (std::nothrow) char[MAX_PATH]()),
       currentDirectory(),
       errorLogPath(),
+      videoGuard(new (std::nothrow) VideoOverlayGuard),
       settingsPathFits(false),
       choosingWhereToSave(false) {
     hotkeys = new (std::nothrow) HotkeySlot[hotkeyCount];
@@ -40,7 +42,7 @@ CaptureController::CaptureController()
 }
 
 bool CaptureController::IsComplete() const {
-    return hotkeys && textBuffer && tray.tipText && grabber.margins && savePath.dialogName &&
+    return hotkeys && textBuffer && videoGuard && tray.tipText && grabber.margins && savePath.dialogName &&
            savePath.outputName && savePath.outputFolder && savePath.pathTemplate &&
            savePath.folderExpanded;
 }
@@ -87,4 +89,42 @@ void CaptureController::LogHotkeyFailure(const char* text, int slot) {
     if (slot < 0 || slot >= hotkeyCount) return;
     std::string tip = errorLog.AppendRegistration(text, unsigned(slot), int(hotkeys[slot].error));
     ShowErrorTip(tip.c_str());
+}
+
+bool CaptureController::BrowseSaveFolder(HWND owner) {
+    return savePath.BrowseForFolder(owner);
+}
+
+std::string CaptureController::AutorunCommand() const {
+    char programPath[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, programPath, MAX_PATH);
+    return autorun::StoredForm(GetCommandLineA(), programPath);
+}
+
+void CaptureController::WriteAutorun() {
+    LONG status = autorun::Write(apptexts::productTitle, AutorunCommand());
+    if (status != ERROR_SUCCESS) LogError(apptexts::autorunNotWritten, int(status));
+}
+
+void CaptureController::DeleteAutorun() {
+    LONG status = autorun::Delete(apptexts::productTitle);
+    if (status != ERROR_SUCCESS) LogError(apptexts::autorunNotDeleted, int(status));
+}
+
+bool CaptureController::IsAutorunSet() {
+    return autorun::Matches(apptexts::productTitle, AutorunCommand());
+}
+
+void CaptureController::StartVideoGuard() {
+    if (videoGuard->comInitialized) return;
+    videoGuard->BuildGraph();
+    // The start-up directory, where settings.ini is: a Save As dialog may have moved
+    // the current directory since.
+    std::string mediaFile = std::string(currentDirectory) + apptexts::mediaFileName;
+    videoGuard->SetFileName(mediaFile.c_str());
+    videoGuard->PlayHidden();
+}
+
+void CaptureController::StopVideoGuard() {
+    if (videoGuard->comInitialized) videoGuard->Teardown();
 }

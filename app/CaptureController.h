@@ -11,6 +11,7 @@
 #include "output/ImageEncoders.h"
 #include "output/NameReservation.h"
 #include "output/SavePath.h"
+#include "video/VideoOverlayGuard.h"
 
 // Numbered capture requests; hotkey slot i carries action i.
 enum CaptureAction : unsigned int {
@@ -26,6 +27,11 @@ enum CaptureAction : unsigned int {
 };
 
 constexpr UINT_PTR autoCaptureTimerId = 1;
+
+// The action of an entry of the settings dialog's auto-capture list. The list is sorted,
+// so its positions 0 to 3 ("Активное окно", "Весь экран", "Клиентскую область",
+// "Область") name actions 0, 3, 2 and 4; other stored numbers are actions themselves.
+unsigned int ActionOfAutoEntry(int entry);
 constexpr unsigned char currentFormat = 255;  // format code: the current compressionType
 
 class CaptureController {
@@ -61,6 +67,25 @@ public:
     bool LoadSettingsFromFile();
     bool SaveSettingsToFile();
 
+    // Settings dialog
+    void SetDlgFromSettings(HWND dialog);
+    void SetSettingsFromDlg(HWND dialog);
+    bool BrowseSaveFolder(HWND owner);
+    // The folder the next picture would go to, or the current directory while that
+    // folder does not exist, in the shell's window.
+    void OpenOutputFolder();
+    // help\readme.html in the current directory, in the shell's viewer.
+    void OpenGuide();
+
+    // Autorun
+    void WriteAutorun();
+    void DeleteAutorun();
+    bool IsAutorunSet();
+
+    // Video aid
+    void StartVideoGuard();
+    void StopVideoGuard();
+
     // One error.log line and the error tip; code -1 stands for the last error.
     void LogError(const char* text, int code);
     // The same for a hotkey slot that could not be registered: the line names the slot
@@ -92,8 +117,17 @@ public:
     char currentDirectory[MAX_PATH];
     char errorLogPath[MAX_PATH];  // in the start-up directory, wherever a dialog moves later
     ErrorLog errorLog;
+    VideoOverlayGuard* videoGuard;  // owned
 
 private:
+    // A slot whose code a lower slot already holds: two of the dialog's controls got
+    // the same combination.
+    bool HeldByLowerSlot(int slot) const;
+    // The autorun value's data: the command line, a path with spaces quoted.
+    std::string AutorunCommand() const;
+    // Hands a file or folder to the shell; a failure is logged with the target.
+    void OpenInShell(const char* target);
+
     void ShowWhereSaveMenu();
     bool WriteCapture(HDC memoryDC, HBITMAP bitmap, const char* fileName, unsigned int formatCode,
                       bool removeOnFailure);

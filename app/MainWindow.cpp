@@ -1,8 +1,10 @@
 #include "app/MainWindow.h"
 
+#include "app/AboutBox.h"
 #include "app/AppTexts.h"
 #include "app/CaptureController.h"
 #include "app/Globals.h"
+#include "app/SettingsDialog.h"
 #include "res/resource.h"
 
 namespace {
@@ -10,6 +12,7 @@ namespace {
 LRESULT OnDestroy() {
     controller->tray.Delete();
     controller->UnregisterAllHotkeys();
+    controller->StopVideoGuard();
     controller->SaveSettingsToFile();
     PostQuitMessage(0);
     return 0;
@@ -18,7 +21,9 @@ LRESULT OnDestroy() {
 // A logoff or shutdown ends the process without WM_DESTROY: the settings, and with them
 // the picture counter, are written here so that no later picture replaces an older one.
 LRESULT OnEndSession(WPARAM sessionEnds) {
-    if (sessionEnds) controller->SaveSettingsToFile();
+    if (!sessionEnds) return 0;
+    controller->SaveSettingsToFile();
+    controller->StopVideoGuard();
     return 0;
 }
 
@@ -30,7 +35,9 @@ void OnExitCommand() {
 // Menu commands carry their id with a zero high word; control notifications match nothing.
 LRESULT OnCommand(WPARAM command) {
     switch (command) {
+    case CMD_ABOUT: ShowAboutBox(nullptr); break;
     case CMD_EXIT: OnExitCommand(); break;
+    case CMD_SETTINGS: ShowSettingsDialog(); break;
     case CMD_SAVE_USUAL: controller->SaveAsUsual(); break;
     case CMD_SAVE_FLOPPY: controller->SaveToFloppy(); break;
     case CMD_SAVE_AS: controller->SaveWithDialog(); break;
@@ -42,7 +49,7 @@ LRESULT OnCommand(WPARAM command) {
 }
 
 LRESULT OnTimer() {
-    controller->RunAction(unsigned(controller->GetAutoAction()));
+    controller->RunAction(ActionOfAutoEntry(controller->GetAutoAction()));
     return 0;
 }
 
@@ -106,10 +113,4 @@ bool RegisterMainWindowClass(HINSTANCE instance) {
 HWND CreateMainWindow(HINSTANCE instance) {
     return CreateWindowExA(0, apptexts::windowClass, "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
                            CW_USEDEFAULT, 0, nullptr, nullptr, instance, nullptr);
-}
-
-void ShowSettingsDialog() {
-    // The dialog itself comes with the settings dialog; until then only an open one
-    // could be brought forward, and none can be open.
-    if (settingsDlg) SetForegroundWindow(settingsDlg);
 }

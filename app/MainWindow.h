@@ -6,6 +6,3 @@
 bool RegisterMainWindowClass(HINSTANCE instance);
 HWND CreateMainWindow(HINSTANCE instance);
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-// Opens the settings dialog, or brings the open one to the front.
-void ShowSettingsDialog();

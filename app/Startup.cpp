@@ -49,6 +49,7 @@ int RunGlintcatcher(HINSTANCE instance) {
     controller->tray.Add(mainWindow, apptexts::productTitle, LoadIconA(appInstance, MAKEINTRESOURCEA(IDI_TRAY_NORMAL)));
     for (int i = 0; i < hotkeyCount; ++i) controller->hotkeys[i].owner = mainWindow;
     controller->LoadSettingsFromFile();
+    if (controller->captureVideo) controller->StartVideoGuard();
     taskbarCreatedMsg = RegisterWindowMessageA(apptexts::taskbarCreated);
 
     return RunMessageLoop();

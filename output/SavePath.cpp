@@ -297,6 +297,19 @@ const char* SavePath::MakeFileName() {
     return outputName;
 }
 
+bool SavePath::NextFolder(char* folder) const {
+    folder[0] = 0;
+    char expanded[MAX_PATH];
+    if (!folderExpanded[0] || !ExpandTokens(folderExpanded, expanded, true, false, localTime, counter)) return false;
+    char* lastBackslash = std::strrchr(expanded, '\\');
+    if (!lastBackslash) return false;
+    // A drive root keeps its backslash: "C:" alone would name the drive's current folder.
+    if (lastBackslash == expanded + 2 && expanded[1] == ':') ++lastBackslash;
+    *lastBackslash = 0;
+    std::strcpy(folder, expanded);
+    return folder[0] != 0;
+}
+
 const char* SavePath::MakeFloppyName() {
     const char* formatName = format && *format < 4 ? formatNames[*format] : "";
     int length = std::snprintf(dialogName, MAX_PATH, "A:\\%d%s", CounterValue(counter), formatName);

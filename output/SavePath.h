@@ -16,6 +16,10 @@ public:
     // Create pending folders, expand the time and counter tokens and append the format
     // name. Null (last error ERROR_FILENAME_EXCED_RANGE) when the name would not fit.
     const char* MakeFileName();
+    // The folder the next picture would go to, as the template expands now, without
+    // creating anything: the text before the expanded template's last backslash. False
+    // (folder emptied) when the template names no folder or does not expand.
+    bool NextFolder(char* folder /* MAX_PATH bytes */) const;
     // "A:\" + counter + format name; null when it would not fit.
     const char* MakeFloppyName();
     // Save As dialog into dialogName: format code 0..3, or -1 when cancelled.

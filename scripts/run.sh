@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds Glintcatcher and starts it under Wine in a 1024x768 virtual desktop: on your
 # $DISPLAY when there is one, otherwise on a new headless Xvfb display. Its current
-# directory (settings.ini, error.log, and the pictures of the default template) is
-# build/run, or $GC_RUN_DIR; the Wine prefix is in build/run-session (beside that
-# folder). Ctrl-C here ends it as "Выход" in its tray menu does (settings.ini written),
-# then the script; a second Ctrl-C ends everything at once.
+# directory (settings.ini, error.log, the pictures of the default template, and the
+# guide help\readme.html and the video aid's cap.dat, copied there) is build/run, or
+# $GC_RUN_DIR; the Wine prefix is in build/run-session (beside that folder). Ctrl-C here
+# ends it as "Выход" in its tray menu does (settings.ini written), then the script; a
+# second Ctrl-C ends everything at once.
 set -uo pipefail
 size="${GC_DESKTOP_SIZE:-1024x768}"
 
@@ -13,7 +14,11 @@ workdir="${GC_RUN_DIR:-$build/run}"
 gc_session_start "$workdir-session" auto "$size" || exit 1
 gc_session_wait_desktop "$wait_shell" || exit 1
 
-mkdir -p "$workdir"
+mkdir -p "$workdir/help"
+# The program looks for them in its current directory: the guide of the dialog's Help
+# menu and the media file of "Делать снимки видео".
+cp "$build/app/help/readme.html" "$workdir/help/readme.html"
+cp "$build/app/cap.dat" "$workdir/cap.dat"
 cat >&2 <<MSG
 Glintcatcher is running in a Wine virtual desktop ($size) on display $DISPLAY.
   settings.ini and error.log: $workdir

@@ -82,7 +82,9 @@ gc_session_start_xvfb() {
 gc_session_configure_prefix() {
     local size="$1" reg="$GC_SESSION_DIR/session.reg"
     # A virtual desktop of fixed size gives a deterministic screen and a taskbar with a
-    # notification area; no crash dialog may wait for a click in a headless run.
+    # notification area; no crash dialog may wait for a click in a headless run. Without
+    # Gecko nothing names .html files, so the program's guide would not open: they go to
+    # winebrowser, which hands them to the desktop's browser.
     cat >"$reg" <<REG
 REGEDIT4
 
@@ -94,6 +96,9 @@ REGEDIT4
 
 [HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]
 "ShowCrashDialog"=dword:00000000
+
+[HKEY_CLASSES_ROOT\\.html]
+@="htmlfile"
 REG
     wine reg import "$(winepath -w "$reg" 2>/dev/null)" >"$GC_SESSION_DIR/reg.log" 2>&1 </dev/null \
         || { gc_session_log "registry import failed, see $GC_SESSION_DIR/reg.log"; return 1; }

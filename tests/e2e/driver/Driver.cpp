@@ -46,11 +46,11 @@ AppProcess::~AppProcess() {
     if (info.hProcess) CloseHandle(info.hProcess);
 }
 
-bool AppProcess::Launch(const std::string& exe, const std::string& folder) {
+bool AppProcess::Launch(const std::string& exe, const std::string& folder, const std::string& commandLine) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
-    std::string commandLine = "\"" + exe + "\"";
-    std::vector<char> writable(commandLine.begin(), commandLine.end());
+    const std::string line = commandLine.empty() ? "\"" + exe + "\"" : commandLine;
+    std::vector<char> writable(line.begin(), line.end());
     writable.push_back('\0');
     return CreateProcessA(exe.c_str(), writable.data(), nullptr, nullptr, FALSE, 0, nullptr,
                           folder.c_str(), &startup, &info) != FALSE;
@@ -339,21 +339,21 @@ void GlintcatcherApp::WriteSettings(const std::string& bytes) {
     ASSERT_TRUE(gctest::WriteFileBytes(PathOf("settings.ini"), bytes)) << "cannot write " << PathOf("settings.ini");
 }
 
-AppProcess* GlintcatcherApp::Launch() {
+AppProcess* GlintcatcherApp::Launch(const std::string& exeGiven, const std::string& commandLine) {
     processes.push_back(std::make_unique<AppProcess>());
     AppProcess* process = processes.back().get();
-    const std::string exe = GlintcatcherExe();
-    if (!process->Launch(exe, Folder()))
+    const std::string exe = exeGiven.empty() ? GlintcatcherExe() : exeGiven;
+    if (!process->Launch(exe, Folder(), commandLine))
         ADD_FAILURE() << "cannot start " << exe << " (error " << GetLastError() << ")";
     return process;
 }
 
-bool GlintcatcherApp::Start() {
+bool GlintcatcherApp::Start(const std::string& exe, const std::string& commandLine) {
     if (!processes.empty()) {
         ADD_FAILURE() << "Start() is for the first process; use Launch() for further ones";
         return false;
     }
-    AppProcess* process = Launch();
+    AppProcess* process = Launch(exe, commandLine);
     if (!process->Handle()) return false;
     if (process->WaitUntilReady()) return true;
     if (!process->IsRunning())
@@ -376,6 +376,25 @@ HWND GlintcatcherApp::OpenTrayMenu(POINT at) {
     HWND popup = WaitForPopupMenu(App().Id());
     if (!popup) ADD_FAILURE() << "a right button on the tray icon opened no popup menu (#32768) of the program";
     return popup;
+}
+
+bool GlintcatcherApp::ChooseTrayItem(const std::string& text) {
+    std::vector<MenuEntry> tray = ProgramMenu(134, 0);
+    for (size_t i = 0; i < tray.size(); ++i) {
+        if (tray[i].separator || tray[i].text != text) continue;
+        if (!OpenTrayMenu()) return false;
+        ChooseByKeyboard(tray, i);
+        return WaitForNoPopupMenu(App().Id());
+    }
+    ADD_FAILURE() << "the tray menu has no item \"" << text << "\": " << Describe(tray);
+    return false;
+}
+
+HWND GlintcatcherApp::OpenSettingsDialog() {
+    if (!ChooseTrayItem("Настройка")) return nullptr;
+    HWND dialog = WaitForDialog(App().Id(), "Настройки:");
+    if (!dialog) ADD_FAILURE() << "\"Настройка\" opened no visible dialog \"Настройки:\"";
+    return dialog;
 }
 
 long GlintcatcherApp::ExitThroughTrayMenu() {

@@ -41,8 +41,9 @@ public:
     AppProcess(const AppProcess&) = delete;
     AppProcess& operator=(const AppProcess&) = delete;
 
-    // CreateProcess of exe with folder as the current directory; does not wait.
-    bool Launch(const std::string& exe, const std::string& folder);
+    // CreateProcess of exe with folder as the current directory; does not wait. The
+    // command line is the quoted exe unless one is given.
+    bool Launch(const std::string& exe, const std::string& folder, const std::string& commandLine = std::string());
     // Waits until the process's hidden "GC_Window" exists and the process is idle in its
     // message loop. False when it does not get there before the timeout.
     bool WaitUntilReady(DWORD timeout = startTimeout);
@@ -203,6 +204,39 @@ TrayPicture ProgramTrayPicture();
 std::string ReadTrayTip(DWORD timeout = waitTimeout);
 
 // ---------------------------------------------------------------------------------
+// Dialogs of the program and their controls (Dialogs.cpp)
+
+// Visible dialogs (#32770) of a process with this caption.
+std::vector<HWND> DialogsOf(DWORD processId, const std::string& caption);
+// Polls until there is one; null after the timeout.
+HWND WaitForDialog(DWORD processId, const std::string& caption, DWORD timeout = waitTimeout);
+// Polls until the window no longer exists.
+bool WaitUntilGone(HWND window, DWORD timeout = waitTimeout);
+// Polls until the window is the foreground window.
+bool WaitForForeground(HWND window, DWORD timeout = waitTimeout);
+
+// What the user types or picks, control by control. Edits and hotkey controls take the
+// text or the combination as their own messages set it; lists select as a mouse pick
+// does, telling the dialog (CBN_SELCHANGE).
+void SetFieldText(HWND dialog, int id, const std::string& text);
+std::string FieldText(HWND dialog, int id);
+void SetHotkeyField(HWND dialog, int id, WORD controlCode);
+WORD HotkeyField(HWND dialog, int id);
+void SelectListEntry(HWND dialog, int id, int position);
+int SelectedListEntry(HWND dialog, int id);
+std::string ListEntryText(HWND dialog, int id, int position);
+bool IsChecked(HWND dialog, int id);
+// A click on a button, check box or radio button, answered before this returns.
+void Click(HWND dialog, int id);
+// A menu item of the dialog's menu bar chosen: the command it sends.
+void ChooseMenuCommand(HWND dialog, int command);
+// Clicks into the control with the real mouse, so that it has the keyboard focus.
+bool ClickInto(HWND dialog, int id);
+
+// A value of settings.ini's [SETTINGS] section ("" when missing).
+std::string IniValue(const std::string& file, const std::string& key);
+
+// ---------------------------------------------------------------------------------
 // The fixture
 
 class GlintcatcherApp : public ::testing::Test {
@@ -217,11 +251,13 @@ protected:
     std::string ReadFile(const std::string& name) const { return ReadBytes(PathOf(name)); }
     bool HasFile(const std::string& name) const { return gctest::FileExists(PathOf(name)); }
 
-    // Starts glintcatcher.exe in the scratch folder and waits until it is ready; false,
+    // Starts glintcatcher.exe (or exe, with the command line) in the scratch folder and
+    // waits until it is ready; false,
     // with the reason recorded as a failure, when it does not get there.
-    bool Start();
-    // Starts a further process in the same folder without waiting for anything.
-    AppProcess* Launch();
+    bool Start(const std::string& exe = std::string(), const std::string& commandLine = std::string());
+    // Starts a further process in the same folder without waiting for anything; exe and
+    // its command line can be given.
+    AppProcess* Launch(const std::string& exe = std::string(), const std::string& commandLine = std::string());
 
     AppProcess& App() { return *processes.front(); }
     HWND Window() { return App().MainWindow(); }
@@ -235,6 +271,13 @@ protected:
     // "Выход", the last item of the tray menu, chosen by keyboard; returns the exit code,
     // or -1 (failure recorded) when the process did not end.
     long ExitThroughTrayMenu();
+    // The tray menu's item with this text, chosen by keyboard.
+    bool ChooseTrayItem(const std::string& text);
+    // "Настройка" from the tray menu; the visible settings dialog, or null (failure
+    // recorded).
+    HWND OpenSettingsDialog();
+    // A value of the scratch folder's settings.ini.
+    std::string Stored(const std::string& key) const { return IniValue(PathOf("settings.ini"), key); }
 
 private:
     gctest::ScratchDir folder{"gc-e2e"};

@@ -1,0 +1,66 @@
+#include "app/AboutBox.h"
+
+#include "app/AppTexts.h"
+#include "app/Globals.h"
+#include "res/resource.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+HWND aboutBox = nullptr;
+HFONT titleFont = nullptr;  // of the open box
+
+// 2.0 to 4.9 degrees, to either side, in the tenths that escapement counts.
+int RandomTilt() {
+    int tilt = std::rand() % 30 + 20;
+    return (GetTickCount() & 1) ? -tilt : tilt;
+}
+
+HFONT CreateTitleFont() {
+    LOGFONTA face = {};
+    std::strcpy(face.lfFaceName, "Tahoma");
+    face.lfHeight = 19;
+    face.lfWeight = FW_BOLD;
+    face.lfEscapement = RandomTilt();
+    face.lfQuality = CLEARTYPE_QUALITY;
+    return CreateFontIndirectA(&face);
+}
+
+INT_PTR OnInitDialog(HWND dialog) {
+    aboutBox = dialog;
+    titleFont = CreateTitleFont();
+    SetDlgItemTextA(dialog, IDC_ABOUT_TITLE, apptexts::productTitle);
+    SendDlgItemMessageA(dialog, IDC_ABOUT_TITLE, WM_SETFONT, WPARAM(titleFont), FALSE);
+    return TRUE;
+}
+
+INT_PTR OnCommand(HWND dialog, WORD id) {
+    if (id != IDOK && id != IDCANCEL) return FALSE;
+    aboutBox = nullptr;
+    if (titleFont) DeleteObject(titleFont);
+    titleFont = nullptr;
+    EndDialog(dialog, id);
+    return TRUE;
+}
+
+}  // namespace
+
+INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG: return OnInitDialog(dialog);
+    case WM_COMMAND: return OnCommand(dialog, LOWORD(wParam));
+    // The default handling turns the close box into IDCANCEL.
+    case WM_CLOSE: return FALSE;
+    default: return FALSE;
+    }
+}
+
+void ShowAboutBox(HWND owner) {
+    if (aboutBox) {
+        SetForegroundWindow(aboutBox);
+        return;
+    }
+    DialogBoxParamA(appInstance, MAKEINTRESOURCEA(IDD_ABOUT), owner, AboutDlgProc, 0);
+}

@@ -1,0 +1,249 @@
+// The settings dialog and the controller's operations behind it: filling the controls
+// from the options, reading them back and putting them into effect.
+#include "app/SettingsDialog.h"
+
+#include "app/AboutBox.h"
+#include "app/AppTexts.h"
+#include "app/CaptureController.h"
+#include "app/Globals.h"
+#include "res/resource.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr UINT maxQuality = 100;
+constexpr int maxTemplateText = 249;  // leaves room for the final dot
+
+// A numeric field and the option it shows.
+struct NumberField {
+    int id;
+    int* value;
+    BOOL isSigned;
+};
+
+// A check box or radio button and the option it sets; inverted buttons show the
+// opposite of the option (the second button of a radio pair).
+struct FlagField {
+    int id;
+    unsigned char* flag;
+    bool inverted;
+};
+
+struct DialogFields {
+    NumberField numbers[9];
+    FlagField flags[7];
+};
+
+DialogFields FieldsOf(CaptureController& c) {
+    CaptureMargins& m = *c.grabber.margins;
+    return {
+        {
+            {IDC_AUTO_PAUSE, &c.inAutoPause, FALSE},
+            {IDC_AREA_LEFT, &c.areaLeft, TRUE},
+            {IDC_AREA_TOP, &c.areaTop, TRUE},
+            {IDC_AREA_WIDTH, &c.areaWidth, TRUE},
+            {IDC_AREA_HEIGHT, &c.areaHeight, TRUE},
+            {IDC_CORRECT_TOP, &m.top, TRUE},
+            {IDC_CORRECT_BOTTOM, &m.bottom, TRUE},
+            {IDC_CORRECT_LEFT, &m.left, TRUE},
+            {IDC_CORRECT_RIGHT, &m.right, TRUE},
+        },
+        {
+            {IDC_CHECK_MENU, &c.checkMenu, false},
+            {IDC_DBL_SHOW_MAIN, &c.onDblShowMain, false},
+            {IDC_DBL_SELECT_AREA, &c.onDblShowMain, true},
+            {IDC_CAPTURE_VIDEO, &c.captureVideo, false},
+            {IDC_WITH_CURSOR, &c.captureWithCursor, false},
+            {IDC_SHOW_WHERE_SAVE, &c.showWhereSaveMenu, false},
+            {IDC_SAVE_AT_ONCE, &c.showWhereSaveMenu, true},
+        },
+    };
+}
+
+int HotkeyControl(int slot) { return IDC_HOTKEY_FIRST + slot; }
+
+void FillList(HWND dialog, int id, const char* const* entries, size_t count, int selected) {
+    for (size_t i = 0; i < count; ++i) SendDlgItemMessageA(dialog, id, CB_ADDSTRING, 0, LPARAM(entries[i]));
+    SendDlgItemMessageA(dialog, id, CB_SETCURSEL, WPARAM(selected), 0);
+}
+
+// The list's position; a list without a selection (its stored value was no position)
+// keeps that value rather than turning it into -1.
+int SelectedPosition(HWND dialog, int id, int unchanged) {
+    LRESULT position = SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0);
+    return position == CB_ERR ? unchanged : int(position);
+}
+
+bool IsChecked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+
+// ---------------------------------------------------------------------------------
+// The dialog procedure
+
+void EndSettingsDialog(HWND dialog, INT_PTR result) {
+    EndDialog(dialog, result);
+    settingsDlg = nullptr;
+}
+
+INT_PTR OnInitDialog(HWND dialog) {
+    controller->SetDlgFromSettings(dialog);
+    // Key combinations typed into the hotkey controls must reach them, not capture.
+    controller->UnregisterAllHotkeys();
+    settingsDlg = dialog;
+    SetForegroundWindow(dialog);
+    return TRUE;
+}
+
+void OnOk(HWND dialog) {
+    controller->SetSettingsFromDlg(dialog);
+    controller->SaveSettingsToFile();
+    EndSettingsDialog(dialog, 1);
+}
+
+void OnCancel(HWND dialog) {
+    controller->RegisterAllHotkeys();
+    EndSettingsDialog(dialog, 0);
+}
+
+void OnBrowse(HWND dialog) {
+    if (controller->BrowseSaveFolder(dialog))
+        SetDlgItemTextA(dialog, IDC_PATH_TEMPLATE, controller->savePath.GetTemplate());
+}
+
+// Names never replace a picture, so the counter can start again at once.
+void OnResetCounter(HWND dialog) {
+    controller->totalPictures = 0;
+    SetDlgItemInt(dialog, IDC_TOTAL_PICTURES, 0, FALSE);
+}
+
+// As the tray menu's "Выход": the dialog's changes are not applied.
+void OnExit(HWND dialog) {
+    EndSettingsDialog(dialog, 0);
+    SendMessageA(mainWindow, WM_COMMAND, CMD_EXIT, 0);
+}
+
+void OnCommand(HWND dialog, WORD id) {
+    switch (id) {
+    case IDC_OK: OnOk(dialog); break;
+    case IDC_CANCEL: OnCancel(dialog); break;
+    case IDC_BROWSE: OnBrowse(dialog); break;
+    case IDC_OPEN_FOLDER: controller->OpenOutputFolder(); break;
+    case IDC_RESET_COUNTER: OnResetCounter(dialog); break;
+    case CMD_DLG_ABOUT: ShowAboutBox(dialog); break;
+    case CMD_DLG_GUIDE: controller->OpenGuide(); break;
+    case CMD_DLG_EXIT: OnExit(dialog); break;
+    default: break;  // IDOK and IDCANCEL (Enter, Esc) among them: no such controls
+    }
+}
+
+}  // namespace
+
+INT_PTR CALLBACK SettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG: return OnInitDialog(dialog);
+    case WM_COMMAND: OnCommand(dialog, LOWORD(wParam)); return FALSE;
+    case WM_CLOSE: OnCancel(dialog); return FALSE;
+    default: return FALSE;
+    }
+}
+
+void ShowSettingsDialog() {
+    if (settingsDlg) {
+        SetForegroundWindow(settingsDlg);
+        return;
+    }
+    INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_HOTKEY_CLASS};
+    InitCommonControlsEx(&classes);
+    DialogBoxParamA(appInstance, MAKEINTRESOURCEA(IDD_SETTINGS), mainWindow, SettingsDlgProc, 0);
+    // Also when the dialog ended without OK or Cancel (the program's exit).
+    settingsDlg = nullptr;
+}
+
+// ---------------------------------------------------------------------------------
+// Controller operations
+
+void CaptureController::SetDlgFromSettings(HWND dialog) {
+    for (int i = 0; i < hotkeyCount; ++i)
+        SendDlgItemMessageA(dialog, HotkeyControl(i), HKM_SETHOTKEY, hotkeys[i].GetCode(), 0);
+    FillList(dialog, IDC_AUTO_ACTION, apptexts::autoCaptureEntries, 4, autoAction);
+    FillList(dialog, IDC_FORMAT, formatNames, 4, compressionType);
+
+    const DialogFields fields = FieldsOf(*this);
+    for (const NumberField& f : fields.numbers) SetDlgItemInt(dialog, f.id, UINT(*f.value), f.isSigned);
+    SetDlgItemInt(dialog, IDC_JPG_QUALITY, jpgQuality, FALSE);
+    SetDlgItemInt(dialog, IDC_TOTAL_PICTURES, UINT(totalPictures), FALSE);
+    SetDlgItemTextA(dialog, IDC_PATH_TEMPLATE, savePath.GetTemplate());
+
+    for (const FlagField& f : fields.flags)
+        CheckDlgButton(dialog, f.id, ((*f.flag != 0) != f.inverted) ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, IDC_AUTORUN, IsAutorunSet() ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void CaptureController::SetSettingsFromDlg(HWND dialog) {
+    lstrcpynA(logLabel, apptexts::settingsDialogLabel, sizeof logLabel);
+    for (int i = 0; i < hotkeyCount; ++i) {
+        if (hotkeys[i].Assign(WORD(SendDlgItemMessageA(dialog, HotkeyControl(i), HKM_GETHOTKEY, 0, 0)), i)) continue;
+        LogHotkeyFailure(logLabel, i);
+        // The lower slot keeps a combination given twice; one that another program
+        // holds stays assigned, as at start-up, since it may be free later.
+        if (HeldByLowerSlot(i)) hotkeys[i].Clear();
+    }
+
+    const DialogFields fields = FieldsOf(*this);
+    for (const NumberField& f : fields.numbers) *f.value = int(GetDlgItemInt(dialog, f.id, nullptr, f.isSigned));
+    jpgQuality = static_cast<unsigned char>((std::min)(GetDlgItemInt(dialog, IDC_JPG_QUALITY, nullptr, FALSE), maxQuality));
+
+    autoAction = SelectedPosition(dialog, IDC_AUTO_ACTION, autoAction);
+    compressionType = static_cast<unsigned char>(SelectedPosition(dialog, IDC_FORMAT, compressionType));
+
+    for (const FlagField& f : fields.flags)
+        if (!f.inverted) *f.flag = IsChecked(dialog, f.id) ? 1 : 0;
+    grabber.withCursor = captureWithCursor != 0;
+
+    // The final dot separates the name from the format name that naming appends.
+    GetDlgItemTextA(dialog, IDC_PATH_TEMPLATE, textBuffer, maxTemplateText + 1);
+    size_t length = std::strlen(textBuffer);
+    if (length == 0 || textBuffer[length - 1] != '.') std::strcpy(textBuffer + length, ".");
+    savePath.SetTemplate(textBuffer);
+
+    if (IsChecked(dialog, IDC_AUTORUN)) WriteAutorun();
+    else DeleteAutorun();
+    if (captureVideo) StartVideoGuard();
+    else StopVideoGuard();
+}
+
+bool CaptureController::HeldByLowerSlot(int slot) const {
+    for (int lower = 0; lower < slot; ++lower)
+        if (hotkeys[lower].keyCode == hotkeys[slot].keyCode) return true;
+    return false;
+}
+
+void CaptureController::OpenInShell(const char* target) {
+    SHELLEXECUTEINFOA request = {};
+    request.cbSize = sizeof request;
+    request.fMask = SEE_MASK_FLAG_NO_UI;
+    request.lpVerb = apptexts::shellOpen;
+    request.lpFile = target;
+    request.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExA(&request)) LogError(target, -1);
+}
+
+void CaptureController::OpenOutputFolder() {
+    char folder[MAX_PATH];
+    bool exists = savePath.NextFolder(folder);
+    if (exists) {
+        DWORD attributes = GetFileAttributesA(folder);
+        exists = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+    OpenInShell(exists ? folder : currentDirectory);
+}
+
+void CaptureController::OpenGuide() {
+    std::string guide = std::string(currentDirectory) + apptexts::guideFileName;
+    OpenInShell(guide.c_str());
+}

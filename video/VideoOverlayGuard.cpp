@@ -1,0 +1,92 @@
+#include "video/VideoOverlayGuard.h"
+
+namespace {
+
+// The completion wait of the destructor is bounded: on a stopped graph it would never
+// end, and the process could not exit.
+constexpr long completionWaitMs = 100;
+
+template <class Interface>
+void Release(Interface*& pointer) {
+    if (!pointer) return;
+    pointer->Release();
+    pointer = nullptr;
+}
+
+}  // namespace
+
+VideoOverlayGuard::VideoOverlayGuard()
+    : mediaFileName(), comInitialized(false), graph(nullptr), control(nullptr), events(nullptr),
+      videoWindow(nullptr) {}
+
+VideoOverlayGuard::~VideoOverlayGuard() {
+    StopGraph();
+    if (events) {
+        long eventCode = 0;
+        events->WaitForCompletion(completionWaitMs, &eventCode);
+    }
+    Teardown();
+}
+
+void VideoOverlayGuard::BuildGraph() {
+    comInitialized = false;
+    graph = nullptr;
+    control = nullptr;
+    events = nullptr;
+    videoWindow = nullptr;
+    // S_FALSE (already initialised on this thread) counts: it is undone like S_OK.
+    if (FAILED(CoInitialize(nullptr))) {
+        Teardown();
+        return;
+    }
+    comInitialized = true;
+    bool built = SUCCEEDED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                            reinterpret_cast<void**>(&graph))) &&
+                 SUCCEEDED(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control))) &&
+                 SUCCEEDED(graph->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(&videoWindow))) &&
+                 SUCCEEDED(graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events)));
+    if (!built) Teardown();
+}
+
+void VideoOverlayGuard::SetFileName(const char* name) {
+    // The ANSI code page, as every other name of the program: a full path may hold
+    // Cyrillic letters, which the C locale of mbstowcs would refuse.
+    if (!MultiByteToWideChar(CP_ACP, 0, name, -1, mediaFileName, MAX_PATH)) mediaFileName[0] = 0;
+}
+
+bool VideoOverlayGuard::PlayHidden() {
+    if (!graph && !control && !videoWindow) return false;
+    StopGraph();
+    if (!graph || FAILED(graph->RenderFile(mediaFileName, nullptr))) return false;
+    HRESULT run = control ? control->Run() : E_POINTER;
+    if (videoWindow) {
+        videoWindow->put_WindowState(SW_HIDE);
+        videoWindow->put_AutoShow(OAFALSE);
+        videoWindow->put_Visible(OAFALSE);
+        videoWindow->put_Top(-100);
+        videoWindow->put_Left(-100);
+        videoWindow->put_Width(0);
+        videoWindow->put_Height(0);
+    }
+    if (FAILED(run)) return false;
+    control->Pause();
+    return true;
+}
+
+bool VideoOverlayGuard::StopGraph() {
+    if (!control) return false;
+    control->Stop();
+    return true;
+}
+
+void VideoOverlayGuard::Teardown() {
+    StopGraph();
+    Release(events);
+    Release(videoWindow);
+    Release(control);
+    Release(graph);
+    if (comInitialized) {
+        CoUninitialize();
+        comInitialized = false;
+    }
+}
