@@ -1,0 +1,97 @@
+// "Автоматически запускать с Windows" in the settings dialog of the real program,
+// judged by the machine-wide Run key of the registry.
+#include "driver/Driver.h"
+
+#include "res/resource.h"
+
+using namespace gce2e;
+
+namespace {
+
+const char runKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const char valueName[] = "Glintcatcher v3.1";
+
+// The stored command, or "(none)".
+std::string RunValue() {
+    char data[1024] = {};
+    DWORD size = sizeof data - 1;
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, runKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return "(none)";
+    LONG status = RegQueryValueExA(key, valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS ? std::string(data) : "(none)";
+}
+
+void RemoveRunValue() {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, runKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    RegDeleteValueA(key, valueName);
+    RegCloseKey(key);
+}
+
+class Autorun : public GlintcatcherApp {
+protected:
+    void SetUp() override { RemoveRunValue(); }
+    void TearDown() override {
+        GlintcatcherApp::TearDown();
+        RemoveRunValue();
+    }
+    // Opens the dialog, sets the box as wanted and confirms; the box's state on opening.
+    bool ConfirmWithBox(bool set) {
+        HWND dialog = OpenSettingsDialog();
+        if (!dialog) return false;
+        const bool wasSet = IsChecked(dialog, IDC_AUTORUN);
+        if (wasSet != set) Click(dialog, IDC_AUTORUN);
+        Click(dialog, IDC_OK);
+        EXPECT_TRUE(WaitUntilGone(dialog));
+        return wasSet;
+    }
+};
+
+TEST_F(Autorun, TheBoxWritesTheCommandLineShowsItSetAgainAndClearingItRemovesIt) {
+    ASSERT_TRUE(Start());
+    const std::string commandLine = "\"" + GlintcatcherExe() + "\"";  // as the driver starts it
+
+    EXPECT_FALSE(ConfirmWithBox(true)) << "the box was set before any value existed";
+    EXPECT_EQ(commandLine, RunValue());
+    EXPECT_TRUE(ConfirmWithBox(true)) << "reopened, the box does not show the value it wrote";
+    EXPECT_EQ(commandLine, RunValue());
+    EXPECT_TRUE(ConfirmWithBox(false));
+    EXPECT_EQ("(none)", RunValue());
+    EXPECT_FALSE(ConfirmWithBox(false));
+    EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
+TEST_F(Autorun, AnUnquotedProgramPathWithSpacesIsStoredQuotedAndStillRecognised) {
+    // The program copied to a folder whose name has a space, started unquoted.
+    const std::string folder = PathOf("Glint Tools");
+    const std::string exe = folder + "\\glintcatcher.exe";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    ASSERT_TRUE(CopyFileA(GlintcatcherExe().c_str(), exe.c_str(), FALSE));
+    ASSERT_TRUE(Start(exe, exe + " /tray"));
+
+    EXPECT_FALSE(ConfirmWithBox(true));
+    EXPECT_EQ("\"" + exe + "\" /tray", RunValue());
+    EXPECT_TRUE(ConfirmWithBox(false)) << "the box does not recognise the quoted form it stored";
+    EXPECT_EQ("(none)", RunValue());
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
+TEST_F(Autorun, AValueThatDiffersInLetterCaseCountsAsNotSet) {
+    const std::string commandLine = "\"" + GlintcatcherExe() + "\"";
+    std::string otherCase = commandLine;
+    for (char& c : otherCase) c = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    HKEY key;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, runKey, 0, KEY_SET_VALUE, &key));
+    RegSetValueExA(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(otherCase.c_str()),
+                   DWORD(otherCase.size() + 1));
+    RegCloseKey(key);
+
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(ConfirmWithBox(false));
+    EXPECT_EQ("(none)", RunValue()) << "confirming with the box clear left the value";
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// "Делать снимки видео" in the real program: the hidden, paused playback of cap.dat
+// that it keeps while the option is on, seen as the playback's video window.
+#include "driver/Driver.h"
+
+#include "res/resource.h"
+
+using namespace gce2e;
+
+namespace {
+
+// DirectShow's video renderer titles its window so.
+const char videoWindowTitle[] = "ActiveMovie Window";
+
+std::vector<HWND> VideoWindows(DWORD processId) {
+    std::vector<HWND> found;
+    for (HWND window : ProcessWindows(processId, nullptr, false))
+        if (TextOf(window) == videoWindowTitle) found.push_back(window);
+    return found;
+}
+
+HWND WaitForVideoWindow(DWORD processId) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        std::vector<HWND> found = VideoWindows(processId);
+        if (!found.empty()) return found.front();
+        if (GetTickCount() - start > waitTimeout) return nullptr;
+        Sleep(100);
+    }
+}
+
+class VideoAid : public GlintcatcherApp {
+protected:
+    void CopyMediaFile() {
+        const std::string exe = GlintcatcherExe();
+        const std::string source = exe.substr(0, exe.rfind('\\')) + "\\cap.dat";
+        ASSERT_TRUE(CopyFileA(source.c_str(), PathOf("cap.dat").c_str(), FALSE)) << "no " << source;
+    }
+    // Opens the dialog, sets the option as wanted and confirms.
+    void ConfirmWithOption(bool on) {
+        HWND dialog = OpenSettingsDialog();
+        ASSERT_NE(nullptr, dialog);
+        if (IsChecked(dialog, IDC_CAPTURE_VIDEO) != on) Click(dialog, IDC_CAPTURE_VIDEO);
+        Click(dialog, IDC_OK);
+        ASSERT_TRUE(WaitUntilGone(dialog));
+    }
+};
+
+TEST_F(VideoAid, WithCapDatAHiddenVideoWindowLivesWhileTheOptionIsOn) {
+    CopyMediaFile();
+    WriteSettings("[SETTINGS]\r\nCAPTURE_VIDEO=1\r\n");
+    ASSERT_TRUE(Start());
+    HWND video = WaitForVideoWindow(App().Id());
+    ASSERT_NE(nullptr, video) << "no video window after a start with the option on";
+    // Moved off-screen once the graph runs.
+    RECT rect = {};
+    DWORD start = GetTickCount();
+    while (GetWindowRect(video, &rect) && rect.left != -100 && GetTickCount() - start < waitTimeout) Sleep(50);
+    EXPECT_EQ(-100, rect.left);
+    EXPECT_EQ(-100, rect.top);
+    EXPECT_FALSE(IsWindowVisible(video));
+
+    // Confirmed again with the option on: the same playback stays.
+    ConfirmWithOption(true);
+    EXPECT_TRUE(IsWindow(video));
+    EXPECT_EQ(1u, VideoWindows(App().Id()).size());
+
+    ConfirmWithOption(false);
+    EXPECT_TRUE(WaitUntilGone(video)) << "switching the option off left the video window";
+    EXPECT_EQ("0", Stored("CAPTURE_VIDEO"));
+
+    ConfirmWithOption(true);
+    EXPECT_NE(nullptr, WaitForVideoWindow(App().Id())) << "switching it on again built no new playback";
+    EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
+TEST_F(VideoAid, WithoutCapDatNothingIsShownOrLogged) {
+    WriteSettings("[SETTINGS]\r\nCAPTURE_VIDEO=1\r\n");
+    ASSERT_TRUE(Start());
+    ConfirmWithOption(true);
+    EXPECT_TRUE(VideoWindows(App().Id()).empty());
+    EXPECT_TRUE(ProcessWindows(App().Id(), nullptr, true).empty()) << "the program shows a window";
+    EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
+    EXPECT_TRUE(TrayIconShows(TrayPicture::normalIcon));
+    EXPECT_EQ("1", Stored("CAPTURE_VIDEO"));
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// VideoOverlayGuard against the real DirectShow: the paused, hidden playback of the
+// media file the build makes (cap.dat beside glintcatcher.exe), a missing file, and the
+// release of everything.
+#include "video/VideoOverlayGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+// build/app/cap.dat, found going up from the test program.
+std::string MediaFile() {
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string folder = self;
+    for (int up = 0; up < 4; ++up) {
+        folder = folder.substr(0, folder.find_last_of('\\'));
+        if (gctest::FileExists(folder + "\\app\\cap.dat")) return folder + "\\app\\cap.dat";
+    }
+    return std::string();
+}
+
+TEST(VideoOverlayGuard, PlaysTheMediaFilePausedWithItsWindowHiddenOffScreen) {
+    const std::string media = MediaFile();
+    ASSERT_NE("", media) << "the build made no cap.dat";
+    VideoOverlayGuard guard;
+    guard.BuildGraph();
+    ASSERT_TRUE(guard.comInitialized);
+    guard.SetFileName(media.c_str());
+    ASSERT_TRUE(guard.PlayHidden());
+
+    OAFilterState state = State_Stopped;
+    // The pause may complete asynchronously; the call waits for it up to the limit.
+    EXPECT_EQ(S_OK, guard.control->GetState(5000, &state));
+    EXPECT_EQ(State_Paused, state);
+    long visible = OATRUE, left = 0, top = 0;
+    guard.videoWindow->get_Visible(&visible);
+    guard.videoWindow->get_Left(&left);
+    guard.videoWindow->get_Top(&top);
+    EXPECT_EQ(OAFALSE, visible);
+    EXPECT_EQ(-100, left);
+    EXPECT_EQ(-100, top);
+
+    guard.Teardown();
+    EXPECT_FALSE(guard.comInitialized);
+    EXPECT_EQ(nullptr, guard.graph);
+    EXPECT_EQ(nullptr, guard.control);
+    EXPECT_EQ(nullptr, guard.events);
+    EXPECT_EQ(nullptr, guard.videoWindow);
+}
+
+TEST(VideoOverlayGuard, AMissingFileLeavesTheGraphBuiltButIdle) {
+    gctest::ScratchDir folder("gc-video");
+    VideoOverlayGuard guard;
+    guard.BuildGraph();
+    guard.SetFileName((folder / "cap.dat").c_str());
+    EXPECT_FALSE(guard.PlayHidden());
+    EXPECT_TRUE(guard.comInitialized);
+    EXPECT_NE(nullptr, guard.graph);
+    guard.Teardown();
+    EXPECT_FALSE(guard.comInitialized);
+    EXPECT_FALSE(guard.StopGraph()) << "nothing is left to stop";
+}
+
+}  // namespace
