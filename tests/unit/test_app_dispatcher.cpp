@@ -38,8 +38,14 @@ size_t CountOccurrences(const std::string& haystack, const std::string& needle) 
     return n;
 }
 
-// Action 1 without an MDI frame in front logs one line per run: a cheap, visible trace
-// of every action the dispatcher carries out.
+// The auto-capture list's "Область" runs the fixed-area capture; each saved picture
+// advances the counter: a cheap, visible trace of every tick the dispatcher carries out.
+const int fixedAreaEntry = 3;
+size_t AutoCaptures() {
+    return size_t(controller->totalPictures);
+}
+
+// Action 1 without an MDI frame in front logs one line per run.
 size_t MdiMisses() {
     std::vector<unsigned char> bytes = gctest::ReadFileBytes("error.log");
     return CountOccurrences(std::string(bytes.begin(), bytes.end()), "\"Дочернее окно не найдено\"");
@@ -49,7 +55,9 @@ class DispatcherTest : public ::testing::Test {
 protected:
     void SetUp() override {
         KillTimer(mainWindow, autoCaptureTimerId);
-        controller->autoAction = actionActiveChild;
+        controller->autoAction = fixedAreaEntry;
+        controller->SetFixedArea(0, 0, 8, 8);
+        controller->compressionType = 0;
         controller->showWhereSaveMenu = 0;
         controller->grabber.withCursor = false;
         controller->grabber.Free();
@@ -91,23 +99,23 @@ TEST_F(DispatcherTest, StartAutoReadsThePeriodWhenItRunsAndStopAutoEndsIt) {
     controller->inAutoPause = 60000;
     controller->RunAction(actionStartAuto);
     controller->inAutoPause = 20;  // not seen by the running timer
-    size_t before = MdiMisses();
+    size_t before = AutoCaptures();
     gctest::PumpMessagesFor(400);
-    EXPECT_EQ(before, MdiMisses()) << "the first period was a minute";
+    EXPECT_EQ(before, AutoCaptures()) << "the first period was a minute";
 
     controller->RunAction(actionStartAuto);  // restarts with 20 ms
     gctest::PumpMessagesFor(400);
-    EXPECT_GT(MdiMisses(), before);
+    EXPECT_GT(AutoCaptures(), before);
 
     controller->RunAction(actionStopAuto);
     gctest::PumpMessagesFor(50);
-    size_t stopped = MdiMisses();
+    size_t stopped = AutoCaptures();
     gctest::PumpMessagesFor(300);
-    EXPECT_EQ(stopped, MdiMisses());
+    EXPECT_EQ(stopped, AutoCaptures());
 
     controller->RunAction(actionStopAuto);  // without a timer: nothing happens
     gctest::PumpMessagesFor(100);
-    EXPECT_EQ(stopped, MdiMisses());
+    EXPECT_EQ(stopped, AutoCaptures());
 }
 
 TEST_F(DispatcherTest, EachTickRunsTheStoredAutoAction) {
@@ -115,10 +123,10 @@ TEST_F(DispatcherTest, EachTickRunsTheStoredAutoAction) {
     controller->autoAction = actionStopAuto;  // the first tick stops the timer
     controller->RunAction(actionStartAuto);
     gctest::PumpMessagesFor(200);
-    controller->autoAction = actionActiveChild;
-    size_t before = MdiMisses();
+    controller->autoAction = fixedAreaEntry;
+    size_t before = AutoCaptures();
     gctest::PumpMessagesFor(300);
-    EXPECT_EQ(before, MdiMisses()) << "action 8 at the first tick should have stopped the timer";
+    EXPECT_EQ(before, AutoCaptures()) << "action 8 at the first tick should have stopped the timer";
 
     // Negative and unknown actions do nothing at each tick.
     for (int stored : {-1, 9, 1000}) {
@@ -126,13 +134,22 @@ TEST_F(DispatcherTest, EachTickRunsTheStoredAutoAction) {
         controller->RunAction(actionStartAuto);
         gctest::PumpMessagesFor(150);
         controller->RunAction(actionStopAuto);
-        EXPECT_EQ(before, MdiMisses()) << stored;
+        EXPECT_EQ(before, AutoCaptures()) << stored;
         EXPECT_EQ(nullptr, controller->grabber.bitmap) << stored;
     }
     controller->RunAction(9);
     controller->RunAction(0xFFFFFFFFu);
-    EXPECT_EQ(before, MdiMisses());
+    EXPECT_EQ(before, AutoCaptures());
     EXPECT_EQ(nullptr, controller->grabber.bitmap);
+}
+
+TEST(AutoCaptureList, EachEntryNamesTheActionItsTextSaysAndOtherNumbersAreActions) {
+    // "Активное окно", "Весь экран", "Клиентскую область", "Область" as the sorted list
+    // shows them.
+    const std::pair<int, unsigned> cases[] = {{0, actionActiveWindow}, {1, actionDesktop}, {2, actionClientArea},
+                                              {3, actionFixedArea},    {4, actionFixedArea}, {5, actionWindowPicker},
+                                              {8, actionStopAuto},     {9, 9u},             {-1, 0xFFFFFFFFu}};
+    for (const auto& c : cases) EXPECT_EQ(c.second, ActionOfAutoEntry(c.first)) << c.first;
 }
 
 TEST_F(DispatcherTest, ACommandWithANonZeroHighWordMatchesNothing) {
