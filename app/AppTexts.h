@@ -13,6 +13,9 @@ constexpr char settingsPathTooLong[] =
 constexpr char settingsFileName[] = "\\settings.ini";
 constexpr char errorLogFileName[] = "\\error.log";
 constexpr char mdiChildNotFound[] = "Дочернее окно не найдено";
+constexpr char areaNotSet[] = "Область снимка не задана";
+constexpr char pickerNotStarted[] = "Не удалось начать выбор окна под курсором";
+constexpr char pickedWindowGone[] = "Выбранное окно больше не существует";
 constexpr char loadSettingsLabel[] = "LoadSettingsFromFile:";
 constexpr char settingsDialogLabel[] = "SetSettingsFromDlg:";
 

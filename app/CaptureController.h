@@ -5,6 +5,7 @@
 
 #include "app/TrayIcon.h"
 #include "capture/ScreenGrabber.h"
+#include "capture/WindowPicker.h"
 #include "config/HotkeySlot.h"
 #include "config/SettingsFile.h"
 #include "diag/ErrorLog.h"
@@ -33,6 +34,9 @@ constexpr UINT_PTR autoCaptureTimerId = 1;
 // "Область") name actions 0, 3, 2 and 4; other stored numbers are actions themselves.
 unsigned int ActionOfAutoEntry(int entry);
 constexpr unsigned char currentFormat = 255;  // format code: the current compressionType
+// A request that no hotkey made: the Ctrl key's physical state decides about the
+// where-to-save menu. A hotkey's request carries its own modifiers (MOD_CONTROL, ...).
+constexpr UINT notFromHotkey = 0xFFFFFFFFu;
 
 class CaptureController {
 public:
@@ -51,8 +55,18 @@ public:
     void CountSavedPicture();
 
     // Dispatcher
-    void RunAction(unsigned int action);
-    bool OnCaptured(HDC memoryDC, HBITMAP bitmap);
+    void RunAction(unsigned int action, UINT hotkeyModifiers = notFromHotkey);
+    bool OnCaptured(HDC memoryDC, HBITMAP bitmap, UINT hotkeyModifiers = notFromHotkey);
+
+    // Interactive captures: the area-selection overlay and the window picker
+    void SelectAndCapture(UINT hotkeyModifiers = notFromHotkey);
+    // The overlay for the settings dialog's "+" button: a release stores the dragged
+    // rectangle as the fixed area, nothing is captured. Returns the rectangle as it
+    // stood when the overlay closed, however it closed.
+    RECT PickFixedArea();
+    void ToggleWindowPicker(UINT hotkeyModifiers = notFromHotkey);
+    // Exit while the picker tracks: the thread ends and the frames go, nothing is captured.
+    void StopWindowPicker();
 
     // Save destinations
     bool SaveCapture(HDC memoryDC, HBITMAP bitmap, const char* fileName, unsigned int formatCode);
@@ -96,6 +110,7 @@ public:
     HotkeySlot* hotkeys;  // hotkeyCount slots; index = hotkey id = action
     TrayIcon tray;
     ScreenGrabber grabber;
+    WindowPicker picker;
     ImageEncoders encoders;
     int areaLeft;
     int areaTop;
@@ -120,6 +135,7 @@ public:
     VideoOverlayGuard* videoGuard;  // owned
 
 private:
+    bool WantsWhereSaveMenu(UINT hotkeyModifiers) const;
     // A slot whose code a lower slot already holds: two of the dialog's controls got
     // the same combination.
     bool HeldByLowerSlot(int slot) const;

@@ -10,6 +10,7 @@
 namespace {
 
 LRESULT OnDestroy() {
+    controller->StopWindowPicker();
     controller->tray.Delete();
     controller->UnregisterAllHotkeys();
     controller->StopVideoGuard();
@@ -22,6 +23,7 @@ LRESULT OnDestroy() {
 // the picture counter, are written here so that no later picture replaces an older one.
 LRESULT OnEndSession(WPARAM sessionEnds) {
     if (!sessionEnds) return 0;
+    controller->StopWindowPicker();
     controller->SaveSettingsToFile();
     controller->StopVideoGuard();
     return 0;
@@ -38,6 +40,7 @@ LRESULT OnCommand(WPARAM command) {
     case CMD_ABOUT: ShowAboutBox(nullptr); break;
     case CMD_EXIT: OnExitCommand(); break;
     case CMD_SETTINGS: ShowSettingsDialog(); break;
+    case CMD_SNAPSHOT: controller->RunAction(actionSelectArea); break;
     case CMD_SAVE_USUAL: controller->SaveAsUsual(); break;
     case CMD_SAVE_FLOPPY: controller->SaveToFloppy(); break;
     case CMD_SAVE_AS: controller->SaveWithDialog(); break;
@@ -71,8 +74,9 @@ LRESULT OnTrayNotify(LPARAM mouseMessage) {
     return 0;
 }
 
-LRESULT OnHotkey(WPARAM id) {
-    controller->RunAction(unsigned(id));
+// The low word of lParam holds the hotkey's modifiers.
+LRESULT OnHotkey(WPARAM id, LPARAM keys) {
+    controller->RunAction(unsigned(id), LOWORD(keys));
     return 0;
 }
 
@@ -94,7 +98,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_COMMAND: return OnCommand(wParam);
     case WM_TIMER: return OnTimer();
     case trayCallbackMessage: return OnTrayNotify(lParam);
-    case WM_HOTKEY: return OnHotkey(wParam);
+    case WM_HOTKEY: return OnHotkey(wParam, lParam);
     default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }

@@ -1,9 +1,21 @@
 #include "capture/ScreenGrabber.h"
 
+#include "platform/ScopedDC.h"
+
 #include <new>
 
 // Copy raster operation of every capture: CAPTUREBLT takes layered windows in as well.
 static const DWORD kCaptureRop = SRCCOPY | CAPTUREBLT;  // 0x40CC0020
+// How long another program may take to name its active MDI child.
+static const UINT kMdiQueryTimeout = 1000;  // ms
+
+// A child window of another process reads black through its own DC (under Wine); the
+// screen shows it as the user sees it.
+static bool ReadFromScreen(HWND window) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    return owner != GetCurrentProcessId() && (GetWindowLongA(window, GWL_STYLE) & WS_CHILD);
+}
 
 ScreenGrabber::ScreenGrabber()
     : memoryDC(nullptr), bitmap(nullptr), withCursor(true), margins(new (std::nothrow) CaptureMargins()) {}
@@ -64,7 +76,11 @@ HWND ScreenGrabber::FindActiveMdiChild(RECT* rect, HWND frame) {
     if (!frame) return nullptr;
     HWND client = FindWindowExA(frame, nullptr, "MDIClient", nullptr);
     if (!client) return nullptr;
-    HWND child = reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
+    // A hung program must not hang the capture: give up on it.
+    DWORD_PTR reply = 0;
+    if (!SendMessageTimeoutA(client, WM_MDIGETACTIVE, 0, 0, SMTO_ABORTIFHUNG, kMdiQueryTimeout, &reply))
+        return nullptr;
+    HWND child = reinterpret_cast<HWND>(reply);
     if (child) GetWindowRect(child, rect);
     return child;
 }
@@ -73,25 +89,23 @@ bool ScreenGrabber::CaptureWindow(HWND window) {
     if (!window) window = GetForegroundWindow();
     // No foreground window at all (e.g. while the desktop itself is active).
     if (!window) return CaptureDesktop();
-    HDC dc = GetWindowDC(window);
     RECT r = {};
     GetWindowRect(window, &r);
-    Grab(0, 0, r.right - r.left, r.bottom - r.top, dc);
-    ReleaseDC(window, dc);
-    return true;
+    if (ReadFromScreen(window)) return Grab(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    ScopedDC dc(window, GetWindowDC(window));
+    return Grab(0, 0, r.right - r.left, r.bottom - r.top, dc);
 }
 
 bool ScreenGrabber::CaptureActiveWindow() {
     HWND window = GetForegroundWindow();
     if (!window) return CaptureDesktop();
-    HDC dc = GetWindowDC(window);
+    ScopedDC dc(window, GetWindowDC(window));
     RECT r = {};
     GetWindowRect(window, &r);
     const CaptureMargins& m = *margins;
     // Each correction moves its own edge: a positive bottom or right enlarges the capture.
     Grab(m.left, m.top, (r.right - r.left) - m.left + m.right, (r.bottom - r.top) - m.top + m.bottom,
          dc);
-    ReleaseDC(window, dc);
     return true;
 }
 
@@ -114,7 +128,7 @@ bool ScreenGrabber::CaptureClientArea(bool checkMenu) {
     if (!target) target = GetForegroundWindow();
     if (!target) return CaptureDesktop();
 
-    HDC dc = GetDC(target);
+    ScopedDC dc(target);
     RECT client = {};
     GetClientRect(target, &client);
     const int cw = client.right - client.left;
@@ -147,8 +161,13 @@ bool ScreenGrabber::CaptureClientArea(bool checkMenu) {
         }
     }
 
-    Grab(0, top, cw, h, dc);
-    ReleaseDC(target, dc);
+    if (ReadFromScreen(target)) {
+        POINT origin = {0, 0};
+        ClientToScreen(target, &origin);
+        Grab(origin.x, origin.y + top, cw, h);
+    } else {
+        Grab(0, top, cw, h, dc);
+    }
     return true;
 }
 

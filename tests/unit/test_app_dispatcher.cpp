@@ -239,6 +239,26 @@ TEST_F(DispatcherTest, TheWhereToSaveMenuOpensOnceAndKeepsItsCapture) {
     }
 }
 
+TEST_F(DispatcherTest, AnEmptyOrInvertedFixedAreaSavesNothingAndSaysTheAreaIsNotSet) {
+    const int counted = controller->totalPictures;
+    const struct { int width, height; } areas[] = {{0, 0}, {0, 20}, {20, 0}, {-20, 20}, {20, -1}};
+    for (const auto& a : areas) {
+        controller->areaLeft = 10;
+        controller->areaTop = 10;
+        controller->areaWidth = a.width;
+        controller->areaHeight = a.height;
+        std::vector<unsigned char> before = gctest::ReadFileBytes("error.log");
+        controller->RunAction(actionFixedArea);
+        std::vector<unsigned char> after = gctest::ReadFileBytes("error.log");
+        std::string added(after.begin() + std::min(before.size(), after.size()), after.end());
+        EXPECT_EQ(1u, CountOccurrences(added, "\"Область снимка не задана\"\r\n")) << a.width << "x" << a.height
+                                                                                     << ": " << added;
+        EXPECT_EQ(nullptr, controller->grabber.bitmap) << a.width << "x" << a.height;
+        EXPECT_EQ(counted, controller->totalPictures) << a.width << "x" << a.height << ": a picture was saved";
+    }
+    controller->areaWidth = controller->areaHeight = 0;
+}
+
 TEST_F(DispatcherTest, TheEndOfTheSessionWritesTheSettings) {
     // Windows ends the process after WM_ENDSESSION without WM_DESTROY.
     DeleteFileA("settings.ini");

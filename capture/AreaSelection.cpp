@@ -1,0 +1,196 @@
+#include "capture/AreaSelection.h"
+
+#include "platform/ScopedDC.h"
+#include "res/resource.h"
+
+RECT selectionRect = {};
+bool selectionFromSettings = false;
+
+namespace {
+
+const DWORD kCopyRop = SRCCOPY | CAPTUREBLT;  // 0x40CC0020
+
+// State of the one overlay while it exists.
+const AreaOverlayHost* host = nullptr;
+bool overlayOpen = false;
+HDC snapshotDC = nullptr;
+HBITMAP snapshotBitmap = nullptr;
+POINT selectionAnchor = {};
+bool dragging = false;
+
+RECT DesktopRect() {
+    RECT r = {};
+    GetWindowRect(host->desktop, &r);
+    return r;
+}
+
+POINT Pointer() {
+    POINT p = {};
+    GetCursorPos(&p);
+    return p;
+}
+
+// The band inverts pixels: drawing the same rectangle again takes it away, and an empty
+// one draws nothing.
+void DrawBand(HDC dc) {
+    if (HasArea(selectionRect)) DrawFocusRect(dc, &selectionRect);
+}
+
+void ToggleBand(HWND overlay) {
+    ScopedDC dc(overlay);
+    DrawBand(dc);
+}
+
+// The frozen picture, with the band on top where one is shown. The DC may be clipped to
+// the part that needs painting; the band is then restored in that part alone.
+void PaintSnapshot(HDC dc) {
+    RECT r = DesktopRect();
+    BitBlt(dc, 0, 0, r.right, r.bottom, snapshotDC, 0, 0, kCopyRop);
+    DrawBand(dc);
+}
+
+INT_PTR OnInitDialog(HWND overlay, LPARAM parameter) {
+    host = reinterpret_cast<const AreaOverlayHost*>(parameter);
+    RECT r = DesktopRect();
+    snapshotDC = CreateCompatibleDC(host->screen);
+    snapshotBitmap = CreateCompatibleBitmap(host->screen, r.right, r.bottom);
+    SelectObject(snapshotDC, snapshotBitmap);
+    BitBlt(snapshotDC, 0, 0, r.right, r.bottom, host->screen, 0, 0, kCopyRop);
+    dragging = false;
+    selectionAnchor = POINT{0, 0};
+    SetWindowPos(overlay, HWND_TOPMOST, 0, 0, r.right, r.bottom, SWP_NOACTIVATE);
+    return TRUE;
+}
+
+// Activation and deactivation alike: cover the desktop again and repaint. A deactivation
+// leaves the activation where it went, or two windows would take it from each other.
+INT_PTR OnActivate(HWND overlay, WPARAM state) {
+    const bool activated = LOWORD(state) != WA_INACTIVE;
+    RECT r = DesktopRect();
+    SetWindowPos(overlay, HWND_TOPMOST, 0, 0, r.right, r.bottom, activated ? 0 : SWP_NOACTIVATE);
+    ShowWindow(overlay, activated ? SW_SHOWNORMAL : SW_SHOWNA);
+    ScopedDC dc(overlay);
+    PaintSnapshot(dc);
+    return FALSE;
+}
+
+INT_PTR OnPaint(HWND overlay) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(overlay, &paint);
+    PaintSnapshot(dc);
+    EndPaint(overlay, &paint);
+    return TRUE;
+}
+
+// The snapshot covers every pixel: nothing is to be erased first.
+INT_PTR OnEraseBackground(HWND overlay) {
+    SetWindowLongPtrA(overlay, DWLP_MSGRESULT, 1);
+    return TRUE;
+}
+
+INT_PTR OnLeftButtonDown(HWND overlay) {
+    POINT p = Pointer();
+    dragging = true;
+    ToggleBand(overlay);  // takes away a band still shown
+    selectionAnchor = p;
+    selectionRect = RECT{p.x, p.y, p.x, p.y};
+    SetCapture(overlay);
+    return FALSE;
+}
+
+INT_PTR OnMouseMove(HWND overlay) {
+    if (!dragging) return FALSE;
+    ToggleBand(overlay);
+    selectionRect = SpanRect(selectionAnchor, Pointer());
+    ToggleBand(overlay);
+    return FALSE;
+}
+
+// The rectangle is the one drawn at the last movement; the release point is not read.
+// A release without a press on the overlay is the end of the click that opened it.
+INT_PTR OnLeftButtonUp(HWND overlay) {
+    if (!dragging) return FALSE;
+    if (selectionFromSettings) host->storeFixedArea(host->context, selectionRect);
+    dragging = false;
+    selectionAnchor = POINT{0, 0};
+    ReleaseCapture();
+    EndDialog(overlay, overlayDone);
+    return FALSE;
+}
+
+INT_PTR OnRightButtonDown(HWND overlay) {
+    POINT p = Pointer();
+    if (PtInRect(&selectionRect, p)) host->showAreaMenu(host->context, overlay);
+    return FALSE;
+}
+
+INT_PTR OnCommand(HWND overlay, WPARAM command) {
+    if (command == CMD_AREA_SAVE) EndDialog(overlay, overlayDone);
+    else if (command == CMD_AREA_CANCEL) EndDialog(overlay, overlayCancelled);
+    // The dialog manager's own Esc (and a close request) cancel like Esc's release.
+    else if (command == IDCANCEL) EndDialog(overlay, overlayEscaped);
+    return FALSE;
+}
+
+INT_PTR OnKeyUp(HWND overlay, WPARAM key) {
+    if (key == VK_ESCAPE) EndDialog(overlay, overlayEscaped);
+    return FALSE;
+}
+
+INT_PTR OnDestroy() {
+    // The DC first: it lets go of the bitmap.
+    DeleteDC(snapshotDC);
+    DeleteObject(snapshotBitmap);
+    snapshotDC = nullptr;
+    snapshotBitmap = nullptr;
+    dragging = false;
+    return FALSE;
+}
+
+}  // namespace
+
+RECT SpanRect(POINT anchor, POINT pointer) {
+    RECT r;
+    r.left = anchor.x < pointer.x ? anchor.x : pointer.x;
+    r.top = anchor.y < pointer.y ? anchor.y : pointer.y;
+    r.right = anchor.x < pointer.x ? pointer.x : anchor.x;
+    r.bottom = anchor.y < pointer.y ? pointer.y : anchor.y;
+    return r;
+}
+
+bool HasArea(const RECT& r) {
+    return r.right > r.left && r.bottom > r.top;
+}
+
+bool AreaOverlayOpen() {
+    return overlayOpen;
+}
+
+INT_PTR RunAreaOverlay(HINSTANCE instance, int dialog, const AreaOverlayHost& opener) {
+    // Hotkeys, tray commands and timer ticks keep arriving during the modal loop; a
+    // second overlay would share this one's state.
+    if (overlayOpen) return overlayNotOpened;
+    overlayOpen = true;
+    INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(dialog), nullptr, AreaSelectionDlgProc,
+                                     reinterpret_cast<LPARAM>(&opener));
+    overlayOpen = false;
+    host = nullptr;
+    return result;
+}
+
+INT_PTR CALLBACK AreaSelectionDlgProc(HWND overlay, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG: return OnInitDialog(overlay, lParam);
+    case WM_ACTIVATE: return OnActivate(overlay, wParam);
+    case WM_PAINT: return OnPaint(overlay);
+    case WM_ERASEBKGND: return OnEraseBackground(overlay);
+    case WM_LBUTTONDOWN: return OnLeftButtonDown(overlay);
+    case WM_MOUSEMOVE: return OnMouseMove(overlay);
+    case WM_LBUTTONUP: return OnLeftButtonUp(overlay);
+    case WM_RBUTTONDOWN: return OnRightButtonDown(overlay);
+    case WM_COMMAND: return OnCommand(overlay, wParam);
+    case WM_KEYUP: return OnKeyUp(overlay, wParam);
+    case WM_DESTROY: return OnDestroy();
+    default: return FALSE;
+    }
+}
