@@ -2,7 +2,7 @@
 # Installs what building and running Glintcatcher needs on Debian, only what is missing:
 # the mingw-w64 cross compiler (posix threads), CMake, GoogleTest sources, zlib for mingw-w64
 # and the stb image writer, ImageMagick and scrot, Wine 8 (64-bit),
-# Xvfb, the GStreamer plugins that Wine's DirectShow renders media with, fonts, and the
+# Xvfb, xdotool, the GStreamer plugins that Wine's DirectShow renders media with, fonts, and the
 # ru_RU.UTF-8 locale through which Wine converts Cyrillic names and arguments.
 set -euo pipefail
 
@@ -18,7 +18,8 @@ packages=(
     # The X libraries Wine's display driver loads when present (input, cursors, RandR).
     libxrender1 libxrandr2 libxcursor1 libxi6 libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1
     xvfb xauth x11-utils
-    # X-level key presses for the test of scripts/run.sh.
+    # X-level input: key presses for the test of scripts/run.sh, the pointer for the
+    # end-to-end tests (started natively from Wine).
     xdotool
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     fonts-wine fonts-dejavu-core fonts-liberation

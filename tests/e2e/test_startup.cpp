@@ -11,8 +11,8 @@ using namespace gce2e;
 namespace {
 
 const char productTitle[] = "Glintcatcher v3.1";
-// Ctrl+Shift+F5 as settings.ini stores it.
-const WORD desktopHotkeyCode = 884;
+// Shift+F5 as settings.ini stores it: no Ctrl, which would ask for the where-to-save menu.
+const WORD desktopHotkeyCode = 372;
 
 std::string Joined(const std::vector<std::string>& texts) {
     std::string all;
@@ -167,7 +167,7 @@ TEST_F(Startup, HotkeyFromTheSettingsIsTakenAndCapturesTheDesktop) {
     EXPECT_EQ(0, ExitThroughTrayMenu());
     EXPECT_TRUE(CanRegisterHotkey(hotkey)) << Describe(hotkey) << " is still taken after exit";
     const std::string settings = ReadFile("settings.ini");
-    EXPECT_TRUE(Contains(settings, "Снимать весь экран=884")) << "settings.ini after exit: \"" << settings << "\"";
+    EXPECT_TRUE(Contains(settings, "Снимать весь экран=" + std::to_string(desktopHotkeyCode))) << "settings.ini after exit: \"" << settings << "\"";
     EXPECT_TRUE(Contains(settings, "TOTAL_PICTURES=1")) << "settings.ini after exit: \"" << settings << "\"";
 }
 

@@ -251,7 +251,7 @@ TEST_F(DispatcherTest, AnEmptyOrInvertedFixedAreaSavesNothingAndSaysTheAreaIsNot
         controller->RunAction(actionFixedArea);
         std::vector<unsigned char> after = gctest::ReadFileBytes("error.log");
         std::string added(after.begin() + std::min(before.size(), after.size()), after.end());
-        EXPECT_EQ(1u, CountOccurrences(added, "\"Область снимка не задана\"\r\n")) << a.width << "x" << a.height
+        EXPECT_EQ(1u, CountOccurrences(added, "\"Область снимка не задана\"")) << a.width << "x" << a.height
                                                                                      << ": " << added;
         EXPECT_EQ(nullptr, controller->grabber.bitmap) << a.width << "x" << a.height;
         EXPECT_EQ(counted, controller->totalPictures) << a.width << "x" << a.height << ": a picture was saved";

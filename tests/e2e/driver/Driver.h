@@ -109,6 +109,23 @@ void MoveMouseTo(POINT at);
 // A real click (SendInput buttons) at a screen point; right selects the right button.
 void ClickAt(POINT at, bool right, bool twice = false);
 
+// X-level input: xdotool, a Unix program that Wine starts natively for its Unix path,
+// sends keys and pointer events to the X server as a real keyboard and mouse would.
+// Each call returns once xdotool has finished; false (failure recorded) when it could
+// not run or did not finish.
+bool Xdotool(const std::string& arguments);
+// The combination pressed and released (modifiers first, released last).
+bool XPressCombination(const KeyCombination& combination);
+bool XPressKey(UINT key);
+// Modifier or other key held down, or released again.
+bool XHoldKey(UINT key, bool down);
+// The pointer moved to a screen point; waits until the desktop sees it there.
+bool XMoveTo(POINT at);
+// The left (1) or right (3) button pressed or released where the pointer is.
+bool XButton(int button, bool down);
+// A click of the button at a screen point.
+bool XClickAt(POINT at, int button = 1);
+
 // Whether the combination is free: registers it for a moment on the driver's thread.
 bool CanRegisterHotkey(const KeyCombination& combination);
 
@@ -235,6 +252,35 @@ bool ClickInto(HWND dialog, int id);
 
 // A value of settings.ini's [SETTINGS] section ("" when missing).
 std::string IniValue(const std::string& file, const std::string& key);
+
+// ---------------------------------------------------------------------------------
+// Another program's windows (tests/e2e/windows_helper): a plain top-level window, one
+// with a button, an MDI frame with a child, each painted with a pattern of its own.
+
+class WindowsHelper {
+public:
+    // Starts gc_windows_helper.exe (beside the test program) and waits until its windows
+    // are shown and painted; false (failure recorded) when they are not.
+    bool Start(const std::string& folder);
+    // Every window takes the next pattern; returns once the helper has painted it.
+    bool Repaint();
+    // The helper's thread sleeps for the time given (a hung program), starting now.
+    void Hang(DWORD milliseconds);
+
+    HWND pattern = nullptr;     // top-level, GC_HelperPattern
+    HWND buttonHost = nullptr;  // top-level, GC_HelperButtonHost
+    HWND button = nullptr;      // child of buttonHost
+    HWND frame = nullptr;       // top-level MDI frame, GC_HelperFrame
+    HWND child = nullptr;       // its active MDI child
+    AppProcess process;
+};
+
+RECT WindowRect(HWND window);
+// A point inside a screen rectangle, dx, dy from its top-left corner.
+POINT Inside(const RECT& r, int dx = 10, int dy = 10);
+gctest::Pixels ScreenPixels(const RECT& r);
+// The part of a picture of the screen (taken at the origin) that a rectangle covers.
+gctest::Pixels Crop(const gctest::Pixels& screen, const RECT& r);
 
 // ---------------------------------------------------------------------------------
 // The fixture

@@ -1,0 +1,208 @@
+// The area-selection overlay, opened by its hotkey, by the tray menu's "Снимок" and by a
+// double-click on the tray icon: the user drags over a frozen picture of the screen and
+// the rectangle is saved from the live screen. Driven with X-level keys and pointer.
+#include "driver/Driver.h"
+
+#include "windows_helper/WindowsHelper.h"
+
+using namespace gce2e;
+
+namespace {
+
+const KeyCombination selectKey = {MOD_SHIFT, VK_F8};  // "Выделять область"=375
+
+class AreaSelection : public GlintcatcherApp {
+protected:
+    void SetUp() override { ASSERT_TRUE(helper.Start(Folder())); }
+
+    void StartWithSettings(const std::string& extra = "") {
+        WriteSettings("[SETTINGS]\r\nВыделять область=375\r\nCAPTURE_WITH_CURSOR=0\r\nCOMPRESSION_TYPE=0\r\n"
+                      "ON_DBL_SHOW_MAIN=0\r\nPATH_TEMPLATE=" + PathOf("sel$TTL.") + "\r\n" + extra);
+        ASSERT_TRUE(Start());
+    }
+
+    HWND WaitForOverlay() {
+        RECT desktop = WindowRect(GetDesktopWindow());
+        for (DWORD start = GetTickCount(); GetTickCount() - start < waitTimeout; Sleep(20)) {
+            for (HWND w : ProcessWindows(App().Id(), "#32770", true)) {
+                RECT r = WindowRect(w);
+                if (EqualRect(&r, &desktop) && (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST)) {
+                    // Painted on activation: let its thread get there.
+                    Answers(w);
+                    gctest::PumpMessagesFor(100);
+                    return w;
+                }
+            }
+        }
+        ADD_FAILURE() << "no overlay covering the desktop";
+        return nullptr;
+    }
+    bool WaitForNoOverlay() {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < waitTimeout; Sleep(20))
+            if (ProcessWindows(App().Id(), "#32770", true).empty()) return true;
+        ADD_FAILURE() << "the overlay is still open";
+        return false;
+    }
+    // The left button down at from, then the pointer through each point of the path.
+    void Drag(POINT from, std::initializer_list<POINT> path) {
+        ASSERT_TRUE(XMoveTo(from));
+        ASSERT_TRUE(XButton(1, true));
+        for (POINT p : path) ASSERT_TRUE(XMoveTo(p));
+    }
+    std::vector<std::string> Pictures() { return FilesEndingWith(Folder(), ".BMP"); }
+
+    WindowsHelper helper;
+};
+
+// What the screen shows inside the band, less its one-pixel outline.
+RECT Interior(const RECT& band) {
+    return RECT{band.left + 1, band.top + 1, band.right - 1, band.bottom - 1};
+}
+
+struct DragCase {
+    const char* name;
+    POINT anchor;
+    std::initializer_list<POINT> path;  // the last point is where the button is released
+    RECT expected;
+};
+
+TEST_F(AreaSelection, ADragInEitherDirectionSavesTheRectangleAsTheLiveScreenShowsIt) {
+    StartWithSettings();
+    const RECT inPattern = WindowRect(helper.pattern);
+    const DragCase cases[] = {
+        {"down and right", {90, 100}, {{200, 180}, {310, 230}}, {90, 100, 310, 230}},
+        // Across the anchor and back: the band always spans the anchor and the pointer.
+        {"up and left", {330, 240}, {{345, 250}, {200, 120}, {70, 80}}, {70, 80, 330, 240}},
+    };
+    int index = 0;
+    for (const DragCase& c : cases) {
+        ASSERT_TRUE(PtInRect(&inPattern, c.anchor) && PtInRect(&inPattern, POINT{c.expected.left, c.expected.top}));
+        const gctest::Pixels frozen = ScreenPixels(WindowRect(GetDesktopWindow()));
+        ASSERT_TRUE(XMoveTo(c.anchor));
+        ASSERT_TRUE(XPressCombination(selectKey));
+        HWND overlay = WaitForOverlay();
+        ASSERT_NE(nullptr, overlay) << c.name;
+        Drag(c.anchor, c.path);
+
+        // The program below changes while the overlay shows the screen as it was, also
+        // when the overlay is asked to paint itself again.
+        ASSERT_TRUE(helper.Repaint());
+        RedrawWindow(overlay, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+        Answers(overlay);
+        gctest::PumpMessagesFor(200);
+        EXPECT_EQ("", gctest::ComparePixels(Crop(frozen, Interior(c.expected)), ScreenPixels(Interior(c.expected))))
+            << c.name << ": the overlay does not show the frozen screen inside the band";
+
+        ASSERT_TRUE(XButton(1, false));
+        const std::string file = PathOf("sel00" + std::to_string(index++) + ".BMP");
+        ASSERT_TRUE(WaitForFile(file)) << c.name << ": no " << file;
+        ASSERT_TRUE(WaitForNoOverlay());
+        gctest::Pixels saved;
+        ASSERT_TRUE(gctest::LoadImagePixels(file, &saved)) << file;
+        const gctest::Pixels live = ScreenPixels(c.expected);
+        EXPECT_EQ("", gctest::ComparePixels(live, saved)) << c.name << ": " << file << " against the screen";
+        EXPECT_NE("", gctest::ComparePixels(Crop(frozen, c.expected), saved))
+            << c.name << ": the picture is the frozen screen, not the live one";
+    }
+    EXPECT_EQ(2u, Pictures().size());
+    EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
+TEST_F(AreaSelection, TheTrayMenuAndADoubleClickOnTheIconOpenTheOverlayButNeverTwo) {
+    StartWithSettings();
+    const std::vector<MenuEntry> tray = ProgramMenu(134, 0);
+    ASSERT_EQ("Снимок", tray.at(1).text);
+    ASSERT_TRUE(OpenTrayMenu());
+    ChooseByKeyboard(tray, 1);
+    ASSERT_NE(nullptr, WaitForOverlay()) << "\"Снимок\" opened no overlay";
+
+    // The hotkey and a double-click while it is open: still the one overlay.
+    ASSERT_TRUE(XPressCombination(selectKey));
+    SendTrayMouse(WM_LBUTTONDBLCLK);
+    gctest::PumpMessagesFor(300);
+    EXPECT_EQ(1u, ProcessWindows(App().Id(), "#32770", true).size());
+    Drag({100, 100}, {{150, 140}});
+    ASSERT_TRUE(XButton(1, false));
+    ASSERT_TRUE(WaitForFile(PathOf("sel000.BMP")));
+    gctest::Pixels saved;
+    ASSERT_TRUE(gctest::LoadImagePixels(PathOf("sel000.BMP"), &saved));
+    EXPECT_EQ(50, saved.width);
+    EXPECT_EQ(40, saved.height);
+    ASSERT_TRUE(WaitForNoOverlay());
+
+    SendTrayMouse(WM_LBUTTONDBLCLK);
+    ASSERT_NE(nullptr, WaitForOverlay()) << "a double-click with ON_DBL_SHOW_MAIN=0 opened no overlay";
+    Drag({200, 150}, {{260, 230}});
+    ASSERT_TRUE(XButton(1, false));
+    ASSERT_TRUE(WaitForFile(PathOf("sel001.BMP")));
+    ASSERT_TRUE(WaitForNoOverlay());
+    EXPECT_EQ(2u, Pictures().size());
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
+TEST_F(AreaSelection, EscCancelAndAClickWithoutADragSaveNothing) {
+    StartWithSettings();
+    const std::vector<MenuEntry> areaMenu = ProgramMenu(134, 1);
+    ASSERT_EQ("[32789 \"Сохранить рисунок\"; separator; 32791 \"Отмена\"]", Describe(areaMenu));
+
+    const char* const endings[] = {"Esc during a drag", "\"Отмена\" in the AREA menu", "a click without a drag",
+                                   "a right click before any drag, then Esc"};
+    for (int ending = 0; ending < 4; ++ending) {
+        const char* name = endings[ending];
+        ASSERT_TRUE(XMoveTo({150, 150}));
+        ASSERT_TRUE(XPressCombination(selectKey));
+        ASSERT_NE(nullptr, WaitForOverlay()) << name;
+        switch (ending) {
+        case 0:
+            Drag({100, 100}, {{200, 200}});
+            XPressKey(VK_ESCAPE);
+            WaitForNoOverlay();
+            XButton(1, false);
+            break;
+        case 1:
+            // Up and left: the pointer is the band's top-left corner, which lies inside it
+            // (the bottom-right corner does not).
+            Drag({200, 200}, {{100, 100}});
+            XButton(3, true);
+            XButton(3, false);
+            EXPECT_NE(nullptr, WaitForPopupMenu(App().Id())) << "a right click inside the band opened no menu";
+            ChooseByKeyboard(areaMenu, 2);
+            WaitForNoOverlay();
+            XButton(1, false);
+            break;
+        case 2:
+            XClickAt({150, 150});
+            WaitForNoOverlay();
+            break;
+        default:
+            XClickAt({150, 150}, 3);
+            EXPECT_EQ(nullptr, WaitForPopupMenu(App().Id(), 500)) << "a right click outside the band opened a menu";
+            XPressKey(VK_ESCAPE);
+            WaitForNoOverlay();
+            break;
+        }
+        // The 350 ms wait of a capture would be over by now.
+        gctest::PumpMessagesFor(700);
+        EXPECT_TRUE(Pictures().empty()) << name << " saved a picture";
+    }
+
+    // "Сохранить рисунок" saves the band as it stands.
+    ASSERT_TRUE(XPressCombination(selectKey));
+    ASSERT_NE(nullptr, WaitForOverlay());
+    Drag({220, 170}, {{120, 110}});
+    ASSERT_TRUE(XButton(3, true));
+    ASSERT_TRUE(XButton(3, false));
+    ASSERT_NE(nullptr, WaitForPopupMenu(App().Id()));
+    ChooseByKeyboard(areaMenu, 0);
+    ASSERT_TRUE(WaitForFile(PathOf("sel000.BMP")));
+    ASSERT_TRUE(WaitForNoOverlay());
+    XButton(1, false);
+    gctest::Pixels saved;
+    ASSERT_TRUE(gctest::LoadImagePixels(PathOf("sel000.BMP"), &saved));
+    EXPECT_EQ("", gctest::ComparePixels(ScreenPixels(RECT{120, 110, 220, 170}), saved));
+    EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// What the scenarios and the helper program (gc_windows_helper.exe) agree on: window
+// classes, where the windows stand, and the requests the helper takes.
+#pragma once
+#include <windows.h>
+
+#include <vector>
+
+constexpr char helperPatternClass[] = "GC_HelperPattern";
+constexpr char helperButtonHostClass[] = "GC_HelperButtonHost";
+constexpr char helperFrameClass[] = "GC_HelperFrame";
+constexpr char helperChildClass[] = "GC_HelperChild";
+
+// Screen rectangles of the three top-level windows; the button and the MDI child in
+// their parents' client coordinates. Nothing overlaps, and nothing reaches the taskbar.
+constexpr RECT helperPatternRect = {40, 40, 360, 260};
+constexpr RECT helperButtonHostRect = {420, 40, 720, 260};
+constexpr RECT helperButtonAt = {40, 50, 220, 110};
+constexpr RECT helperFrameRect = {40, 320, 640, 700};
+constexpr RECT helperChildAt = {20, 20, 340, 240};
+
+// Posted to any of the helper's windows: paint every window with the next pattern.
+constexpr UINT helperRepaint = WM_APP + 1;
+// Posted to any of the helper's windows: the thread sleeps wParam milliseconds.
+constexpr UINT helperHang = WM_APP + 2;

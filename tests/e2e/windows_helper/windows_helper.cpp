@@ -1,0 +1,142 @@
+// Another program's windows for the end-to-end scenarios: a plain top-level window, a
+// window with a button, and an MDI frame with one child, each painted with a pattern of
+// its own so that a wrong rectangle or a black copy shows. Posted messages change the
+// patterns (helperRepaint) or hang the program's thread (helperHang).
+#include "windows_helper/WindowsHelper.h"
+
+namespace {
+
+int patternShift = 0;
+
+// A pattern that differs from pixel to pixel, different for each window and each shift.
+void PaintPattern(HWND window, int seed) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    RECT r;
+    GetClientRect(window, &r);
+    const int w = r.right, h = r.bottom;
+    if (w > 0 && h > 0) {
+        std::vector<DWORD> pixels(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                pixels[size_t(y) * w + x] = DWORD(((x * 3 + seed * 40 + patternShift * 90) & 0xFF) << 16 |
+                                                  ((y * 5 + x + seed * 70) & 0xFF) << 8 |
+                                                  (((x ^ y) + patternShift * 128) & 0xFF));
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = w;
+        info.bmiHeader.biHeight = -h;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        SetDIBitsToDevice(dc, 0, 0, w, h, 0, 0, 0, h, pixels.data(), &info, DIB_RGB_COLORS);
+    }
+    EndPaint(window, &paint);
+}
+
+void RepaintAll() {
+    ++patternShift;
+    EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM) -> BOOL {
+        RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        return TRUE;
+    }, 0);
+}
+
+bool HandleRequest(UINT message, WPARAM wParam) {
+    if (message == helperRepaint) {
+        RepaintAll();
+        return true;
+    }
+    if (message == helperHang) {
+        Sleep(DWORD(wParam));
+        return true;
+    }
+    return false;
+}
+
+LRESULT CALLBACK PatternProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (HandleRequest(message, wParam)) return 0;
+    switch (message) {
+    case WM_PAINT: PaintPattern(window, int(GetWindowLongPtrA(window, GWLP_USERDATA))); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+HWND mdiClient = nullptr;
+
+LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (HandleRequest(message, wParam)) return 0;
+    if (message == WM_CREATE) {
+        CLIENTCREATESTRUCT ccs = {nullptr, 50000};
+        mdiClient = CreateWindowExA(0, "MDIClient", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0,
+                                    window, nullptr, GetModuleHandleA(nullptr), &ccs);
+        return 0;
+    }
+    return DefFrameProcA(window, mdiClient, message, wParam, lParam);
+}
+
+LRESULT CALLBACK ChildProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT) {
+        PaintPattern(window, 3);
+        return 0;
+    }
+    if (message == WM_ERASEBKGND) return 1;
+    return DefMDIChildProcA(window, message, wParam, lParam);
+}
+
+void RegisterClass(const char* name, WNDPROC proc) {
+    WNDCLASSA c = {};
+    c.lpfnWndProc = proc;
+    c.hInstance = GetModuleHandleA(nullptr);
+    c.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    c.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    c.lpszClassName = name;
+    RegisterClassA(&c);
+}
+
+HWND Create(const char* className, const char* title, const RECT& at, int seed) {
+    HWND w = CreateWindowExA(0, className, title, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, at.left, at.top,
+                             at.right - at.left, at.bottom - at.top, nullptr, nullptr, GetModuleHandleA(nullptr),
+                             nullptr);
+    SetWindowLongPtrA(w, GWLP_USERDATA, seed);
+    return w;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    RegisterClass(helperPatternClass, PatternProc);
+    RegisterClass(helperButtonHostClass, PatternProc);
+    RegisterClass(helperFrameClass, FrameProc);
+    RegisterClass(helperChildClass, ChildProc);
+
+    Create(helperPatternClass, "Pattern", helperPatternRect, 1);
+    HWND host = Create(helperButtonHostClass, "Button", helperButtonHostRect, 2);
+    CreateWindowExA(0, "Button", "Нажми", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, helperButtonAt.left,
+                    helperButtonAt.top, helperButtonAt.right - helperButtonAt.left,
+                    helperButtonAt.bottom - helperButtonAt.top, host, nullptr, instance, nullptr);
+    HWND frame = Create(helperFrameClass, "MDI", helperFrameRect, 0);
+    RECT client;
+    GetClientRect(frame, &client);
+    MoveWindow(mdiClient, 0, 0, client.right, client.bottom, TRUE);
+    MDICREATESTRUCTA mcs = {};
+    mcs.szClass = helperChildClass;
+    mcs.szTitle = "Child";
+    mcs.hOwner = instance;
+    mcs.x = helperChildAt.left;
+    mcs.y = helperChildAt.top;
+    mcs.cx = helperChildAt.right - helperChildAt.left;
+    mcs.cy = helperChildAt.bottom - helperChildAt.top;
+    SendMessageA(mdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs));
+
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        // Thread messages carry the requests too.
+        if (!msg.hwnd && HandleRequest(msg.message, msg.wParam)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return 0;
+}
