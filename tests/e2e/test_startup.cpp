@@ -193,7 +193,7 @@ TEST_F(Startup, HotkeyHeldByAnotherProgramIsLoggedShownAndKept) {
     EXPECT_EQ(0, ExitThroughTrayMenu());
     const std::string settings = ReadFile("settings.ini");
     // The assignment is the user's: it may be free at the next start.
-    EXPECT_TRUE(Contains(settings, "Снимать весь экран=884")) << "settings.ini after exit: \"" << settings << "\"";
+    EXPECT_TRUE(Contains(settings, "Снимать весь экран=" + std::to_string(desktopHotkeyCode))) << "settings.ini after exit: \"" << settings << "\"";
 }
 
 TEST_F(Startup, ACurrentDirectoryTooLongForTheSettingsPathStopsTheStart) {

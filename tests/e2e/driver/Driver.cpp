@@ -397,13 +397,13 @@ HWND GlintcatcherApp::OpenSettingsDialog() {
     return dialog;
 }
 
-long GlintcatcherApp::ExitThroughTrayMenu() {
+long GlintcatcherApp::ExitThroughTrayMenu(POINT at) {
     std::vector<MenuEntry> tray = ProgramMenu(134, 0);
     if (tray.empty() || tray.back().text != "Выход") {
         ADD_FAILURE() << "the tray menu's last item is not \"Выход\": " << Describe(tray);
         return -1;
     }
-    if (!OpenTrayMenu()) return -1;
+    if (!OpenTrayMenu(at)) return -1;
     ChooseByKeyboard(tray, tray.size() - 1);
     long code = App().WaitForExit();
     if (code == -1) ADD_FAILURE() << "the program still runs " << waitTimeout << " ms after \"Выход\"";

@@ -264,8 +264,8 @@ public:
     bool Start(const std::string& folder);
     // Every window takes the next pattern; returns once the helper has painted it.
     bool Repaint();
-    // The helper's thread sleeps for the time given (a hung program), starting now.
-    void Hang(DWORD milliseconds);
+    // The helper's thread sleeps for the time given (a hung program); true once it does.
+    bool Hang(DWORD milliseconds);
 
     HWND pattern = nullptr;     // top-level, GC_HelperPattern
     HWND buttonHost = nullptr;  // top-level, GC_HelperButtonHost
@@ -316,7 +316,8 @@ protected:
     HWND OpenTrayMenu(POINT at = restingPoint);
     // "Выход", the last item of the tray menu, chosen by keyboard; returns the exit code,
     // or -1 (failure recorded) when the process did not end.
-    long ExitThroughTrayMenu();
+    // The menu opens at `at`.
+    long ExitThroughTrayMenu(POINT at = restingPoint);
     // The tray menu's item with this text, chosen by keyboard.
     bool ChooseTrayItem(const std::string& text);
     // "Настройка" from the tray menu; the visible settings dialog, or null (failure

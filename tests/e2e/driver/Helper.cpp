@@ -52,8 +52,10 @@ bool WindowsHelper::Repaint() {
     return SendMessageTimeoutA(pattern, helperRepaint, 0, 0, SMTO_ABORTIFHUNG, waitTimeout, &result) != 0;
 }
 
-void WindowsHelper::Hang(DWORD milliseconds) {
-    PostMessageA(pattern, helperHang, milliseconds, 0);
+bool WindowsHelper::Hang(DWORD milliseconds) {
+    // The sent request times out exactly when the helper has started to sleep on it.
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(pattern, helperHang, milliseconds, 0, SMTO_NORMAL, 300, &result) == 0;
 }
 
 RECT WindowRect(HWND window) {
