@@ -1,6 +1,7 @@
 // The area-selection overlay, opened by its hotkey, by the tray menu's "Снимок" and by a
 // double-click on the tray icon: the user drags over a frozen picture of the screen and
-// the rectangle is saved from the live screen. Driven with X-level keys and pointer.
+// the rectangle is saved from the live screen. Driven with real keys (SendInput) and the
+// X-level pointer (xdotool).
 #include "driver/Driver.h"
 
 #include "windows_helper/WindowsHelper.h"
@@ -79,7 +80,7 @@ TEST_F(AreaSelection, ADragInEitherDirectionSavesTheRectangleAsTheLiveScreenShow
         ASSERT_TRUE(PtInRect(&inPattern, c.anchor) && PtInRect(&inPattern, POINT{c.expected.left, c.expected.top}));
         const gctest::Pixels frozen = ScreenPixels(WindowRect(GetDesktopWindow()));
         ASSERT_TRUE(XMoveTo(c.anchor));
-        ASSERT_TRUE(XPressCombination(selectKey));
+        PressCombination(selectKey);
         HWND overlay = WaitForOverlay();
         ASSERT_NE(nullptr, overlay) << c.name;
         Drag(c.anchor, c.path);
@@ -118,7 +119,7 @@ TEST_F(AreaSelection, TheTrayMenuAndADoubleClickOnTheIconOpenTheOverlayButNeverT
     ASSERT_NE(nullptr, WaitForOverlay()) << "\"Снимок\" opened no overlay";
 
     // The hotkey and a double-click while it is open: still the one overlay.
-    ASSERT_TRUE(XPressCombination(selectKey));
+    PressCombination(selectKey);
     SendTrayMouse(WM_LBUTTONDBLCLK);
     gctest::PumpMessagesFor(300);
     EXPECT_EQ(1u, ProcessWindows(App().Id(), "#32770", true).size());
@@ -151,12 +152,12 @@ TEST_F(AreaSelection, EscCancelAndAClickWithoutADragSaveNothing) {
     for (int ending = 0; ending < 4; ++ending) {
         const char* name = endings[ending];
         ASSERT_TRUE(XMoveTo({150, 150}));
-        ASSERT_TRUE(XPressCombination(selectKey));
+        PressCombination(selectKey);
         ASSERT_NE(nullptr, WaitForOverlay()) << name;
         switch (ending) {
         case 0:
             Drag({100, 100}, {{200, 200}});
-            XPressKey(VK_ESCAPE);
+            PressKey(VK_ESCAPE);
             WaitForNoOverlay();
             XButton(1, false);
             break;
@@ -178,7 +179,7 @@ TEST_F(AreaSelection, EscCancelAndAClickWithoutADragSaveNothing) {
         default:
             XClickAt({150, 150}, 3);
             EXPECT_EQ(nullptr, WaitForPopupMenu(App().Id(), 500)) << "a right click outside the band opened a menu";
-            XPressKey(VK_ESCAPE);
+            PressKey(VK_ESCAPE);
             WaitForNoOverlay();
             break;
         }
@@ -188,7 +189,7 @@ TEST_F(AreaSelection, EscCancelAndAClickWithoutADragSaveNothing) {
     }
 
     // "Сохранить рисунок" saves the band as it stands.
-    ASSERT_TRUE(XPressCombination(selectKey));
+    PressCombination(selectKey);
     ASSERT_NE(nullptr, WaitForOverlay());
     Drag({220, 170}, {{120, 110}});
     ASSERT_TRUE(XButton(3, true));

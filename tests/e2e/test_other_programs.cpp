@@ -1,7 +1,8 @@
 // Captures of another program's windows: the window picker frames the window under the
 // pointer and saves it, top-level or child; the client area and the active MDI child of
 // another program come out as the screen shows them; a hung program does not hang the
-// capture. Driven with X-level keys and pointer; the other program is the helper.
+// capture. Driven with real keys (SendInput) and the X-level pointer (xdotool); the other
+// program is the helper.
 #include "driver/Driver.h"
 
 #include "windows_helper/WindowsHelper.h"
@@ -84,7 +85,7 @@ TEST_F(OtherPrograms, ThePickerFramesTheWindowUnderThePointerAndSavesItWithoutTh
     const RECT pattern = WindowRect(helper.pattern);
     const RECT host = WindowRect(helper.buttonHost);
     ASSERT_TRUE(XMoveTo(Inside(pattern, 100, 100)));
-    ASSERT_TRUE(XPressCombination(pickKey));
+    PressCombination(pickKey);
     EXPECT_TRUE(Framed(pattern, true));
 
     // The frames move with the pointer, and only one window is framed at a time.
@@ -95,7 +96,7 @@ TEST_F(OtherPrograms, ThePickerFramesTheWindowUnderThePointerAndSavesItWithoutTh
     EXPECT_TRUE(Framed(pattern, true));
     EXPECT_TRUE(Framed(host, false));
 
-    ASSERT_TRUE(XPressCombination(pickKey));
+    PressCombination(pickKey);
     ExpectSaved(0, pattern, "the top-level window");
     EXPECT_EQ("", ScreenDifference()) << "the screen after the picker";
     EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
@@ -113,9 +114,9 @@ TEST_F(OtherPrograms, ThePickerSavesAChildWindowOfAnotherProgramAlone) {
         const RECT r = WindowRect(c.window);
         ASSERT_TRUE(XMoveTo(Centre(r))) << c.name;
         ASSERT_EQ(c.window, WindowFromPoint(Centre(r))) << c.name;
-        ASSERT_TRUE(XPressCombination(pickKey));
+        PressCombination(pickKey);
         EXPECT_TRUE(Framed(r, true)) << c.name;
-        ASSERT_TRUE(XPressCombination(pickKey));
+        PressCombination(pickKey);
         ExpectSaved(index++, r, c.name);
         EXPECT_EQ("", ScreenDifference()) << "the screen after picking " << c.name;
     }
@@ -128,7 +129,7 @@ TEST_F(OtherPrograms, ExitWhileThePickerTracksRemovesTheFrames) {
     // The tray menu opens well inside the window, away from its frames.
     const POINT inside = Inside(pattern, 30, 30);
     ASSERT_TRUE(XMoveTo(inside));
-    ASSERT_TRUE(XPressCombination(pickKey));
+    PressCombination(pickKey);
     EXPECT_TRUE(Framed(pattern, true));
     EXPECT_EQ(0, ExitThroughTrayMenu(inside));
     EXPECT_TRUE(Framed(pattern, false));
@@ -146,14 +147,13 @@ TEST_F(OtherPrograms, TheClientAreaAndTheActiveMdiChildOfAnotherProgramAreWhatTh
     RECT client = {};
     GetClientRect(helper.child, &client);
     MapWindowPoints(helper.child, nullptr, reinterpret_cast<POINT*>(&client), 2);
-    ASSERT_TRUE(XPressCombination(clientKey));
+    PressCombination(clientKey);
     ExpectSaved(0, client, "the MDI child's client area");
-    ASSERT_TRUE(XPressCombination(mdiChildKey));
+    PressCombination(mdiChildKey);
     ExpectSaved(1, WindowRect(helper.child), "the active MDI child");
 
     // A hung program: the question for its active MDI child gives up, and the program
-    // goes on answering. (X-level keys would wait for the hung program in front: under
-    // Wine its thread reads them from the X server. The key comes through SendInput.)
+    // goes on answering.
     ASSERT_TRUE(helper.Hang(20000));
     PressCombination(mdiChildKey);
     ASSERT_TRUE(WaitForFile(PathOf("error.log"))) << "no log line while the other program hangs";

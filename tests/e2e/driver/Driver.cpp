@@ -230,6 +230,10 @@ void PressKey(UINT key) {
     Send({KeyInput(key, false), KeyInput(key, true)});
 }
 
+void HoldKey(UINT key, bool down) {
+    Send({KeyInput(key, !down)});
+}
+
 void MoveMouseTo(POINT at) {
     // Under Wine, absolute and relative pointer input is overridden by the X pointer,
     // which only SetCursorPos moves; a motion of no distance then tells the window below.

@@ -109,16 +109,15 @@ void MoveMouseTo(POINT at);
 // A real click (SendInput buttons) at a screen point; right selects the right button.
 void ClickAt(POINT at, bool right, bool twice = false);
 
-// X-level input: xdotool, a Unix program that Wine starts natively for its Unix path,
-// sends keys and pointer events to the X server as a real keyboard and mouse would.
-// Each call returns once xdotool has finished; false (failure recorded) when it could
-// not run or did not finish.
+// A key held down, or released again (SendInput).
+void HoldKey(UINT key, bool down);
+
+// X-level pointer: xdotool, a Unix program that Wine starts natively for its Unix path,
+// moves the X pointer and presses its buttons as a real mouse would. Each call returns
+// once xdotool has finished; false (failure recorded) when it could not run or did not
+// finish. (Keys stay with SendInput: without a window manager the X focus follows the
+// window Wine activated last, and an X-level key now and then never reaches Wine.)
 bool Xdotool(const std::string& arguments);
-// The combination pressed and released (modifiers first, released last).
-bool XPressCombination(const KeyCombination& combination);
-bool XPressKey(UINT key);
-// Modifier or other key held down, or released again.
-bool XHoldKey(UINT key, bool down);
 // The pointer moved to a screen point; waits until the desktop sees it there.
 bool XMoveTo(POINT at);
 // The left (1) or right (3) button pressed or released where the pointer is.

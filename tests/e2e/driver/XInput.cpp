@@ -1,50 +1,9 @@
 #include "driver/Driver.h"
 
 #include <cstdio>
+#include <string>
 
 namespace gce2e {
-
-namespace {
-
-// Unix names of keys for xdotool.
-std::string KeyName(UINT key) {
-    char name[16];
-    if (key >= VK_F1 && key <= VK_F24) {
-        std::snprintf(name, sizeof name, "F%u", key - VK_F1 + 1);
-        return name;
-    }
-    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return std::string(1, char(key));
-    switch (key) {
-    case VK_CONTROL: return "ctrl";
-    case VK_SHIFT: return "shift";
-    case VK_MENU: return "alt";
-    case VK_ESCAPE: return "Escape";
-    case VK_RETURN: return "Return";
-    case VK_DOWN: return "Down";
-    case VK_UP: return "Up";
-    case VK_SPACE: return "space";
-    default: break;
-    }
-    std::snprintf(name, sizeof name, "0x%X", key);
-    return name;
-}
-
-std::string Modifiers(const KeyCombination& combination) {
-    std::string text;
-    if (combination.modifiers & MOD_CONTROL) text += "ctrl+";
-    if (combination.modifiers & MOD_ALT) text += "alt+";
-    if (combination.modifiers & MOD_SHIFT) text += "shift+";
-    return text;
-}
-
-// Keys go to the X window with the input focus. Without a window manager, the focus can
-// be left on a window that is gone (a closed popup's, an ended program's), and Wine
-// then sees no keys at all: the Wine desktop's window takes the focus first.
-std::string ToDesktop(const std::string& keyCommands) {
-    return "search --limit 1 --name 'Wine desktop' windowfocus --sync %1 " + keyCommands;
-}
-
-}  // namespace
 
 bool Xdotool(const std::string& arguments) {
     // Wine gives no waitable handle for a Unix process: the shell leaves a mark in /tmp
@@ -80,18 +39,6 @@ bool Xdotool(const std::string& arguments) {
     // Lets the desktop deliver the events before the next step looks at the result.
     Sleep(50);
     return true;
-}
-
-bool XPressCombination(const KeyCombination& combination) {
-    return Xdotool(ToDesktop("key " + Modifiers(combination) + KeyName(combination.key)));
-}
-
-bool XPressKey(UINT key) {
-    return Xdotool(ToDesktop("key " + KeyName(key)));
-}
-
-bool XHoldKey(UINT key, bool down) {
-    return Xdotool(ToDesktop(std::string(down ? "keydown " : "keyup ") + KeyName(key)));
 }
 
 bool XMoveTo(POINT at) {
