@@ -34,7 +34,7 @@ TEST_F(CtrlAsksWhereToSave, ACtrlHotkeyOpensTheMenuEveryTime) {
 
 TEST_F(CtrlAsksWhereToSave, AnAutoCaptureTickAsksWhileCtrlIsHeld) {
     // Shift+F12 starts, Shift+F6 stops auto-capture of the whole desktop every 200 ms.
-    WriteSettings("[SETTINGS]\r\nНачать автосъёмку=379\r\nОстановить автосъёмку=373\r\nAUTO_ACTION=3\r\n"
+    WriteSettings("[SETTINGS]\r\nНачать автосъёмку=379\r\nОстановить автосъёмку=373\r\nAUTO_ACTION=1\r\n"
                   "IN_AUTO_PAUSE=200\r\nPATH_TEMPLATE=" + PathOf("img$TTL.") + "\r\n");
     ASSERT_TRUE(Start());
     ASSERT_TRUE(XMoveTo(restingPoint));
