@@ -142,6 +142,25 @@ TEST_F(AreaSelection, TheTrayMenuAndADoubleClickOnTheIconOpenTheOverlayButNeverT
     EXPECT_EQ(0, ExitThroughTrayMenu());
 }
 
+TEST_F(AreaSelection, AutoCaptureTicksOpenTheOverlayButNeverASecondOne) {
+    // Shift+F12 starts, Shift+F6 stops auto-capture; every tick asks for action 6.
+    StartWithSettings("Начать автосъёмку=379\r\nОстановить автосъёмку=373\r\nAUTO_ACTION=6\r\nIN_AUTO_PAUSE=100\r\n");
+    PressCombination({MOD_SHIFT, VK_F12});
+    ASSERT_NE(nullptr, WaitForOverlay()) << "a tick of AUTO_ACTION=6 opened no overlay";
+    // Ten ticks or so while it is open.
+    gctest::PumpMessagesFor(1000);
+    EXPECT_EQ(1u, ProcessWindows(App().Id(), "#32770", true).size());
+    // The stop hotkey still reaches the program while the overlay runs.
+    PressCombination({MOD_SHIFT, VK_F6});
+    gctest::PumpMessagesFor(300);
+    PressKey(VK_ESCAPE);
+    ASSERT_TRUE(WaitForNoOverlay());
+    gctest::PumpMessagesFor(500);
+    EXPECT_TRUE(ProcessWindows(App().Id(), "#32770", true).empty()) << "a tick after the stop opened the overlay";
+    EXPECT_TRUE(Pictures().empty());
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
 TEST_F(AreaSelection, EscCancelAndAClickWithoutADragSaveNothing) {
     StartWithSettings();
     const std::vector<MenuEntry> areaMenu = ProgramMenu(134, 1);
