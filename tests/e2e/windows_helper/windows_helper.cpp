@@ -86,7 +86,7 @@ LRESULT CALLBACK ChildProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return DefMDIChildProcA(window, message, wParam, lParam);
 }
 
-void RegisterClass(const char* name, WNDPROC proc) {
+void RegisterWindowClass(const char* name, WNDPROC proc) {
     WNDCLASSA c = {};
     c.lpfnWndProc = proc;
     c.hInstance = GetModuleHandleA(nullptr);
@@ -107,10 +107,10 @@ HWND Create(const char* className, const char* title, const RECT& at, int seed) 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-    RegisterClass(helperPatternClass, PatternProc);
-    RegisterClass(helperButtonHostClass, PatternProc);
-    RegisterClass(helperFrameClass, FrameProc);
-    RegisterClass(helperChildClass, ChildProc);
+    RegisterWindowClass(helperPatternClass, PatternProc);
+    RegisterWindowClass(helperButtonHostClass, PatternProc);
+    RegisterWindowClass(helperFrameClass, FrameProc);
+    RegisterWindowClass(helperChildClass, ChildProc);
 
     Create(helperPatternClass, "Pattern", helperPatternRect, 1);
     HWND host = Create(helperButtonHostClass, "Button", helperButtonHostRect, 2);
