@@ -259,6 +259,23 @@ TEST_F(DispatcherTest, AnEmptyOrInvertedFixedAreaSavesNothingAndSaysTheAreaIsNot
     controller->areaWidth = controller->areaHeight = 0;
 }
 
+TEST_F(DispatcherTest, TheEndOfTheSessionStopsTheWindowPickerWithoutACapture) {
+    controller->RunAction(actionWindowPicker);
+    ASSERT_TRUE(controller->picker.IsActive());
+    HWND frames = nullptr;
+    for (int i = 0; i < 100 && !frames; ++i) {
+        gctest::PumpMessagesFor(20);
+        frames = FindWindowA("GC_PickerFrame", nullptr);
+        if (frames && !IsWindowVisible(frames)) frames = nullptr;
+    }
+    ASSERT_NE(nullptr, frames) << "the picker framed nothing";
+    SendMessageA(mainWindow, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_FALSE(controller->picker.IsActive());
+    EXPECT_EQ(nullptr, FindWindowA("GC_PickerFrame", nullptr)) << "the frames are still on the screen";
+    EXPECT_EQ(nullptr, controller->grabber.bitmap) << "the end of the session captured the framed window";
+    DeleteFileA("settings.ini");
+}
+
 TEST_F(DispatcherTest, TheEndOfTheSessionWritesTheSettings) {
     // Windows ends the process after WM_ENDSESSION without WM_DESTROY.
     DeleteFileA("settings.ini");
