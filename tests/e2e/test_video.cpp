@@ -74,6 +74,18 @@ TEST_F(VideoAid, WithCapDatAHiddenVideoWindowLivesWhileTheOptionIsOn) {
     EXPECT_EQ(0, ExitThroughTrayMenu());
 }
 
+TEST_F(VideoAid, TheEndOfTheSessionStopsAndReleasesThePlayback) {
+    CopyMediaFile();
+    WriteSettings("[SETTINGS]\r\nCAPTURE_VIDEO=1\r\n");
+    ASSERT_TRUE(Start());
+    HWND video = WaitForVideoWindow(App().Id());
+    ASSERT_NE(nullptr, video);
+    // As Windows tells the program at a logoff.
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(Window(), WM_ENDSESSION, TRUE, 0, SMTO_ABORTIFHUNG, waitTimeout, &result);
+    EXPECT_TRUE(WaitUntilGone(video)) << "the playback outlived the session's end";
+}
+
 TEST_F(VideoAid, WithoutCapDatNothingIsShownOrLogged) {
     WriteSettings("[SETTINGS]\r\nCAPTURE_VIDEO=1\r\n");
     ASSERT_TRUE(Start());
