@@ -115,6 +115,20 @@ void OnBrowse(HWND dialog) {
         SetDlgItemTextA(dialog, IDC_PATH_TEMPLATE, controller->savePath.GetTemplate());
 }
 
+// The overlay stores the rectangle as the fixed area when the button is released; the
+// fields then show it. A pick ended with Esc stored nothing and leaves what they show.
+void OnPickArea(HWND dialog) {
+    const RECT picked = controller->PickFixedArea();
+    const CaptureController& c = *controller;
+    const bool stored = c.areaLeft == picked.left && c.areaTop == picked.top &&
+                        c.areaWidth == picked.right - picked.left && c.areaHeight == picked.bottom - picked.top;
+    if (!stored) return;
+    SetDlgItemInt(dialog, IDC_AREA_LEFT, UINT(c.areaLeft), TRUE);
+    SetDlgItemInt(dialog, IDC_AREA_TOP, UINT(c.areaTop), TRUE);
+    SetDlgItemInt(dialog, IDC_AREA_WIDTH, UINT(c.areaWidth), TRUE);
+    SetDlgItemInt(dialog, IDC_AREA_HEIGHT, UINT(c.areaHeight), TRUE);
+}
+
 // Names never replace a picture, so the counter can start again at once.
 void OnResetCounter(HWND dialog) {
     controller->totalPictures = 0;
@@ -131,6 +145,7 @@ void OnCommand(HWND dialog, WORD id) {
     switch (id) {
     case IDC_OK: OnOk(dialog); break;
     case IDC_CANCEL: OnCancel(dialog); break;
+    case IDC_PICK_AREA: OnPickArea(dialog); break;
     case IDC_BROWSE: OnBrowse(dialog); break;
     case IDC_OPEN_FOLDER: controller->OpenOutputFolder(); break;
     case IDC_RESET_COUNTER: OnResetCounter(dialog); break;

@@ -518,6 +518,63 @@ TEST_F(SettingsDialog, AGuideThatCannotBeOpenedIsLoggedAndShownAsTheError) {
     EXPECT_EQ(0, ExitThroughTrayMenu());
 }
 
+// The overlay of "+": a visible dialog of the program that covers the desktop.
+HWND WaitForAreaOverlay(DWORD processId) {
+    RECT desktop;
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < waitTimeout; Sleep(20)) {
+        for (HWND w : ProcessWindows(processId, "#32770", true)) {
+            RECT r;
+            GetWindowRect(w, &r);
+            if (EqualRect(&r, &desktop)) {
+                Answers(w);
+                gctest::PumpMessagesFor(100);
+                return w;
+            }
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(SettingsDialog, PlusPicksTheFixedAreaWithTheMouseAndTheAreaOutlivesCancel) {
+    WriteSettings("[SETTINGS]\r\nAREA_LEFT=1\r\nAREA_TOP=2\r\nAREA_RIGHT=3\r\nAREA_BOTTOM=4\r\n");
+    ASSERT_TRUE(Start());
+    HWND dialog = OpenSettingsDialog();
+    ASSERT_NE(nullptr, dialog);
+
+    // Esc on the overlay: nothing picked, the fields stay.
+    PressDialogButton(dialog, IDC_PICK_AREA);
+    HWND overlay = WaitForAreaOverlay(App().Id());
+    ASSERT_NE(nullptr, overlay) << "\"+\" opened no overlay";
+    PressKey(VK_ESCAPE);
+    ASSERT_TRUE(WaitUntilGone(overlay));
+    ASSERT_TRUE(Answers(dialog));
+    EXPECT_EQ("1", FieldText(dialog, IDC_AREA_LEFT));
+    EXPECT_EQ("4", FieldText(dialog, IDC_AREA_HEIGHT));
+
+    // A drag from (60, 70) to (250, 190), released there.
+    PressDialogButton(dialog, IDC_PICK_AREA);
+    overlay = WaitForAreaOverlay(App().Id());
+    ASSERT_NE(nullptr, overlay);
+    ASSERT_TRUE(XMoveTo({60, 70}));
+    ASSERT_TRUE(XButton(1, true));
+    ASSERT_TRUE(XMoveTo({150, 120}));
+    ASSERT_TRUE(XMoveTo({250, 190}));
+    ASSERT_TRUE(XButton(1, false));
+    ASSERT_TRUE(WaitUntilGone(overlay)) << "the release did not close the overlay";
+    ASSERT_TRUE(Answers(dialog));
+    const std::pair<int, const char*> shown[] = {
+        {IDC_AREA_LEFT, "60"}, {IDC_AREA_TOP, "70"}, {IDC_AREA_WIDTH, "190"}, {IDC_AREA_HEIGHT, "120"}};
+    for (const auto& f : shown) EXPECT_EQ(f.second, FieldText(dialog, f.first)) << "control " << f.first;
+
+    Click(dialog, IDC_CANCEL);
+    ASSERT_TRUE(WaitUntilGone(dialog));
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    const std::pair<const char*, const char*> written[] = {
+        {"AREA_LEFT", "60"}, {"AREA_TOP", "70"}, {"AREA_RIGHT", "190"}, {"AREA_BOTTOM", "120"}};
+    for (const auto& w : written) EXPECT_EQ(w.second, Stored(w.first)) << w.first;
+}
+
 // ---------------------------------------------------------------------------------
 // The auto-capture list: each entry runs what it says
 
