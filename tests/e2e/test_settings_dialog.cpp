@@ -433,6 +433,27 @@ TEST_F(SettingsDialog, OneCombinationInTwoControlsGoesToTheLowerSlotAndTheHigher
     EXPECT_EQ(0, ExitThroughTrayMenu());
 }
 
+TEST_F(SettingsDialog, AHotkeyAnotherProgramHoldsIsShownKeptAndLoggedWithItsOwnError) {
+    HeldHotkey held(FromControlForm(shiftF9));
+    ASSERT_TRUE(held.Held());
+    WriteSettings("[SETTINGS]\r\n" + HotkeyLines(shiftF9));
+    ASSERT_TRUE(Start());
+    HWND dialog = OpenSettingsDialog();
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_EQ(shiftF9, HotkeyField(dialog, IDC_HOTKEY_FIRST + 3)) << "the dialog does not show the stored code";
+    DeleteFileA(PathOf("error.log").c_str());  // the start-up's line
+    Click(dialog, IDC_OK);
+    ASSERT_TRUE(WaitUntilGone(dialog));
+
+    EXPECT_EQ(Number(shiftF9), Stored(desktopKey)) << "the assignment was lost";
+    ASSERT_TRUE(WaitForFile(PathOf("error.log")));
+    const std::string log = ReadFile("error.log");
+    EXPECT_TRUE(Contains(log, "\"SetSettingsFromDlg:\" регистрация HK_FULL_SCREEN " +
+                                  gctest::SystemMessage(ERROR_HOTKEY_ALREADY_REGISTERED)))
+        << log;
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
 TEST_F(SettingsDialog, TheCounterFollowsSavedPicturesAndResetStartsItAgainAtOnce) {
     WriteSettings("[SETTINGS]\r\n" + HotkeyLines(0, shiftF5, shiftF6) + "TOTAL_PICTURES=5\r\nAUTO_ACTION=1\r\n" +
                   "IN_AUTO_PAUSE=400\r\nPATH_TEMPLATE=" + PathOf("shots\\pic$TTL.") + "\r\n");
