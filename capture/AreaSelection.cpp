@@ -120,7 +120,7 @@ INT_PTR OnLeftButtonUp(HWND overlay) {
 
 INT_PTR OnRightButtonDown(HWND overlay) {
     POINT p = Pointer();
-    if (PtInRect(&selectionRect, p)) host->showAreaMenu(host->context, overlay);
+    if (OnBand(selectionRect, p)) host->showAreaMenu(host->context, overlay);
     return FALSE;
 }
 
@@ -160,6 +160,10 @@ RECT SpanRect(POINT anchor, POINT pointer) {
 
 bool HasArea(const RECT& r) {
     return r.right > r.left && r.bottom > r.top;
+}
+
+bool OnBand(const RECT& band, POINT p) {
+    return HasArea(band) && p.x >= band.left && p.x <= band.right && p.y >= band.top && p.y <= band.bottom;
 }
 
 bool AreaOverlayOpen() {

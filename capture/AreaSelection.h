@@ -9,6 +9,9 @@
 RECT SpanRect(POINT anchor, POINT pointer);
 // A rectangle with a positive width and height.
 bool HasArea(const RECT& r);
+// The point lies on the band or inside it. The band's edges count: during a drag the
+// pointer always sits on one of its corners.
+bool OnBand(const RECT& band, POINT p);
 
 // How the overlay ended.
 constexpr INT_PTR overlayCancelled = 0;  // "Отмена" in the "AREA" menu

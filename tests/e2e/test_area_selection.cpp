@@ -181,8 +181,7 @@ TEST_F(AreaSelection, EscCancelAndAClickWithoutADragSaveNothing) {
             XButton(1, false);
             break;
         case 1:
-            // Up and left: the pointer is the band's top-left corner, which lies inside it
-            // (the bottom-right corner does not).
+            // Up and left: the pointer is the band's top-left corner.
             Drag({200, 200}, {{100, 100}});
             XButton(3, true);
             XButton(3, false);
@@ -207,10 +206,11 @@ TEST_F(AreaSelection, EscCancelAndAClickWithoutADragSaveNothing) {
         EXPECT_TRUE(Pictures().empty()) << name << " saved a picture";
     }
 
-    // "Сохранить рисунок" saves the band as it stands.
+    // "Сохранить рисунок" saves the band as it stands; down and right, the pointer is the
+    // band's bottom-right corner, and a right click there opens the menu too.
     PressCombination(selectKey);
     ASSERT_NE(nullptr, WaitForOverlay());
-    Drag({220, 170}, {{120, 110}});
+    Drag({120, 110}, {{220, 170}});
     ASSERT_TRUE(XButton(3, true));
     ASSERT_TRUE(XButton(3, false));
     ASSERT_NE(nullptr, WaitForPopupMenu(App().Id()));

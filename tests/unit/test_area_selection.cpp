@@ -51,4 +51,20 @@ TEST(HasArea, OnlyAPositiveWidthAndHeightCount) {
         EXPECT_EQ(c.expected, HasArea(c.r)) << c.r.left << "," << c.r.top << "," << c.r.right << "," << c.r.bottom;
 }
 
+TEST(OnBand, TheBandAndItsFourCornersCountNothingOutsideOrOnAnEmptyBand) {
+    const RECT band = {100, 50, 200, 150};
+    const struct {
+        POINT p;
+        bool expected;
+    } cases[] = {
+        {{100, 50}, true},  {{200, 50}, true},  {{100, 150}, true}, {{200, 150}, true},  // corners
+        {{150, 100}, true}, {{200, 100}, true}, {{150, 150}, true},                     // inside, far edges
+        {{99, 100}, false}, {{201, 100}, false}, {{150, 49}, false}, {{150, 151}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.expected, OnBand(band, c.p)) << c.p.x << "," << c.p.y;
+    // Before any drag, or after a click, there is no band to click on.
+    EXPECT_FALSE(OnBand(RECT{0, 0, 0, 0}, POINT{0, 0}));
+    EXPECT_FALSE(OnBand(RECT{150, 150, 150, 150}, POINT{150, 150}));
+}
+
 }  // namespace
