@@ -6,6 +6,7 @@
 #include "res/resource.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -524,6 +525,33 @@ TEST_F(SettingsDialog, OpenShowsTheNextPicturesFolderOrElseTheCurrentDirectory) 
     EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
     Click(dialog, IDC_CANCEL);
     EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
+TEST_F(SettingsDialog, BrowseMakesTheChosenFolderTheTemplateAtOnceAndCancelKeepsIt) {
+    WriteSettings("[SETTINGS]\r\nPATH_TEMPLATE=" + PathOf("shot$TTL.") + "\r\n");
+    ASSERT_TRUE(Start());
+    HWND dialog = OpenSettingsDialog();
+    ASSERT_NE(nullptr, dialog);
+    PressDialogButton(dialog, IDC_BROWSE);
+    HWND browser = nullptr;
+    for (DWORD start = GetTickCount(); !browser && GetTickCount() - start < waitTimeout; Sleep(50))
+        for (HWND w : ProcessWindows(App().Id(), "#32770", true))
+            if (GetWindow(w, GW_OWNER) == dialog) browser = w;
+    ASSERT_NE(nullptr, browser) << "\"Обзор\" opened no folder browser owned by the dialog";
+
+    // The browser opens on the desktop; OK chooses it.
+    char desktop[MAX_PATH] = {};
+    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop)));
+    const std::string expected = std::string(desktop) + "\\";
+    PressDialogButton(browser, IDOK);
+    ASSERT_TRUE(WaitUntilGone(browser));
+    ASSERT_TRUE(Answers(dialog));
+    EXPECT_EQ(expected, FieldText(dialog, IDC_PATH_TEMPLATE));
+
+    Click(dialog, IDC_CANCEL);
+    ASSERT_TRUE(WaitUntilGone(dialog));
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_EQ(expected, Stored("PATH_TEMPLATE")) << "Cancel undid the folder chosen in the browser";
 }
 
 TEST_F(SettingsDialog, AGuideThatCannotBeOpenedIsLoggedAndShownAsTheError) {
