@@ -33,6 +33,9 @@ INT_PTR OnInitDialog(HWND dialog) {
     titleFont = CreateTitleFont();
     SetDlgItemTextA(dialog, IDC_ABOUT_TITLE, apptexts::productTitle);
     SendDlgItemMessageA(dialog, IDC_ABOUT_TITLE, WM_SETFONT, WPARAM(titleFont), FALSE);
+    // Asked for from the tray menu, it comes to the front, not behind the window the menu
+    // gave the front back to.
+    SetForegroundWindow(dialog);
     return TRUE;
 }
 

@@ -35,6 +35,7 @@ TEST_F(AboutBox, FromTheTrayItShowsTheTitleAndContactsHasNoOwnerAndClosesEachWay
         ASSERT_TRUE(ChooseTrayItem("About"));
         HWND box = WaitForDialog(App().Id(), aboutCaption);
         ASSERT_NE(nullptr, box) << "\"About\" showed no dialog \"" << aboutCaption << "\"";
+        EXPECT_TRUE(WaitForForeground(box)) << "the box opened behind another window";
         EXPECT_EQ("Glintcatcher v3.1", TextOf(GetDlgItem(box, IDC_ABOUT_TITLE)));
         EXPECT_EQ(nullptr, GetWindow(box, GW_OWNER));
         const DialogView view = ReadDialog(box);

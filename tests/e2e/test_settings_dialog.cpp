@@ -267,6 +267,7 @@ TEST_F(SettingsDialog, OpensFilledFromSettingsIniAndASecondRequestBringsTheSameD
     ASSERT_TRUE(Start());
     HWND dialog = OpenSettingsDialog();
     ASSERT_NE(nullptr, dialog);
+    EXPECT_TRUE(WaitForForeground(dialog)) << "the dialog opened behind another window";
 
     const std::pair<int, const char*> fields[] = {
         {IDC_AREA_LEFT, "-10"},   {IDC_AREA_TOP, "20"},      {IDC_AREA_WIDTH, "300"},    {IDC_AREA_HEIGHT, "200"},
