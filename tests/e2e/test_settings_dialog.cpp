@@ -311,7 +311,8 @@ TEST_F(SettingsDialog, OpensFilledFromSettingsIniAndASecondRequestBringsTheSameD
 }
 
 TEST_F(SettingsDialog, OkWritesWhatWasSetAndTheNewHotkeyCapturesWhileTheOldOneNoLongerDoes) {
-    WriteSettings("[SETTINGS]\r\n" + HotkeyLines(shiftF7) + "PATH_TEMPLATE=" + PathOf("old\\pic$TTL.") + "\r\n");
+    WriteSettings("[SETTINGS]\r\n" + HotkeyLines(shiftF7) + "Снимать активное окно=" + Number(shiftF6) +
+                  "\r\nPATH_TEMPLATE=" + PathOf("old\\pic$TTL.") + "\r\n");
     ASSERT_TRUE(Start());
     HWND dialog = OpenSettingsDialog();
     ASSERT_NE(nullptr, dialog);
@@ -321,6 +322,7 @@ TEST_F(SettingsDialog, OkWritesWhatWasSetAndTheNewHotkeyCapturesWhileTheOldOneNo
     PressCombination(FromControlForm(shiftF8));
     EXPECT_EQ(shiftF8, HotkeyField(dialog, IDC_HOTKEY_FIRST + 3));
 
+    SetHotkeyField(dialog, IDC_HOTKEY_FIRST + 0, 0);  // cleared
     SelectListEntry(dialog, IDC_FORMAT, 2);       // JPG
     SelectListEntry(dialog, IDC_AUTO_ACTION, 1);  // "Весь экран"
     SetFieldText(dialog, IDC_PATH_TEMPLATE, PathOf("new\\shot$TTL"));
@@ -338,6 +340,7 @@ TEST_F(SettingsDialog, OkWritesWhatWasSetAndTheNewHotkeyCapturesWhileTheOldOneNo
 
     const std::pair<const char*, std::string> written[] = {
         {desktopKey, Number(shiftF8)},
+        {"Снимать активное окно", "0"},
         {"COMPRESSION_TYPE", "2"},
         {"AUTO_ACTION", "1"},
         {"PATH_TEMPLATE", PathOf("new\\shot$TTL.")},  // the final dot added
