@@ -8,9 +8,14 @@ namespace gce2e {
 bool Xdotool(const std::string& arguments) {
     // Wine gives no waitable handle for a Unix process: the shell leaves a mark in /tmp
     // when xdotool is done, and the mark's Windows name is found through drive Z:.
+    // Process ids repeat in every new prefix and /tmp is shared by all sessions on the
+    // machine, so the clock makes the name unique.
     static LONG sequence = 0;
-    char mark[96];
-    std::snprintf(mark, sizeof mark, "/tmp/gc-xdotool-%lu-%ld", GetCurrentProcessId(), InterlockedIncrement(&sequence));
+    LARGE_INTEGER now = {};
+    QueryPerformanceCounter(&now);
+    char mark[128];
+    std::snprintf(mark, sizeof mark, "/tmp/gc-xdotool-%lu-%ld-%llx", GetCurrentProcessId(),
+                  InterlockedIncrement(&sequence), static_cast<unsigned long long>(now.QuadPart));
     std::string windowsMark = std::string("Z:") + mark;
     for (char& c : windowsMark)
         if (c == '/') c = '\\';
