@@ -214,7 +214,21 @@ void Send(std::vector<INPUT> inputs) {
 
 }  // namespace
 
+namespace {
+
+// A user's session always has a window in front: at least the taskbar they clicked on.
+// Under Wine a closed overlay can leave none, and then no key reaches anything, not even
+// a hotkey; the taskbar takes the front again as a click on it would.
+void KeepAWindowInFront() {
+    if (GetForegroundWindow()) return;
+    HWND taskbar = Taskbar();
+    if (taskbar) SetForegroundWindow(taskbar);
+}
+
+}  // namespace
+
 void PressCombination(const KeyCombination& combination) {
+    KeepAWindowInFront();
     const UINT modifierKeys[][2] = {{MOD_CONTROL, VK_CONTROL}, {MOD_ALT, VK_MENU}, {MOD_SHIFT, VK_SHIFT}};
     std::vector<INPUT> inputs;
     for (auto& m : modifierKeys)
@@ -353,6 +367,7 @@ AppProcess* GlintcatcherApp::Launch(const std::string& exeGiven, const std::stri
 }
 
 bool GlintcatcherApp::Start(const std::string& exe, const std::string& commandLine) {
+    KeepAWindowInFront();
     if (!processes.empty()) {
         ADD_FAILURE() << "Start() is for the first process; use Launch() for further ones";
         return false;
@@ -375,6 +390,7 @@ void GlintcatcherApp::SendTrayMouse(UINT mouseMessage) {
 }
 
 HWND GlintcatcherApp::OpenTrayMenu(POINT at) {
+    KeepAWindowInFront();
     SetCursorPos(at.x, at.y);
     SendTrayMouse(WM_RBUTTONDOWN);
     HWND popup = WaitForPopupMenu(App().Id());
