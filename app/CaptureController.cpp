@@ -98,7 +98,23 @@ bool CaptureController::BrowseSaveFolder(HWND owner) {
 std::string CaptureController::AutorunCommand() const {
     char programPath[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, programPath, MAX_PATH);
-    return autorun::StoredForm(GetCommandLineA(), programPath);
+    // The folder is the one this run started in, where its settings.ini is; a /dir the
+    // command line already carries gives way to it.
+    const std::string command = autorun::WithoutStartFolder(GetCommandLineA());
+    return autorun::WithStartFolder(autorun::StoredForm(command.c_str(), programPath), currentDirectory);
+}
+
+std::string CaptureController::CompanionFile(const char* name) const {
+    std::string inStartFolder = std::string(currentDirectory) + name;
+    if (GetFileAttributesA(inStartFolder.c_str()) != INVALID_FILE_ATTRIBUTES) return inStartFolder;
+    char programPath[MAX_PATH] = {};
+    DWORD length = GetModuleFileNameA(nullptr, programPath, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return inStartFolder;
+    char* lastSlash = std::strrchr(programPath, '\\');
+    if (!lastSlash) return inStartFolder;
+    *lastSlash = 0;
+    std::string besideProgram = std::string(programPath) + name;
+    return GetFileAttributesA(besideProgram.c_str()) != INVALID_FILE_ATTRIBUTES ? besideProgram : inStartFolder;
 }
 
 void CaptureController::WriteAutorun() {
@@ -118,9 +134,9 @@ bool CaptureController::IsAutorunSet() {
 void CaptureController::StartVideoGuard() {
     if (videoGuard->comInitialized) return;
     videoGuard->BuildGraph();
-    // The start-up directory, where settings.ini is: a Save As dialog may have moved
-    // the current directory since.
-    std::string mediaFile = std::string(currentDirectory) + apptexts::mediaFileName;
+    // The start-up directory, where settings.ini is (a Save As dialog may have moved
+    // the current directory since), or else the program's own folder.
+    std::string mediaFile = CompanionFile(apptexts::mediaFileName);
     videoGuard->SetFileName(mediaFile.c_str());
     videoGuard->PlayHidden();
 }

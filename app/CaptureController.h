@@ -88,7 +88,7 @@ public:
     // The folder the next picture would go to, or the current directory while that
     // folder does not exist, in the shell's window.
     void OpenOutputFolder();
-    // help\readme.html in the current directory, in the shell's viewer.
+    // help\readme.html of the start-up folder or the program's, in the shell's viewer.
     void OpenGuide();
 
     // Autorun
@@ -139,8 +139,13 @@ private:
     // A slot whose code a lower slot already holds: two of the dialog's controls got
     // the same combination.
     bool HeldByLowerSlot(int slot) const;
-    // The autorun value's data: the command line, a path with spaces quoted.
+    // The autorun value's data: the command line, a path with spaces quoted, and the
+    // start-up folder after /dir.
     std::string AutorunCommand() const;
+    // A file that comes with the program (help\readme.html, cap.dat): in the start-up
+    // folder, or else beside the program, as an installed one keeps them; the start-up
+    // folder's path when neither has it.
+    std::string CompanionFile(const char* name) const;
     // Hands a file or folder to the shell; a failure is logged with the target.
     void OpenInShell(const char* target);
 

@@ -259,6 +259,6 @@ void CaptureController::OpenOutputFolder() {
 }
 
 void CaptureController::OpenGuide() {
-    std::string guide = std::string(currentDirectory) + apptexts::guideFileName;
+    std::string guide = CompanionFile(apptexts::guideFileName);
     OpenInShell(guide.c_str());
 }

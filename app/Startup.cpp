@@ -4,16 +4,28 @@
 #include "app/CaptureController.h"
 #include "app/Globals.h"
 #include "app/MainWindow.h"
+#include "config/AutorunEntry.h"
 #include "res/resource.h"
 
 #include <cstdlib>
 #include <new>
+#include <string>
 
 namespace {
 
 int ReportStartFailure(const char* text) {
     MessageBoxA(nullptr, text, apptexts::productTitle, MB_ICONERROR);
     return 1;
+}
+
+// A start with /dir "folder" (as the Run value starts the program) works in that folder,
+// made anew when it was removed; without /dir the current directory stays.
+bool EnterStartFolder() {
+    const std::string folder = autorun::StartFolderOf(GetCommandLineA());
+    if (folder.empty()) return true;
+    if (SetCurrentDirectoryA(folder.c_str())) return true;
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return SetCurrentDirectoryA(folder.c_str()) != FALSE;
 }
 
 int RunMessageLoop() {
@@ -30,6 +42,11 @@ int RunGlintcatcher(HINSTANCE instance) {
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         MessageBoxA(nullptr, apptexts::alreadyRunning, apptexts::productTitle, MB_ICONERROR);
         return 0;
+    }
+
+    if (!EnterStartFolder()) {
+        const std::string text = apptexts::startFolderUnavailable + autorun::StartFolderOf(GetCommandLineA());
+        return ReportStartFailure(text.c_str());
     }
 
     std::srand(GetTickCount());

@@ -2,8 +2,9 @@
 # Installs what building and running Glintcatcher needs on Debian, only what is missing:
 # the mingw-w64 cross compiler (posix threads), CMake, GoogleTest sources, zlib for mingw-w64
 # and the stb image writer, ImageMagick and scrot, Wine 8 (64-bit),
-# Xvfb, xdotool, the GStreamer plugins that Wine's DirectShow renders media with, fonts, and the
-# ru_RU.UTF-8 locale through which Wine converts Cyrillic names and arguments.
+# Xvfb, xdotool, NSIS (the installer of scripts/package.sh), the GStreamer plugins that
+# Wine's DirectShow renders media with, fonts, and the ru_RU.UTF-8 locale through which Wine
+# converts Cyrillic names and arguments.
 set -euo pipefail
 
 packages=(
@@ -22,6 +23,8 @@ packages=(
     # end-to-end tests (started natively from Wine).
     xdotool
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+    # The installer of scripts/package.sh (makensis with its 64-bit stubs).
+    nsis
     fonts-wine fonts-dejavu-core fonts-liberation
     locales
 )

@@ -1,4 +1,4 @@
-// The Run value's stored form, and writing, recognising and deleting a value under the
+// The Run value's stored form and its start folder, and writing, recognising and deleting a value under the
 // machine-wide Run key of the real registry (a test value of its own).
 #include "config/AutorunEntry.h"
 
@@ -26,6 +26,36 @@ TEST(AutorunEntry, OnlyAnUnquotedProgramPathWithSpacesGetsQuotes) {
         {"C:\\Program Files\\Glint\\glintcatcher.exe.bak", program, "C:\\Program Files\\Glint\\glintcatcher.exe.bak"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.stored, autorun::StoredForm(c.commandLine, c.programPath)) << c.commandLine;
+}
+
+TEST(AutorunEntry, TheStartFolderIsReadFromDirAndTakenOutAgain) {
+    struct Case {
+        const char* commandLine;
+        const char* folder;   // StartFolderOf
+        const char* without;  // WithoutStartFolder
+    } cases[] = {
+        {"\"C:\\Программы Glint\\glintcatcher.exe\" /dir \"C:\\Мои снимки\"", "C:\\Мои снимки",
+         "\"C:\\Программы Glint\\glintcatcher.exe\""},
+        // Other arguments stay where they were; the switch in any letter case.
+        {"\"C:\\Glint\\glintcatcher.exe\" /tray /DIR \"D:\\a b\" /x", "D:\\a b", "\"C:\\Glint\\glintcatcher.exe\" /tray /x"},
+        {"C:\\Glint\\glintcatcher.exe /dir D:\\shots", "D:\\shots", "C:\\Glint\\glintcatcher.exe"},
+        // The root of a drive: the backslash before the closing quote is the folder's.
+        {"\"C:\\Glint\\glintcatcher.exe\" /dir \"E:\\\"", "E:\\", "\"C:\\Glint\\glintcatcher.exe\""},
+        // No switch, a switch with nothing after it, the program's own path with "/dir" in it.
+        {"\"C:\\Glint\\glintcatcher.exe\"", "", "\"C:\\Glint\\glintcatcher.exe\""},
+        {"\"C:\\Glint\\glintcatcher.exe\" /dir", "", "\"C:\\Glint\\glintcatcher.exe\""},
+        {"\"C:\\a /dir \\glintcatcher.exe\"", "", "\"C:\\a /dir \\glintcatcher.exe\""},
+        {"\"C:\\Glint\\glintcatcher.exe\" /directory x", "", "\"C:\\Glint\\glintcatcher.exe\" /directory x"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.folder, autorun::StartFolderOf(c.commandLine)) << c.commandLine;
+        EXPECT_EQ(c.without, autorun::WithoutStartFolder(c.commandLine)) << c.commandLine;
+    }
+    // What the value gets reads back as the same folder and the same command.
+    const std::string stored = autorun::WithStartFolder("\"C:\\Glint\\glintcatcher.exe\" /tray", "C:\\Мои снимки");
+    EXPECT_EQ("\"C:\\Glint\\glintcatcher.exe\" /tray /dir \"C:\\Мои снимки\"", stored);
+    EXPECT_EQ("C:\\Мои снимки", autorun::StartFolderOf(stored.c_str()));
+    EXPECT_EQ("\"C:\\Glint\\glintcatcher.exe\" /tray", autorun::WithoutStartFolder(stored.c_str()));
 }
 
 TEST(AutorunEntry, WrittenValueMatchesByteForByteAndDeletingTwiceIsNoError) {
