@@ -12,6 +12,11 @@ dist="${GC_DIST_DIR:-$root/dist}"
 "$root/scripts/setup.sh"
 GC_BUILD_DIR="$build" "$root/scripts/build.sh"
 
+# The stripped program's time stamp is the last commit's, so that the zip and the
+# installer carry the same file and a package made again from the same sources is the same.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ] && stamp="$(git -C "$root" log -1 --format=%ct 2>/dev/null)"; then
+    export SOURCE_DATE_EPOCH="$stamp"
+fi
 # CPack works in a folder of its own under the build; dist/ gets the two files alone.
 work="$build/package-work"
 rm -rf "$work"

@@ -1,5 +1,6 @@
 // "Автоматически запускать с Windows" in the settings dialog of the real program,
-// judged by the machine-wide Run key of the registry.
+// judged by the machine-wide Run key of the registry: its value is the command line and
+// the folder the program started in.
 #include "driver/Driver.h"
 
 #include "res/resource.h"
@@ -50,7 +51,8 @@ protected:
 
 TEST_F(Autorun, TheBoxWritesTheCommandLineShowsItSetAgainAndClearingItRemovesIt) {
     ASSERT_TRUE(Start());
-    const std::string commandLine = "\"" + GlintcatcherExe() + "\"";  // as the driver starts it
+    // The command line as the driver starts it, and the folder it starts in.
+    const std::string commandLine = "\"" + GlintcatcherExe() + "\" /dir \"" + Folder() + "\"";
 
     EXPECT_FALSE(ConfirmWithBox(true)) << "the box was set before any value existed";
     EXPECT_EQ(commandLine, RunValue());
@@ -72,7 +74,7 @@ TEST_F(Autorun, AnUnquotedProgramPathWithSpacesIsStoredQuotedAndStillRecognised)
     ASSERT_TRUE(Start(exe, exe + " /tray"));
 
     EXPECT_FALSE(ConfirmWithBox(true));
-    EXPECT_EQ("\"" + exe + "\" /tray", RunValue());
+    EXPECT_EQ("\"" + exe + "\" /tray /dir \"" + Folder() + "\"", RunValue());
     EXPECT_TRUE(ConfirmWithBox(false)) << "the box does not recognise the quoted form it stored";
     EXPECT_EQ("(none)", RunValue());
     EXPECT_EQ(0, ExitThroughTrayMenu());

@@ -559,7 +559,8 @@ TEST_F(SettingsDialog, BrowseMakesTheChosenFolderTheTemplateAtOnceAndCancelKeeps
 }
 
 TEST_F(SettingsDialog, AGuideThatCannotBeOpenedIsLoggedAndShownAsTheError) {
-    ASSERT_TRUE(Start());  // the scratch folder has no help\readme.html
+    // Neither the scratch folder nor the program's folder has help\readme.html.
+    ASSERT_TRUE(Start(CopyOfProgram("program")));
     HWND dialog = OpenSettingsDialog();
     ASSERT_NE(nullptr, dialog);
     ChooseMenuCommand(dialog, CMD_DLG_GUIDE);

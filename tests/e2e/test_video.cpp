@@ -88,7 +88,7 @@ TEST_F(VideoAid, TheEndOfTheSessionStopsAndReleasesThePlayback) {
 
 TEST_F(VideoAid, WithoutCapDatNothingIsShownOrLogged) {
     WriteSettings("[SETTINGS]\r\nCAPTURE_VIDEO=1\r\n");
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Start(CopyOfProgram("program")));  // no cap.dat here nor beside the program
     ConfirmWithOption(true);
     EXPECT_TRUE(VideoWindows(App().Id()).empty());
     EXPECT_TRUE(ProcessWindows(App().Id(), nullptr, true).empty()) << "the program shows a window";

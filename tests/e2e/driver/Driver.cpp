@@ -357,22 +357,26 @@ void GlintcatcherApp::WriteSettings(const std::string& bytes) {
     ASSERT_TRUE(gctest::WriteFileBytes(PathOf("settings.ini"), bytes)) << "cannot write " << PathOf("settings.ini");
 }
 
-AppProcess* GlintcatcherApp::Launch(const std::string& exeGiven, const std::string& commandLine) {
+AppProcess* GlintcatcherApp::Launch(const std::string& exeGiven, const std::string& commandLine,
+                                    const std::string& startFolder) {
     processes.push_back(std::make_unique<AppProcess>());
     AppProcess* process = processes.back().get();
     const std::string exe = exeGiven.empty() ? GlintcatcherExe() : exeGiven;
-    if (!process->Launch(exe, Folder(), commandLine))
+    if (!process->Launch(exe, startFolder.empty() ? Folder() : startFolder, commandLine))
         ADD_FAILURE() << "cannot start " << exe << " (error " << GetLastError() << ")";
     return process;
 }
 
-bool GlintcatcherApp::Start(const std::string& exe, const std::string& commandLine) {
+bool GlintcatcherApp::Start(const std::string& exe, const std::string& commandLine,
+                            const std::string& startFolder) {
     KeepAWindowInFront();
-    if (!processes.empty()) {
+    for (auto& process : processes) {
+        if (!process->IsRunning()) continue;
         ADD_FAILURE() << "Start() is for the first process; use Launch() for further ones";
         return false;
     }
-    AppProcess* process = Launch(exe, commandLine);
+    processes.clear();
+    AppProcess* process = Launch(exe, commandLine, startFolder);
     if (!process->Handle()) return false;
     if (process->WaitUntilReady()) return true;
     if (!process->IsRunning())
@@ -382,6 +386,16 @@ bool GlintcatcherApp::Start(const std::string& exe, const std::string& commandLi
     else
         ADD_FAILURE() << "glintcatcher.exe has its GC_Window but did not become idle in its message loop";
     return false;
+}
+
+std::string GlintcatcherApp::CopyOfProgram(const std::string& subfolder) {
+    const std::string folder = PathOf(subfolder);
+    const std::string exe = folder + "\\glintcatcher.exe";
+    if (!CreateDirectoryA(folder.c_str(), nullptr) || !CopyFileA(GlintcatcherExe().c_str(), exe.c_str(), FALSE)) {
+        ADD_FAILURE() << "cannot copy " << GlintcatcherExe() << " to " << exe << " (error " << GetLastError() << ")";
+        return std::string();
+    }
+    return exe;
 }
 
 void GlintcatcherApp::SendTrayMouse(UINT mouseMessage) {

@@ -296,13 +296,19 @@ protected:
     std::string ReadFile(const std::string& name) const { return ReadBytes(PathOf(name)); }
     bool HasFile(const std::string& name) const { return gctest::FileExists(PathOf(name)); }
 
-    // Starts glintcatcher.exe (or exe, with the command line) in the scratch folder and
-    // waits until it is ready; false,
-    // with the reason recorded as a failure, when it does not get there.
-    bool Start(const std::string& exe = std::string(), const std::string& commandLine = std::string());
+    // Starts glintcatcher.exe (or exe, with the command line) in the scratch folder (or
+    // the folder given) and waits until it is ready; false,
+    // with the reason recorded as a failure, when it does not get there. Once the
+    // program has ended, Start() starts it anew as the first process.
+    bool Start(const std::string& exe = std::string(), const std::string& commandLine = std::string(),
+               const std::string& startFolder = std::string());
     // Starts a further process in the same folder without waiting for anything; exe and
     // its command line can be given.
-    AppProcess* Launch(const std::string& exe = std::string(), const std::string& commandLine = std::string());
+    AppProcess* Launch(const std::string& exe = std::string(), const std::string& commandLine = std::string(),
+                       const std::string& startFolder = std::string());
+    // A copy of glintcatcher.exe alone (no help, no cap.dat beside it) in a new folder of
+    // the scratch folder; its path, "" (failure recorded) when it cannot be made.
+    std::string CopyOfProgram(const std::string& subfolder);
 
     AppProcess& App() { return *processes.front(); }
     HWND Window() { return App().MainWindow(); }
