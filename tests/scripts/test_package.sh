@@ -64,7 +64,7 @@ grep -q 'Как удалить' "$readme" || fail "readme.txt says nothing on re
 grep -q 'Jean-loup Gailly' "$unpacked/$top/licences/zlib.txt" || fail "licences/zlib.txt is not zlib's licence"
 grep -q 'Sean Barrett' "$unpacked/$top/licences/stb.txt" || fail "licences/stb.txt is not stb's licence"
 
-# --- A fresh prefix: the installer, silently ------------------------------------------
+# --- A fresh prefix: the portable program, the installer -------------------------------
 gc_session_start "$work/session" new 1024x768 || fail "no Wine session"
 gc_session_wait_desktop "$build/tests/support/gc_wait_shell.exe" || fail "no Wine desktop"
 win() { winepath -w "$1" 2>/dev/null; }
@@ -75,6 +75,16 @@ IFS=. read -r major minor patch tweak <<<"$version"
 file_version="$major.${minor:-0}.${patch:-0}.${tweak:-0}"
 [ "$versions" = "file=$file_version"$'\n'"product=$version" ] || fail "the program's version resource says, for version $version:
 $versions"
+
+# The portable program, started in its unpacked folder, works there.
+(cd "$unpacked/$top" && exec wine glintcatcher.exe </dev/null >"$work/portable.out" 2>&1) &
+portable=$!
+for i in $(seq 1 100); do
+    wine "$ask_exit" </dev/null >/dev/null 2>&1 && break
+    sleep 0.2
+done
+wait "$portable" || fail "the portable glintcatcher.exe ended with $?"
+[ -f "$unpacked/$top/settings.ini" ] || fail "the portable program wrote no settings.ini in its folder at exit"
 
 wine "$(win "$setup")" /S </dev/null >"$work/setup.out" 2>&1 || fail "the silent install ended with $?"
 installed_win='C:\Program Files\Glintcatcher'
