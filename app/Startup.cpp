@@ -18,7 +18,10 @@ int ReportStartFailure(const char* text) {
 
 int RunMessageLoop() {
     MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0)) DispatchMessageA(&message);
+    while (GetMessageA(&message, nullptr, 0, 0)) {
+        DispatchMessageA(&message);
+        FinishExitIfRequested();
+    }
     return int(message.wParam);
 }
 
