@@ -62,6 +62,16 @@ void PaintStrip(HWND strip, const RECT& framed) {
     EndPaint(strip, &paint);
 }
 
+LRESULT OnFramePaint(HWND strip) {
+    auto* picker = reinterpret_cast<const WindowPicker*>(GetWindowLongPtrA(strip, GWLP_USERDATA));
+    if (picker) {
+        PaintStrip(strip, picker->pickerFrameRect);
+    } else {
+        ValidateRect(strip, nullptr);
+    }
+    return 0;
+}
+
 void PumpMessages() {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
@@ -160,12 +170,7 @@ DWORD WINAPI WindowPicker::PickerThreadProc(LPVOID picker) {
 
 LRESULT CALLBACK WindowPicker::FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_PAINT: {
-        auto* picker = reinterpret_cast<WindowPicker*>(GetWindowLongPtrA(frame, GWLP_USERDATA));
-        if (!picker) return DefWindowProcA(frame, message, wParam, lParam);
-        PaintStrip(frame, picker->pickerFrameRect);
-        return 0;
-    }
+    case WM_PAINT: return OnFramePaint(frame);
     case WM_NCHITTEST: return HTTRANSPARENT;
     default: return DefWindowProcA(frame, message, wParam, lParam);
     }
