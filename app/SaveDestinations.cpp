@@ -58,10 +58,14 @@ bool CaptureController::SaveReserved(HDC memoryDC, HBITMAP bitmap, ReservedName 
         return FinishSave(false, target.name ? target.name : savePath.GetTemplate());
     }
     bool written = WritePicture(memoryDC, bitmap, currentFormat, nullptr, target.file) == 0;
-    written = target.Close() && written;
+    DWORD error = GetLastError();
+    // The system may report a failed write only when the file is closed.
+    if (!target.Close() && written) {
+        written = false;
+        error = GetLastError();
+    }
     if (!written) {
         // The file created empty for this save must not stay behind as a broken picture.
-        DWORD error = GetLastError();
         DeleteFileA(target.name);
         SetLastError(error);
     }
