@@ -28,6 +28,11 @@ constexpr char guideFileName[] = "\\help\\readme.html";
 constexpr char mediaFileName[] = "\\cap.dat";
 constexpr char shellOpen[] = "open";
 constexpr char autorunNotWritten[] = "Автозапуск не включён (HKEY_LOCAL_MACHINE\\...\\Run)";
+// After the file name: a device or anything else that is no file on a disk.
+constexpr char notDiskFile[] = ": это не файл на диске (имя устройства), снимок не сохранён";
+constexpr char counterAtEnd[] =
+    "Счётчик снимков дошёл до предела 2147483647, снимок не сохранён: "
+    "«Сброс» в окне настроек начинает счёт заново";
 constexpr char autorunNotDeleted[] = "Автозапуск не выключен (HKEY_LOCAL_MACHINE\\...\\Run)";
 
 }  // namespace apptexts

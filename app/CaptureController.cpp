@@ -69,7 +69,8 @@ void CaptureController::DiscardCapture() {
 void CaptureController::CountSavedPicture() {
     // The dialog shows the number the file just saved was named with.
     if (settingsDlg) SetDlgItemInt(settingsDlg, IDC_TOTAL_PICTURES, UINT(totalPictures), FALSE);
-    ++totalPictures;
+    // The counter stops at its end: past it the numbers would start again from below.
+    if (totalPictures < lastCounterValue) ++totalPictures;
 }
 
 void CaptureController::RegisterAllHotkeys() {

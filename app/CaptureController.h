@@ -150,9 +150,10 @@ private:
     void OpenInShell(const char* target);
 
     void ShowWhereSaveMenu();
-    bool WriteCapture(HDC memoryDC, HBITMAP bitmap, const char* fileName, unsigned int formatCode,
-                      bool removeOnFailure);
-    bool SaveReserved(HDC memoryDC, HBITMAP bitmap, const ReservedName& target);
+    int WritePicture(HDC memoryDC, HBITMAP bitmap, unsigned int formatCode, const char* fileName, HANDLE file);
+    bool FinishSave(bool written, const char* fileName);
+    void LogSaveFailure(const char* fileName);
+    bool SaveReserved(HDC memoryDC, HBITMAP bitmap, ReservedName target);
 
     bool settingsPathFits;
     // While the where-to-save menu or its Save As dialog is open, the capture the user

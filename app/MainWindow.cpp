@@ -9,7 +9,30 @@
 
 namespace {
 
+// Asked once, the exit waits until every menu and dialog open on this thread has
+// closed: the window is destroyed from the message loop itself, never from inside a
+// nested loop, which would swallow the quit message and keep the process alive.
+bool exitRequested = false;
+// While the exit waits, whatever a nested loop opens anew is closed at this period.
+constexpr UINT_PTR closingTimerId = 2;
+constexpr UINT closingPeriod = 100;  // ms
+
+BOOL CALLBACK CloseDialog(HWND window, LPARAM) {
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    // Dialogs, message boxes and the common dialogs: each treats WM_CLOSE as its cancel.
+    if (window != mainWindow && lstrcmpA(name, "#32770") == 0) PostMessageA(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
+void CloseWhatIsOpen() {
+    EndMenu();
+    EnumThreadWindows(GetCurrentThreadId(), CloseDialog, 0);
+}
+
 LRESULT OnDestroy() {
+    KillTimer(mainWindow, autoCaptureTimerId);
+    KillTimer(mainWindow, closingTimerId);
     controller->StopWindowPicker();
     controller->tray.Delete();
     controller->UnregisterAllHotkeys();
@@ -29,9 +52,16 @@ LRESULT OnEndSession(WPARAM sessionEnds) {
     return 0;
 }
 
+// Nothing may capture any more: the timer, the picker and the hotkeys stop at once.
 void OnExitCommand() {
-    controller->UnregisterAllHotkeys();
-    SendMessageA(mainWindow, WM_DESTROY, 0, 0);
+    if (!exitRequested) {
+        exitRequested = true;
+        KillTimer(mainWindow, autoCaptureTimerId);
+        controller->StopWindowPicker();
+        controller->UnregisterAllHotkeys();
+        SetTimer(mainWindow, closingTimerId, closingPeriod, nullptr);
+    }
+    CloseWhatIsOpen();
 }
 
 // Menu commands carry their id with a zero high word; control notifications match nothing.
@@ -51,7 +81,12 @@ LRESULT OnCommand(WPARAM command) {
     return 0;
 }
 
-LRESULT OnTimer() {
+LRESULT OnTimer(WPARAM id) {
+    if (id == closingTimerId) {
+        CloseWhatIsOpen();
+        return 0;
+    }
+    if (exitRequested) return 0;
     controller->RunAction(ActionOfAutoEntry(controller->GetAutoAction()));
     return 0;
 }
@@ -84,23 +119,48 @@ void OnTaskbarCreated() {
     controller->tray.Add(mainWindow, apptexts::productTitle, LoadIconA(appInstance, MAKEINTRESOURCEA(IDI_TRAY_NORMAL)));
 }
 
+// A close request (a task manager's, for one) ends the program as "Выход" does, also
+// while a menu or dialog is open.
+LRESULT OnClose() {
+    OnExitCommand();
+    return 0;
+}
+
+// Once the exit is asked for, only what ends the process is handled: no capture, no
+// menu, no icon added again.
+LRESULT OnMessageWhileExiting(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_DESTROY: return OnDestroy();
+    case WM_CLOSE: return OnClose();
+    case WM_ENDSESSION: return OnEndSession(wParam);
+    case WM_TIMER: return OnTimer(wParam);
+    default: return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
 }  // namespace
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!controller) return DefWindowProcA(window, message, wParam, lParam);
+    if (exitRequested) return OnMessageWhileExiting(window, message, wParam, lParam);
     if (taskbarCreatedMsg != 0 && message == taskbarCreatedMsg) {
         OnTaskbarCreated();
         return DefWindowProcA(window, message, wParam, lParam);
     }
     switch (message) {
     case WM_DESTROY: return OnDestroy();
+    case WM_CLOSE: return OnClose();
     case WM_ENDSESSION: return OnEndSession(wParam);
     case WM_COMMAND: return OnCommand(wParam);
-    case WM_TIMER: return OnTimer();
+    case WM_TIMER: return OnTimer(wParam);
     case trayCallbackMessage: return OnTrayNotify(lParam);
     case WM_HOTKEY: return OnHotkey(wParam, lParam);
     default: return DefWindowProcA(window, message, wParam, lParam);
     }
+}
+
+void FinishExitIfRequested() {
+    if (exitRequested && mainWindow && IsWindow(mainWindow)) DestroyWindow(mainWindow);
 }
 
 bool RegisterMainWindowClass(HINSTANCE instance) {

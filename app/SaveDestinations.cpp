@@ -1,33 +1,36 @@
 // Where a capture goes: the template name, a Save As name, drive A: or the clipboard.
+#include "app/AppTexts.h"
 #include "app/CaptureController.h"
 #include "app/Globals.h"
+#include "output/DiskFile.h"
 #include "output/NameReservation.h"
+
+#include <string>
 
 bool CaptureController::SaveCapture(HDC memoryDC, HBITMAP bitmap, const char* fileName,
                                     unsigned int formatCode) {
-    return WriteCapture(memoryDC, bitmap, fileName, formatCode, false);
+    const bool written = WritePicture(memoryDC, bitmap, formatCode, fileName, nullptr) == 0;
+    return FinishSave(written, fileName);
 }
 
-bool CaptureController::WriteCapture(HDC memoryDC, HBITMAP bitmap, const char* fileName,
-                                     unsigned int formatCode, bool removeOnFailure) {
+// Into the file of a name, or through a file that is already open.
+int CaptureController::WritePicture(HDC memoryDC, HBITMAP bitmap, unsigned int formatCode, const char* fileName,
+                                    HANDLE file) {
     unsigned char format = static_cast<unsigned char>(formatCode);
     if (format == currentFormat) format = compressionType;
-
-    int result = 1;
     switch (format) {
-    case 0: result = encoders.SaveBmp(memoryDC, bitmap, fileName); break;
-    case 1: result = encoders.SavePng(bitmap, fileName); break;
-    case 2: result = encoders.SaveJpeg(bitmap, fileName, jpgQuality); break;
-    case 3: result = encoders.SaveGif(bitmap, fileName); break;
-    default: SetLastError(ERROR_INVALID_PARAMETER); break;
+    case 0: return file ? encoders.WriteBmp(memoryDC, bitmap, file) : encoders.SaveBmp(memoryDC, bitmap, fileName);
+    case 1: return file ? encoders.WritePng(bitmap, file) : encoders.SavePng(bitmap, fileName);
+    case 2: return file ? encoders.WriteJpeg(bitmap, file, jpgQuality) : encoders.SaveJpeg(bitmap, fileName, jpgQuality);
+    case 3: return file ? encoders.WriteGif(bitmap, file) : encoders.SaveGif(bitmap, fileName);
+    default: SetLastError(ERROR_INVALID_PARAMETER); return 1;
     }
+}
 
-    if (result != 0) {
-        DWORD error = GetLastError();
-        // A name created empty for this save must not stay behind as a broken picture.
-        if (removeOnFailure) DeleteFileA(fileName);
-        SetLastError(error);
-        LogError(fileName, -1);
+// Counts the picture or logs why it is not there; the capture is released either way.
+bool CaptureController::FinishSave(bool written, const char* fileName) {
+    if (!written) {
+        LogSaveFailure(fileName);
         grabber.Free();
         return false;
     }
@@ -36,14 +39,37 @@ bool CaptureController::WriteCapture(HDC memoryDC, HBITMAP bitmap, const char* f
     return true;
 }
 
-bool CaptureController::SaveReserved(HDC memoryDC, HBITMAP bitmap, const ReservedName& target) {
-    if (!target.reserved) {
-        // Nothing was created: the last error says why (taken folder, no drive, too long).
-        LogError(target.name ? target.name : savePath.GetTemplate(), -1);
+void CaptureController::LogSaveFailure(const char* fileName) {
+    if (GetLastError() == notDiskFileError) {
+        LogError((std::string(fileName) + apptexts::notDiskFile).c_str(), 0);
+        return;
+    }
+    LogError(fileName, -1);
+}
+
+bool CaptureController::SaveReserved(HDC memoryDC, HBITMAP bitmap, ReservedName target) {
+    if (target.counterAtEnd) {
+        LogError(apptexts::counterAtEnd, 0);
         grabber.Free();
         return false;
     }
-    return WriteCapture(memoryDC, bitmap, target.name, currentFormat, true);
+    if (!target.Reserved()) {
+        // Nothing was created: the last error says why (taken folder, no drive, too long).
+        return FinishSave(false, target.name ? target.name : savePath.GetTemplate());
+    }
+    bool written = WritePicture(memoryDC, bitmap, currentFormat, nullptr, target.file) == 0;
+    DWORD error = GetLastError();
+    // The system may report a failed write only when the file is closed.
+    if (!target.Close() && written) {
+        written = false;
+        error = GetLastError();
+    }
+    if (!written) {
+        // The file created empty for this save must not stay behind as a broken picture.
+        DeleteFileA(target.name);
+        SetLastError(error);
+    }
+    return FinishSave(written, target.name);
 }
 
 bool CaptureController::SaveAsUsual() {

@@ -30,7 +30,10 @@ bool EnterStartFolder() {
 
 int RunMessageLoop() {
     MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0)) DispatchMessageA(&message);
+    while (GetMessageA(&message, nullptr, 0, 0)) {
+        DispatchMessageA(&message);
+        FinishExitIfRequested();
+    }
     return int(message.wParam);
 }
 

@@ -5,49 +5,71 @@ namespace {
 const DWORD kPollPeriod = 25;  // ms between two looks at the pointer
 const int kFrames = 3;         // focus rectangles grown by 1, 2 and 3 pixels
 const char kFrameClass[] = "GC_PickerFrame";
+const char kOwnerClass[] = "GC_PickerOwner";
 
-// The frames are a window of their own, shaped as the ring the three rectangles take:
-// a program may not draw on the screen itself everywhere (under Wine only the desktop's
-// own process can). Topmost, never activated, and layered and transparent, so that
-// neither the pointer nor WindowFromPoint ever finds it.
-HWND CreateFrameWindow(HINSTANCE instance, WNDPROC proc) {
+// A program may not draw on the screen itself everywhere (under Wine only the desktop's
+// own process can): the frames are windows. Topmost, never activated, layered and
+// transparent for the pointer, and owned by a hidden window, which keeps them off the
+// taskbar.
+HWND CreateStrip(HINSTANCE instance, HWND owner, void* picker) {
+    HWND strip = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_LAYERED |
+                                     WS_EX_TRANSPARENT,
+                                 kFrameClass, "", WS_POPUP, 0, 0, 0, 0, owner, nullptr, instance, nullptr);
+    if (!strip) return nullptr;
+    SetLayeredWindowAttributes(strip, 0, 255, LWA_ALPHA);
+    SetWindowLongPtrA(strip, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(picker));
+    return strip;
+}
+
+void RegisterClasses(HINSTANCE instance, WNDPROC frameProc) {
+    // Registering again fails harmlessly when a previous run registered them.
     WNDCLASSA frameClass = {};
-    frameClass.lpfnWndProc = proc;
+    frameClass.lpfnWndProc = frameProc;
     frameClass.hInstance = instance;
     frameClass.lpszClassName = kFrameClass;
-    RegisterClassA(&frameClass);  // fails harmlessly when a previous run registered it
-    HWND frame = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_LAYERED |
-                                     WS_EX_TRANSPARENT,
-                                 kFrameClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
-    if (frame) SetLayeredWindowAttributes(frame, 0, 255, LWA_ALPHA);
-    return frame;
+    RegisterClassA(&frameClass);
+    WNDCLASSA ownerClass = {};
+    ownerClass.lpfnWndProc = DefWindowProcA;
+    ownerClass.hInstance = instance;
+    ownerClass.lpszClassName = kOwnerClass;
+    RegisterClassA(&ownerClass);
 }
 
-// Frames the rectangle: the ring from 1 to 3 pixels outside it.
-void ShowFrames(HWND frame, const RECT& r) {
-    const int w = r.right - r.left + 2 * kFrames;
-    const int h = r.bottom - r.top + 2 * kFrames;
-    HRGN ring = CreateRectRgn(0, 0, w, h);
-    HRGN inside = CreateRectRgn(kFrames, kFrames, w - kFrames, h - kFrames);
-    CombineRgn(ring, ring, inside, RGN_DIFF);
-    DeleteObject(inside);
-    SetWindowRgn(frame, ring, FALSE);  // the window owns the region from here on
-    SetWindowPos(frame, HWND_TOPMOST, r.left - kFrames, r.top - kFrames, w, h,
-                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+// The ring from 1 to 3 pixels outside r, as the four strips along its edges.
+void StripRects(const RECT& r, RECT (&out)[WindowPicker::stripCount]) {
+    out[0] = RECT{r.left - kFrames, r.top - kFrames, r.right + kFrames, r.top};        // top
+    out[1] = RECT{r.left - kFrames, r.bottom, r.right + kFrames, r.bottom + kFrames};  // bottom
+    out[2] = RECT{r.left - kFrames, r.top, r.left, r.bottom};                          // left
+    out[3] = RECT{r.right, r.top, r.right + kFrames, r.bottom};                        // right
 }
 
-void PaintFrames(HWND frame) {
+// Each strip paints its part of the whole ring: white, with the three focus rectangles.
+void PaintStrip(HWND strip, const RECT& framed) {
     PAINTSTRUCT paint;
-    HDC dc = BeginPaint(frame, &paint);
-    RECT r;
-    GetClientRect(frame, &r);
-    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    HDC dc = BeginPaint(strip, &paint);
+    RECT at = {};
+    GetWindowRect(strip, &at);
+    RECT ring = framed;
+    InflateRect(&ring, kFrames, kFrames);
+    OffsetRect(&ring, -at.left, -at.top);
+    RECT all = {};
+    GetClientRect(strip, &all);
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     for (int i = 0; i < kFrames; ++i) {
-        DrawFocusRect(dc, &r);
-        InflateRect(&r, -1, -1);
+        DrawFocusRect(dc, &ring);
+        InflateRect(&ring, -1, -1);
     }
-    EndPaint(frame, &paint);
+    EndPaint(strip, &paint);
+}
+
+LRESULT OnFramePaint(HWND strip) {
+    auto* picker = reinterpret_cast<const WindowPicker*>(GetWindowLongPtrA(strip, GWLP_USERDATA));
+    if (picker) {
+        PaintStrip(strip, picker->pickerFrameRect);
+    } else {
+        ValidateRect(strip, nullptr);
+    }
+    return 0;
 }
 
 void PumpMessages() {
@@ -55,9 +77,65 @@ void PumpMessages() {
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
 }
 
+bool IsSkipped(HWND window, const HWND* skipped, int skippedCount) {
+    for (int i = 0; i < skippedCount; ++i)
+        if (skipped[i] == window) return true;
+    return false;
+}
+
+// Whether the point lies on the window as it is shown: inside its rectangle and inside
+// its window region, when it has one.
+bool ShowsAt(HWND window, POINT p) {
+    RECT r = {};
+    if (!IsWindowVisible(window) || !GetWindowRect(window, &r) || !PtInRect(&r, p)) return false;
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    bool inside = true;
+    if (region && GetWindowRgn(window, region) != ERROR) inside = PtInRegion(region, p.x - r.left, p.y - r.top) != FALSE;
+    if (region) DeleteObject(region);
+    return inside;
+}
+
+bool IsGroupBox(HWND window) {
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    return lstrcmpiA(name, "Button") == 0 && (GetWindowLongA(window, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
+HWND TopLevelAt(POINT p, const HWND* skipped, int skippedCount) {
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (IsSkipped(w, skipped, skippedCount) || IsIconic(w)) continue;
+        // Layered windows that let the pointer through are looked through, as the
+        // pointer does.
+        const LONG exStyle = GetWindowLongA(w, GWL_EXSTYLE);
+        if ((exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT)) continue;
+        if (ShowsAt(w, p)) return w;
+    }
+    return GetDesktopWindow();
+}
+
+// The child in front under the point; a group box only when no other child is there,
+// since a group box's inside shows what lies behind it.
+HWND ChildAt(HWND parent, POINT p) {
+    HWND groupBox = nullptr;
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if ((GetWindowLongA(c, GWL_EXSTYLE) & WS_EX_TRANSPARENT) || !ShowsAt(c, p)) continue;
+        if (!IsGroupBox(c)) return c;
+        if (!groupBox) groupBox = c;
+    }
+    return groupBox;
+}
+
 }  // namespace
 
-WindowPicker::WindowPicker() : pickerActive(false), pickerFrameRect(), pickedWindow(nullptr), thread(nullptr) {}
+HWND WindowUnderPoint(POINT p, const HWND* skipped, int skippedCount) {
+    HWND window = TopLevelAt(p, skipped, skippedCount);
+    if (window == GetDesktopWindow()) return window;
+    for (HWND child = ChildAt(window, p); child; child = ChildAt(window, p)) window = child;
+    return window;
+}
+
+WindowPicker::WindowPicker()
+    : pickerActive(false), pickerFrameRect(), pickedWindow(nullptr), thread(nullptr), owner(nullptr), strips() {}
 
 bool WindowPicker::Start() {
     if (pickerActive.load()) return true;
@@ -92,32 +170,57 @@ DWORD WINAPI WindowPicker::PickerThreadProc(LPVOID picker) {
 
 LRESULT CALLBACK WindowPicker::FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_PAINT: PaintFrames(frame); return 0;
+    case WM_PAINT: return OnFramePaint(frame);
     case WM_NCHITTEST: return HTTRANSPARENT;
     default: return DefWindowProcA(frame, message, wParam, lParam);
     }
 }
 
+bool WindowPicker::IsOwnWindow(HWND window) const {
+    return window == owner || IsSkipped(window, strips, stripCount);
+}
+
+void WindowPicker::ShowFrames() {
+    RECT at[stripCount];
+    StripRects(pickerFrameRect, at);
+    for (int i = 0; i < stripCount; ++i) {
+        if (!strips[i]) continue;
+        SetWindowPos(strips[i], HWND_TOPMOST, at[i].left, at[i].top, at[i].right - at[i].left,
+                     at[i].bottom - at[i].top, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        RedrawWindow(strips[i], nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    }
+}
+
 void WindowPicker::Track() {
-    HWND frame = CreateFrameWindow(GetModuleHandleA(nullptr), FrameProc);
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    RegisterClasses(instance, FrameProc);
+    owner = CreateWindowExA(WS_EX_TOOLWINDOW, kOwnerClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance,
+                            nullptr);
+    for (HWND& strip : strips) strip = CreateStrip(instance, owner, this);
     HWND last = nullptr;
     do {
         PumpMessages();
         POINT p = {};
         GetCursorPos(&p);
-        HWND under = WindowFromPoint(p);
-        if (under != last && under != frame) {
+        HWND under = WindowUnderPoint(p, strips, stripCount);
+        if (under != last && !IsOwnWindow(under)) {
             last = under;
             pickedWindow = under;
             RECT r = {};
             if (under && GetWindowRect(under, &r)) {
                 pickerFrameRect = r;
-                if (frame) ShowFrames(frame, pickerFrameRect);
-            } else if (frame) {
-                ShowWindow(frame, SW_HIDE);
+                ShowFrames();
+            } else {
+                for (HWND strip : strips)
+                    if (strip) ShowWindow(strip, SW_HIDE);
             }
         }
         Sleep(kPollPeriod);
     } while (pickerActive.load());
-    if (frame) DestroyWindow(frame);
+    for (HWND& strip : strips) {
+        if (strip) DestroyWindow(strip);
+        strip = nullptr;
+    }
+    if (owner) DestroyWindow(owner);
+    owner = nullptr;
 }

@@ -23,10 +23,26 @@ public:
     RECT pickerFrameRect;
     HWND pickedWindow;
 
+    // The frames are four strips, one along each edge, so that they never cover what
+    // they frame.
+    static constexpr int stripCount = 4;
+
 private:
     static DWORD WINAPI PickerThreadProc(LPVOID picker);
     static LRESULT CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam);
     void Track();
+    bool IsOwnWindow(HWND window) const;
+    void ShowFrames();
 
     HANDLE thread;
+    // The tracking thread's windows: the hidden owner that keeps the strips off the
+    // taskbar, and the strips.
+    HWND owner;
+    HWND strips[stripCount];
 };
+
+// The window the user sees under the point: the top-level window in front there, then
+// its innermost visible child there (a group box only when nothing else lies under the
+// point, as RealChildWindowFromPoint sees it); the desktop when no window is there.
+// `skipped` windows (the picker's own frames) are looked through.
+HWND WindowUnderPoint(POINT p, const HWND* skipped, int skippedCount);

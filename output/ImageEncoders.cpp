@@ -1,12 +1,20 @@
 #include "output/ImageEncoders.h"
 
 #include "output/BitmapPixels.h"
+#include "output/DiskFile.h"
 #include "output/GifEncoder.h"
 #include "output/JpegEncoder.h"
 #include "output/PngEncoder.h"
 
 #include <cstdlib>
 #include <cstring>
+
+// Where a picture's bytes go: a file created by name (replacing one of that name), or a
+// file that the caller created and holds open.
+struct PictureDestination {
+    const char* name;
+    HANDLE file;  // null: create `name`
+};
 
 namespace {
 
@@ -77,27 +85,32 @@ bool WriteAll(HANDLE file, const void* data, DWORD size) {
     return true;
 }
 
-// Creates the file (replacing one of the same name) and writes the pieces in order.
-// Any failure after the creation removes the file again; the last error is the code of
-// the call that failed.
 struct FilePiece {
     const void* data;
     DWORD size;
 };
 
-bool WriteNewFile(const char* fileName, const FilePiece* pieces, int count) {
-    HANDLE file = CreateFileA(fileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+bool WritePieces(HANDLE file, const FilePiece* pieces, int count) {
     bool ok = true;
     for (int i = 0; ok && i < count; ++i) ok = WriteAll(file, pieces[i].data, pieces[i].size);
+    return ok;
+}
+
+// Writes the pieces in order. A file created here is removed again after any failure;
+// a file of the caller's is left to the caller. The last error is the code of the call
+// that failed.
+bool WriteFilePieces(const PictureDestination& to, const FilePiece* pieces, int count) {
+    if (to.file) return WritePieces(to.file, pieces, count);
+    HANDLE file = CreatePictureFile(to.name, CREATE_ALWAYS);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool ok = WritePieces(file, pieces, count);
     DWORD code = ok ? ERROR_SUCCESS : GetLastError();
     if (!CloseHandle(file) && ok) {
         ok = false;
         code = GetLastError();
     }
     if (!ok) {
-        DeleteFileA(fileName);  // no partial file stays behind
+        DeleteFileA(to.name);  // no partial file stays behind
         SetLastError(code);
     }
     return ok;
@@ -106,7 +119,7 @@ bool WriteNewFile(const char* fileName, const FilePiece* pieces, int count) {
 // Fetches the pixels first, so that a bitmap GDI cannot read never replaces a file;
 // any failure after the file was created removes it again. The last error is the
 // code of the call that failed.
-bool WriteBmpFile(const char* fileName, BITMAPINFOHEADER* info, HBITMAP bitmap, HDC dc) {
+bool WriteBmpFile(const PictureDestination& to, BITMAPINFOHEADER* info, HBITMAP bitmap, HDC dc) {
     const DWORD imageBytes = info->biSizeImage;
     const LONG height = info->biHeight;
     void* pixels = GlobalAlloc(GMEM_FIXED, imageBytes ? imageBytes : 1);
@@ -151,11 +164,19 @@ bool WriteBmpFile(const char* fileName, BITMAPINFOHEADER* info, HBITMAP bitmap, 
 
     const FilePiece pieces[] = {
         {&fileHeader, kFileHeaderSize}, {info, headerBytes}, {pixels, info->biSizeImage}};
-    bool ok = WriteNewFile(fileName, pieces, 3);
+    bool ok = WriteFilePieces(to, pieces, 3);
     DWORD code = GetLastError();
     GlobalFree(pixels);
     SetLastError(code);
     return ok;
+}
+
+bool CheckFile(HANDLE file) {
+    if (!file || file == INVALID_HANDLE_VALUE) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    return true;
 }
 
 bool CheckName(const char* fileName) {
@@ -181,29 +202,55 @@ ImageEncoders::ImageEncoders() : allocate(std::malloc) {}
 
 int ImageEncoders::SaveBmp(HDC dc, HBITMAP bitmap, const char* fileName) {
     if (!CheckName(fileName)) return 1;
+    return Bmp(dc, bitmap, PictureDestination{fileName, nullptr});
+}
+
+int ImageEncoders::SavePng(HBITMAP bitmap, const char* fileName) {
+    if (!CheckName(fileName)) return 1;
+    return Encoded(bitmap, PictureDestination{fileName, nullptr}, formatPng, 0);
+}
+
+int ImageEncoders::SaveJpeg(HBITMAP bitmap, const char* fileName, int quality) {
+    if (!CheckName(fileName)) return 1;
+    return Encoded(bitmap, PictureDestination{fileName, nullptr}, formatJpeg, JpegQuality(quality));
+}
+
+int ImageEncoders::SaveGif(HBITMAP bitmap, const char* fileName) {
+    if (!CheckName(fileName)) return 1;
+    return Encoded(bitmap, PictureDestination{fileName, nullptr}, formatGif, 0);
+}
+
+int ImageEncoders::WriteBmp(HDC dc, HBITMAP bitmap, HANDLE file) {
+    if (!CheckFile(file)) return 1;
+    return Bmp(dc, bitmap, PictureDestination{nullptr, file});
+}
+
+int ImageEncoders::WritePng(HBITMAP bitmap, HANDLE file) {
+    if (!CheckFile(file)) return 1;
+    return Encoded(bitmap, PictureDestination{nullptr, file}, formatPng, 0);
+}
+
+int ImageEncoders::WriteJpeg(HBITMAP bitmap, HANDLE file, int quality) {
+    if (!CheckFile(file)) return 1;
+    return Encoded(bitmap, PictureDestination{nullptr, file}, formatJpeg, JpegQuality(quality));
+}
+
+int ImageEncoders::WriteGif(HBITMAP bitmap, HANDLE file) {
+    if (!CheckFile(file)) return 1;
+    return Encoded(bitmap, PictureDestination{nullptr, file}, formatGif, 0);
+}
+
+int ImageEncoders::Bmp(HDC dc, HBITMAP bitmap, const PictureDestination& to) {
     BITMAPINFOHEADER* info = MakeBitmapInfo(bitmap);
     if (!info) return 1;
-    bool ok = WriteBmpFile(fileName, info, bitmap, dc);
+    bool ok = WriteBmpFile(to, info, bitmap, dc);
     DWORD code = GetLastError();
     LocalFree(info);
     SetLastError(code);
     return ok ? 0 : 1;
 }
 
-int ImageEncoders::SavePng(HBITMAP bitmap, const char* fileName) {
-    return SaveEncoded(bitmap, fileName, formatPng, 0);
-}
-
-int ImageEncoders::SaveJpeg(HBITMAP bitmap, const char* fileName, int quality) {
-    return SaveEncoded(bitmap, fileName, formatJpeg, JpegQuality(quality));
-}
-
-int ImageEncoders::SaveGif(HBITMAP bitmap, const char* fileName) {
-    return SaveEncoded(bitmap, fileName, formatGif, 0);
-}
-
-int ImageEncoders::SaveEncoded(HBITMAP bitmap, const char* fileName, Format format, int quality) {
-    if (!CheckName(fileName)) return 1;
+int ImageEncoders::Encoded(HBITMAP bitmap, const PictureDestination& to, Format format, int quality) {
     BitmapPixels image(allocate);
     if (!image.Fetch(bitmap)) return 1;
     if (format == formatGif && (image.width > 0xFFFF || image.height > 0xFFFF)) {
@@ -231,5 +278,5 @@ int ImageEncoders::SaveEncoded(HBITMAP bitmap, const char* fileName, Format form
         return 1;
     }
     const FilePiece piece = {bytes.Data(), DWORD(bytes.Size())};
-    return WriteNewFile(fileName, &piece, 1) ? 0 : 1;
+    return WriteFilePieces(to, &piece, 1) ? 0 : 1;
 }

@@ -7,6 +7,8 @@
 
 #include "output/EncodedBytes.h"
 
+struct PictureDestination;
+
 class ImageEncoders {
 public:
     ImageEncoders();
@@ -17,11 +19,21 @@ public:
     int SaveJpeg(HBITMAP bitmap, const char* fileName, int quality);
     int SaveGif(HBITMAP bitmap, const char* fileName);
 
+    // The same pictures through a file that the caller created and holds open for
+    // writing: the bytes go in where it stands (a new file: from its start), and the
+    // file stays open and in place whatever the result; the caller closes it, and
+    // removes it after a failure.
+    int WriteBmp(HDC dc, HBITMAP bitmap, HANDLE file);
+    int WritePng(HBITMAP bitmap, HANDLE file);
+    int WriteJpeg(HBITMAP bitmap, HANDLE file, int quality);
+    int WriteGif(HBITMAP bitmap, HANDLE file);
+
     // Where the PNG, JPEG and GIF writers take their memory (std::malloc); tests make
     // it fail.
     AllocateFunction allocate;
 
 private:
     enum Format { formatPng, formatJpeg, formatGif };
-    int SaveEncoded(HBITMAP bitmap, const char* fileName, Format format, int quality);
+    int Bmp(HDC dc, HBITMAP bitmap, const PictureDestination& to);
+    int Encoded(HBITMAP bitmap, const PictureDestination& to, Format format, int quality);
 };

@@ -1,5 +1,7 @@
 #include "output/NameReservation.h"
 
+#include "output/DiskFile.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -8,15 +10,12 @@ namespace {
 // Far more names than a folder holds in practice; past that the save fails.
 constexpr int maxAttempts = 100000;
 
-bool CreateEmpty(const char* name) {
-    HANDLE file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(file);
-    return true;
-}
-
 bool IsTaken(DWORD error) {
     return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
+ReservedName NotReserved(const char* name) {
+    return ReservedName(name, INVALID_HANDLE_VALUE);
 }
 
 // Where " (n)" goes: before the format name, or before the dot in front of it.
@@ -28,6 +27,7 @@ size_t SuffixPosition(const char* name, unsigned char format) {
     return position;
 }
 
+// Every candidate taken: the name that was tried last is the one the failure names.
 ReservedName ReserveNumbered(char* name, unsigned char format) {
     char candidate[MAX_PATH];
     size_t position = SuffixPosition(name, format);
@@ -36,33 +36,60 @@ ReservedName ReserveNumbered(char* name, unsigned char format) {
                                     name + position);
         if (written < 0 || size_t(written) >= sizeof candidate) {
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
-            return {name, false};
+            return NotReserved(name);
         }
-        if (CreateEmpty(candidate)) {
-            std::memcpy(name, candidate, size_t(written) + 1);
-            return {name, true};
-        }
-        if (!IsTaken(GetLastError())) return {name, false};
+        HANDLE file = CreatePictureFile(candidate, CREATE_NEW);
+        DWORD error = GetLastError();
+        bool last = file != INVALID_HANDLE_VALUE || !IsTaken(error) || n + 1 == maxAttempts;
+        if (!last) continue;
+        std::memcpy(name, candidate, size_t(written) + 1);
+        if (file == INVALID_HANDLE_VALUE) SetLastError(error);
+        return ReservedName(name, file);
     }
     SetLastError(ERROR_FILE_EXISTS);
-    return {name, false};
+    return NotReserved(name);
 }
 
 template <typename MakeName>
 ReservedName ReserveCounted(SavePath& path, MakeName makeName, bool countedName) {
+    const char* name = nullptr;
     for (int attempt = 0; attempt < maxAttempts; ++attempt) {
-        const char* name = makeName();
-        if (!name) return {nullptr, false};
-        if (CreateEmpty(name)) return {name, true};
-        if (!IsTaken(GetLastError())) return {name, false};
+        if (countedName && *path.counter == lastCounterValue) {
+            ReservedName atEnd = NotReserved(nullptr);
+            atEnd.counterAtEnd = true;
+            return atEnd;
+        }
+        name = makeName();
+        if (!name) return NotReserved(nullptr);
+        HANDLE file = CreatePictureFile(name, CREATE_NEW);
+        if (file != INVALID_HANDLE_VALUE) return ReservedName(name, file);
+        if (!IsTaken(GetLastError())) return NotReserved(name);
         if (!countedName) return ReserveNumbered(path.outputName, *path.format);
         ++*path.counter;
     }
     SetLastError(ERROR_FILE_EXISTS);
-    return {nullptr, false};
+    return NotReserved(name);
 }
 
 }  // namespace
+
+ReservedName& ReservedName::operator=(ReservedName&& other) {
+    if (this != &other) {
+        Close();
+        name = other.name;
+        file = other.file;
+        counterAtEnd = other.counterAtEnd;
+        other.file = INVALID_HANDLE_VALUE;
+    }
+    return *this;
+}
+
+bool ReservedName::Close() {
+    if (file == INVALID_HANDLE_VALUE) return true;
+    BOOL closed = CloseHandle(file);
+    file = INVALID_HANDLE_VALUE;
+    return closed != FALSE;
+}
 
 ReservedName ReserveUsualName(SavePath& path) {
     return ReserveCounted(path, [&path] { return path.MakeFileName(); }, path.UsesCounter());

@@ -1,12 +1,38 @@
 // Names for the destinations that must never replace an existing picture: the name is
-// created empty at once (CREATE_NEW), so that no other save can take it meanwhile.
+// created new at once (CREATE_NEW), so that no other save can take it meanwhile, and the
+// picture is then written through the handle that created it, never by opening the name
+// again: whatever another program does with the name meanwhile, its file is not touched.
 #pragma once
 #include "output/SavePath.h"
 
-struct ReservedName {
-    const char* name;  // the created file; or the name that could not be created; or null
-    bool reserved;     // false: nothing was created and the last error says why
+class ReservedName {
+public:
+    ReservedName(const char* created, HANDLE handle) : name(created), file(handle) {}
+    ReservedName(ReservedName&& other) : name(other.name), file(other.file), counterAtEnd(other.counterAtEnd) {
+        other.file = INVALID_HANDLE_VALUE;
+    }
+    ReservedName& operator=(ReservedName&& other);
+    ReservedName(const ReservedName&) = delete;
+    ReservedName& operator=(const ReservedName&) = delete;
+    ~ReservedName() { Close(); }
+
+    bool Reserved() const { return file != INVALID_HANDLE_VALUE; }
+    // Closes the file; false, with the last error set, when the system reports a failure.
+    bool Close();
+
+    // The created file; or the name that could not be created (the last one tried); or
+    // null when no name was built.
+    const char* name;
+    // Open for writing (others may read) while reserved; INVALID_HANDLE_VALUE when nothing
+    // was created, and the last error then says why.
+    HANDLE file;
+    // Nothing was created because the counter is at its end: a counted name would need a
+    // number past the largest one.
+    bool counterAtEnd = false;
 };
+
+// The largest picture number; the counter never goes past it.
+constexpr int lastCounterValue = 2147483647;
 
 // The template's next name. A taken name advances the counter when the name carries
 // it; otherwise " (2)", " (3)" ... goes in front of the extension.

@@ -2,6 +2,8 @@
 // layout and read back by GDI+ and ImageMagick; PNG, JPEG and GIF files are judged by
 // ImageMagick against the source pixels.
 #include "output/ImageEncoders.h"
+
+#include "output/DiskFile.h"
 #include "support/ImageMagick.h"
 #include "support/TestSupport.h"
 
@@ -360,7 +362,8 @@ TEST(SaveBmp, PixelFetchFailureWritesNothing) {
 
 // A write that fails after the file was opened: the target is a pipe whose server reads
 // the file header and then disconnects, so the pixel write cannot complete. The save
-// reports the failure with the write's own code instead of success.
+// reports the failure with the write's own code instead of success. The pipe is handed
+// in open, as a reserved file is: by its name it is refused as no disk file.
 struct PipeServer {
     HANDLE pipe;
     HANDLE thread;
@@ -388,21 +391,58 @@ TEST(SaveBmp, FailedWriteIsReportedWithItsCode) {
     HBITMAP bitmap = MakeScreenBitmap(512, 512);  // far more than the pipe buffers
     MemoryDC memory;
 
+    HANDLE client = CreateFileA(name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(client, INVALID_HANDLE_VALUE) << GetLastError();
     SetLastError(0);
-    EXPECT_EQ(Encoders().SaveBmp(memory.dc, bitmap, name), 1);
+    EXPECT_EQ(Encoders().WriteBmp(memory.dc, bitmap, client), 1);
     const DWORD code = GetLastError();
     EXPECT_TRUE(code == ERROR_PIPE_NOT_CONNECTED || code == ERROR_NO_DATA ||
                 code == ERROR_BROKEN_PIPE)
         << "last error " << code;
+    CloseHandle(client);
 
-    // The server ends once the client is gone; unblock it if the save never connected.
-    if (WaitForSingleObject(server.thread, 10000) != WAIT_OBJECT_0) {
-        HANDLE client = CreateFileA(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (client != INVALID_HANDLE_VALUE) CloseHandle(client);
-        WaitForSingleObject(server.thread, 10000);
-    }
+    WaitForSingleObject(server.thread, 10000);
     CloseHandle(server.thread);
     CloseHandle(server.pipe);
+    DeleteObject(bitmap);
+}
+
+// A name that opens no regular file on a disk swallows the picture: every writer refuses
+// it, a device by its name before anything is opened, a pipe by the type it opens as.
+TEST(AllWriters, ANameThatIsNoDiskFileIsRefused) {
+    HBITMAP bitmap = MakeScreenBitmap(16, 16);
+    MemoryDC memory;
+
+    // A pipe takes one client: opened once, it is refused by its type.
+    char pipeName[64];
+    wsprintfA(pipeName, "\\\\.\\pipe\\gc-nodisk-%lu", GetCurrentProcessId());
+    HANDLE pipe = CreateNamedPipeA(pipeName, PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 4096, 0,
+                                   nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    SetLastError(0);
+    EXPECT_EQ(1, Encoders().SaveBmp(memory.dc, bitmap, pipeName));
+    EXPECT_EQ(notDiskFileError, GetLastError()) << pipeName;
+    CloseHandle(pipe);
+
+    gctest::ScratchDir scratch("nodisk");
+    const std::string devices[] = {scratch / "NUL.BMP", scratch / "con.png", scratch / "COM1.JPG", "LPT9.GIF", "AUX"};
+    for (const std::string& name : devices) {
+        struct Writer {
+            const char* format;
+            int (*save)(HDC, HBITMAP, const char*);
+        };
+        const Writer writers[] = {
+            {"BMP", [](HDC dc, HBITMAP b, const char* n) { return Encoders().SaveBmp(dc, b, n); }},
+            {"PNG", [](HDC, HBITMAP b, const char* n) { return Encoders().SavePng(b, n); }},
+            {"JPEG", [](HDC, HBITMAP b, const char* n) { return Encoders().SaveJpeg(b, n, 75); }},
+            {"GIF", [](HDC, HBITMAP b, const char* n) { return Encoders().SaveGif(b, n); }},
+        };
+        for (const Writer& w : writers) {
+            SetLastError(0);
+            EXPECT_EQ(1, w.save(memory.dc, bitmap, name.c_str())) << w.format << " into " << name;
+            EXPECT_EQ(notDiskFileError, GetLastError()) << w.format << " into " << name;
+        }
+    }
     DeleteObject(bitmap);
 }
 

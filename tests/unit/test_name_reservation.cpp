@@ -1,5 +1,7 @@
 #include "output/NameReservation.h"
 
+#include "output/DiskFile.h"
+
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +27,7 @@ TEST_F(NameReservationTest, ATakenCountedNameAdvancesTheCounterToTheNextFreeName
     Touch("img003.PNG");
     Touch("img004.PNG");
     ReservedName r = ReserveUsualName(path);
-    ASSERT_TRUE(r.reserved);
+    ASSERT_TRUE(r.Reserved());
     EXPECT_EQ(scratch / "img005.PNG", Name(r));
     EXPECT_EQ(5, counter);
     // The free name is taken at once, empty, and the old pictures are untouched.
@@ -51,7 +53,7 @@ TEST_F(NameReservationTest, ANameWithoutCounterGetsTheSmallestFreeNumber) {
             ASSERT_TRUE(gctest::WriteFileBytes(dir / t, "x"));
         }
         ReservedName r = ReserveUsualName(path);
-        ASSERT_TRUE(r.reserved) << c.templateName;
+        ASSERT_TRUE(r.Reserved()) << c.templateName;
         EXPECT_EQ(dir / c.expected, Name(r)) << c.templateName;
         EXPECT_EQ(0, counter) << "the counter stays when the name does not carry it";
     }
@@ -62,7 +64,7 @@ TEST_F(NameReservationTest, AFolderThatCannotBeCreatedReservesNothing) {
     path.SetTemplate((scratch.Path() + "\\blocker\\sub\\img$TTL.").c_str());
     counter = 7;
     ReservedName r = ReserveUsualName(path);
-    EXPECT_FALSE(r.reserved);
+    EXPECT_FALSE(r.Reserved());
     EXPECT_EQ(scratch / "blocker\\sub\\img007.PNG", Name(r));
     EXPECT_EQ(ERROR_PATH_NOT_FOUND, GetLastError());
     EXPECT_EQ(7, counter);
@@ -73,7 +75,7 @@ TEST_F(NameReservationTest, ANameTooLongForItsBufferReservesNothing) {
     std::string longName(MAX_PATH - 1 - folder.size() - 4, 'n');  // the format name no longer fits
     path.SetTemplate((folder + longName + "$TTL").c_str());
     ReservedName r = ReserveUsualName(path);
-    EXPECT_FALSE(r.reserved);
+    EXPECT_FALSE(r.Reserved());
     EXPECT_EQ(nullptr, r.name);
     EXPECT_EQ(ERROR_FILENAME_EXCED_RANGE, GetLastError());
 
@@ -82,15 +84,85 @@ TEST_F(NameReservationTest, ANameTooLongForItsBufferReservesNothing) {
     path.SetTemplate((folder + nearLimit + ".").c_str());
     ASSERT_TRUE(gctest::WriteFileBytes(folder + nearLimit + ".PNG", "x"));
     r = ReserveUsualName(path);
-    EXPECT_FALSE(r.reserved);
+    EXPECT_FALSE(r.Reserved());
     EXPECT_EQ(ERROR_FILENAME_EXCED_RANGE, GetLastError());
+}
+
+TEST_F(NameReservationTest, TheReservedFileIsWrittenThroughItsHandleWhileOthersMayReadIt) {
+    path.SetTemplate((scratch.Path() + "\\img$TTL.").c_str());
+    ReservedName r = ReserveUsualName(path);
+    ASSERT_TRUE(r.Reserved());
+    const std::string name = Name(r);
+    // An indexer or a virus scanner opens the new file as soon as it appears.
+    HANDLE reader = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(INVALID_HANDLE_VALUE, reader) << "a reader with shared access cannot open " << name << ": "
+                                            << GetLastError();
+    // Nobody can take the name away from under the save meanwhile.
+    EXPECT_FALSE(DeleteFileA(name.c_str())) << "the reserved file could be deleted";
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(r.file, "picture", 7, &written, nullptr)) << GetLastError();
+    EXPECT_TRUE(r.Close());
+    if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
+    const std::vector<unsigned char> bytes = gctest::ReadFileBytes(name);
+    EXPECT_EQ("picture", std::string(bytes.begin(), bytes.end()));
+}
+
+TEST_F(NameReservationTest, TheCounterNeverGoesPastItsEnd) {
+    path.SetTemplate((scratch.Path() + "\\img$TTL.").c_str());
+    // At its end a counted name is refused; a taken name just below it does not wrap.
+    counter = lastCounterValue;
+    ReservedName r = ReserveUsualName(path);
+    EXPECT_FALSE(r.Reserved());
+    EXPECT_TRUE(r.counterAtEnd);
+    EXPECT_EQ(lastCounterValue, counter);
+
+    counter = lastCounterValue - 1;
+    Touch("img2147483646.PNG");
+    r = ReserveUsualName(path);
+    EXPECT_FALSE(r.Reserved());
+    EXPECT_TRUE(r.counterAtEnd);
+    EXPECT_EQ(lastCounterValue, counter);
+    EXPECT_FALSE(gctest::FileExists(scratch / "img2147483647.PNG"));
+    EXPECT_FALSE(gctest::FileExists(scratch / "img000.PNG")) << "the counter wrapped";
+
+    // A template without the counter is not held back by it.
+    path.SetTemplate((scratch.Path() + "\\shot.").c_str());
+    r = ReserveUsualName(path);
+    EXPECT_TRUE(r.Reserved());
+    EXPECT_FALSE(r.counterAtEnd);
+
+    // The floppy name carries the counter too.
+    counter = lastCounterValue;
+    r = ReserveFloppyName(path);
+    EXPECT_TRUE(r.counterAtEnd);
+}
+
+TEST_F(NameReservationTest, ADeviceNameReservesNothing) {
+    const char* const devices[] = {"NUL.", "nul.", "CON.", "PRN.", "AUX.", "COM1.", "com9.", "LPT1.", "LPT9.",
+                                   "NUL.tar.", "CON ."};
+    for (const char* device : devices) {
+        path.SetTemplate((scratch.Path() + "\\" + device).c_str());
+        SetLastError(0);
+        ReservedName r = ReserveUsualName(path);
+        EXPECT_FALSE(r.Reserved()) << device;
+        EXPECT_FALSE(r.counterAtEnd) << device;
+        EXPECT_EQ(notDiskFileError, GetLastError()) << device;
+    }
+    // Names that only begin like a device are ordinary files.
+    const char* const ordinary[] = {"NULL.", "CONSOLE.", "COM10.", "LPT.", "AUXX.", "NUL"};
+    for (const char* name : ordinary) {
+        path.SetTemplate((scratch.Path() + "\\" + name).c_str());
+        ReservedName r = ReserveUsualName(path);
+        EXPECT_TRUE(r.Reserved()) << name << ": " << GetLastError();
+    }
 }
 
 TEST_F(NameReservationTest, TheFloppyNameWithoutADriveReservesNothing) {
     if (GetDriveTypeA("A:\\") != DRIVE_NO_ROOT_DIR) GTEST_SKIP() << "this machine has a drive A:";
     counter = 12;
     ReservedName r = ReserveFloppyName(path);
-    EXPECT_FALSE(r.reserved);
+    EXPECT_FALSE(r.Reserved());
     EXPECT_EQ("A:\\12PNG", Name(r));
     EXPECT_NE(0u, GetLastError());
 }

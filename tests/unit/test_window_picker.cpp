@@ -6,11 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
-HWND FrameWindow() {
-    HWND frame = FindWindowA("GC_PickerFrame", nullptr);
-    return frame && IsWindowVisible(frame) ? frame : nullptr;
+std::vector<HWND> FrameStrips() {
+    std::vector<HWND> strips;
+    for (HWND w = FindWindowExA(nullptr, nullptr, "GC_PickerFrame", nullptr); w;
+         w = FindWindowExA(nullptr, w, "GC_PickerFrame", nullptr))
+        if (IsWindowVisible(w)) strips.push_back(w);
+    return strips;
 }
 
 RECT RectOf(HWND window) {
@@ -19,20 +25,29 @@ RECT RectOf(HWND window) {
     return r;
 }
 
-// Waits (pumping this thread's windows) until the frames stand 3 pixels around r.
+// Waits (pumping this thread's windows) until the frames stand 3 pixels around r: the
+// strips together span the ring, and none of them covers any of r.
 ::testing::AssertionResult FramedAround(const RECT& r) {
     RECT seen = {};
+    std::string covering;
     for (int i = 0; i < 200; ++i) {
         gctest::PumpMessagesFor(25);
-        HWND frame = FrameWindow();
-        if (!frame) continue;
-        seen = RectOf(frame);
-        if (seen.left == r.left - 3 && seen.top == r.top - 3 && seen.right == r.right + 3 && seen.bottom == r.bottom + 3)
+        std::vector<HWND> strips = FrameStrips();
+        if (strips.size() != WindowPicker::stripCount) continue;
+        seen = RECT{};
+        covering.clear();
+        for (HWND strip : strips) {
+            RECT s = RectOf(strip), overlap = {};
+            UnionRect(&seen, &seen, &s);
+            if (IntersectRect(&overlap, &s, &r)) covering = "a strip covers the framed window";
+        }
+        if (seen.left == r.left - 3 && seen.top == r.top - 3 && seen.right == r.right + 3 && seen.bottom == r.bottom + 3 &&
+            covering.empty())
             return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "frames at " << seen.left << "," << seen.top << "," << seen.right << ","
                                          << seen.bottom << " around " << r.left << "," << r.top << "," << r.right
-                                         << "," << r.bottom;
+                                         << "," << r.bottom << " " << covering;
 }
 
 HWND ShowWindowAt(int x, int y) {
@@ -55,7 +70,7 @@ TEST(WindowPicker, FramesTheWindowUnderThePointerAndTheStopNamesTheLastOne) {
     SetCursorPos(450, 150);
     EXPECT_TRUE(FramedAround(RectOf(second)));
     // The frames are never what the pointer finds: the point lies on them.
-    EXPECT_NE(FrameWindow(), WindowFromPoint(POINT{398, 150}));
+    for (HWND strip : FrameStrips()) EXPECT_NE(strip, WindowFromPoint(POINT{398, 150}));
 
     EXPECT_EQ(second, picker.Stop());
     EXPECT_FALSE(picker.IsActive());
@@ -69,6 +84,48 @@ TEST(WindowPicker, FramesTheWindowUnderThePointerAndTheStopNamesTheLastOne) {
     EXPECT_EQ(first, picker.Stop());
     DestroyWindow(first);
     DestroyWindow(second);
+}
+
+// What the picker finds under a point: the innermost visible child, a group box only
+// where nothing else lies, the skipped frames looked through, the desktop where no
+// window is.
+TEST(WindowUnderPoint, FindsTheInnermostChildAndLooksThroughGroupBoxesAndFrames) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    HWND host = CreateWindowExA(WS_EX_TOPMOST, "Static", "", WS_POPUP | WS_VISIBLE, 100, 100, 300, 200, nullptr,
+                                nullptr, instance, nullptr);
+    ASSERT_NE(nullptr, host);
+    // The group box lies in front of the button, as in a dialog whose template lists it first.
+    HWND button = CreateWindowExA(0, "Button", "b", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 40, 60, 100, 40, host,
+                                  nullptr, instance, nullptr);
+    HWND group = CreateWindowExA(0, "Button", "g", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 10, 10, 250, 150, host,
+                                 nullptr, instance, nullptr);
+    SetWindowPos(group, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    HWND hidden = CreateWindowExA(0, "Static", "", WS_CHILD, 200, 60, 40, 40, host, nullptr, instance, nullptr);
+    HWND cover = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "Static", "", WS_POPUP | WS_VISIBLE, 90, 90, 60,
+                                 60, nullptr, nullptr, instance, nullptr);
+    ASSERT_TRUE(button && group && hidden && cover);
+    gctest::PumpMessagesFor(100);
+    ASSERT_EQ(group, GetWindow(host, GW_CHILD)) << "the group box is not in front of the button";
+
+    const struct {
+        POINT at;
+        HWND expected;
+        const char* what;
+    } cases[] = {
+        {{190, 180}, button, "the button inside the group box"},
+        {{300, 200}, group, "the group box's empty inside"},
+        {{320, 180}, group, "where a hidden child lies"},
+        {{380, 280}, host, "the host outside the group box"},
+        {{105, 105}, host, "the corner of the host under the skipped window"},
+        {{700, 600}, GetDesktopWindow(), "the bare desktop"},
+    };
+    HWND skipped[] = {cover};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.expected, WindowUnderPoint(c.at, skipped, 1)) << c.what << " at " << c.at.x << "," << c.at.y;
+    }
+    EXPECT_EQ(cover, WindowUnderPoint(POINT{105, 105}, nullptr, 0)) << "unskipped, the window in front is found";
+    DestroyWindow(cover);
+    DestroyWindow(host);
 }
 
 }  // namespace

@@ -297,7 +297,7 @@ bool WaitForFile(const std::string& path, DWORD timeout) {
         if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
             long long size = (long long)data.nFileSizeHigh << 32 | data.nFileSizeLow;
             // Not while it is empty: the program creates a picture's name empty first and
-            // opens it again to write, and an open handle here would stand in its way.
+            // writes it through that handle, which stays open until the picture is whole.
             if (size > 0 && size == lastSize) {
                 HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
                 if (file != INVALID_HANDLE_VALUE) {

@@ -271,6 +271,9 @@ public:
     HWND button = nullptr;      // child of buttonHost
     HWND frame = nullptr;       // top-level MDI frame, GC_HelperFrame
     HWND child = nullptr;       // its active MDI child
+    HWND groupHost = nullptr;   // top-level, GC_HelperGroupHost
+    HWND groupBox = nullptr;    // its group box, in front of the button inside it
+    HWND groupButton = nullptr; // the button inside the group box
     AppProcess process;
 };
 

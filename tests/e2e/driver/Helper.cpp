@@ -34,6 +34,13 @@ bool WindowsHelper::Start(const std::string& folder) {
         HWND client = frame ? FindWindowExA(frame, nullptr, "MDIClient", nullptr) : nullptr;
         child = client && pattern && button ? FindWindowExA(client, nullptr, helperChildClass, nullptr) : nullptr;
     }
+    groupHost = WaitForProcessWindow(process.Id(), helperGroupHostClass, true, 0);
+    groupBox = groupHost ? FindWindowExA(groupHost, nullptr, "Button", "Группа") : nullptr;
+    groupButton = groupHost ? FindWindowExA(groupHost, nullptr, "Button", "Внутри") : nullptr;
+    if (!groupBox || !groupButton) {
+        ADD_FAILURE() << "the helper's group box window did not appear";
+        return false;
+    }
     if (!child) {
         ADD_FAILURE() << "the helper's windows did not all appear";
         return false;

@@ -9,6 +9,7 @@ constexpr char helperPatternClass[] = "GC_HelperPattern";
 constexpr char helperButtonHostClass[] = "GC_HelperButtonHost";
 constexpr char helperFrameClass[] = "GC_HelperFrame";
 constexpr char helperChildClass[] = "GC_HelperChild";
+constexpr char helperGroupHostClass[] = "GC_HelperGroupHost";
 
 // Screen rectangles of the three top-level windows; the button and the MDI child in
 // their parents' client coordinates. Nothing overlaps, and nothing reaches the taskbar.
@@ -17,6 +18,10 @@ constexpr RECT helperButtonHostRect = {420, 40, 720, 260};
 constexpr RECT helperButtonAt = {40, 50, 220, 110};
 constexpr RECT helperFrameRect = {40, 320, 640, 700};
 constexpr RECT helperChildAt = {20, 20, 340, 240};
+// A dialog-like window with a button inside a group box that lies in front of it.
+constexpr RECT helperGroupHostRect = {740, 40, 1000, 300};
+constexpr RECT helperGroupBoxAt = {10, 10, 230, 200};
+constexpr RECT helperGroupButtonAt = {40, 70, 190, 120};
 
 // Posted to any of the helper's windows: paint every window with the next pattern.
 constexpr UINT helperRepaint = WM_APP + 1;

@@ -111,12 +111,21 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     RegisterWindowClass(helperButtonHostClass, PatternProc);
     RegisterWindowClass(helperFrameClass, FrameProc);
     RegisterWindowClass(helperChildClass, ChildProc);
+    RegisterWindowClass(helperGroupHostClass, PatternProc);
 
     Create(helperPatternClass, "Pattern", helperPatternRect, 1);
     HWND host = Create(helperButtonHostClass, "Button", helperButtonHostRect, 2);
     CreateWindowExA(0, "Button", "Нажми", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, helperButtonAt.left,
                     helperButtonAt.top, helperButtonAt.right - helperButtonAt.left,
                     helperButtonAt.bottom - helperButtonAt.top, host, nullptr, instance, nullptr);
+    HWND groupHost = Create(helperGroupHostClass, "Group", helperGroupHostRect, 3);
+    HWND group = CreateWindowExA(0, "Button", "Группа", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, helperGroupBoxAt.left,
+                                 helperGroupBoxAt.top, helperGroupBoxAt.right - helperGroupBoxAt.left,
+                                 helperGroupBoxAt.bottom - helperGroupBoxAt.top, groupHost, nullptr, instance, nullptr);
+    CreateWindowExA(0, "Button", "Внутри", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, helperGroupButtonAt.left,
+                    helperGroupButtonAt.top, helperGroupButtonAt.right - helperGroupButtonAt.left,
+                    helperGroupButtonAt.bottom - helperGroupButtonAt.top, groupHost, nullptr, instance, nullptr);
+    SetWindowPos(group, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     HWND frame = Create(helperFrameClass, "MDI", helperFrameRect, 0);
     RECT client;
     GetClientRect(frame, &client);
