@@ -52,7 +52,7 @@ LRESULT OnCommand(WPARAM command) {
 }
 
 LRESULT OnTimer() {
-    controller->RunAction(ActionOfAutoEntry(controller->GetAutoAction()));
+    controller->RunAutoCaptureTick();
     return 0;
 }
 
