@@ -40,7 +40,7 @@ constexpr char settingsUtf8NotConverted[] =
     "settings.ini в UTF-8 не переписан в кодовой странице 1251: русские ключи не прочитаны";
 constexpr char autoPauseOutOfRange[] =
     " мс: автосъёмка не начата, интервал IN_AUTO_PAUSE должен быть от 100 мс до 24 ч (86400000 мс)";
-constexpr char captureFailed[] = "Снимок не сделан: ";
+constexpr char captureFailed[] = "Снимок не сделан";
 constexpr char templateTooLongTyped[] =
     "Шаблон пути слишком длинный: %u символов, допустимо не больше 259 (с точкой в конце).";
 constexpr char autoPauseRefused[] =

@@ -34,9 +34,10 @@ bool ScreenGrabber::Grab(int x, int y, int width, int height, HDC source) {
     memoryDC = CreateCompatibleDC(source);
     bitmap = memoryDC ? CreateCompatibleBitmap(source, width, height) : nullptr;
     if (!bitmap) {
-        // GDI often sets no reason; a bitmap it cannot make is one there is no memory for.
+        // A bitmap of a real size that GDI cannot make is one there is no memory for,
+        // whatever GDI says (under Wine, "invalid parameter" past 2 GB).
         error = GetLastError();
-        if (error == 0) error = ERROR_NOT_ENOUGH_MEMORY;
+        if (error == 0 || (width > 0 && height > 0)) error = ERROR_NOT_ENOUGH_MEMORY;
         Free();
         if (desktop) ReleaseDC(desktop, source);
         return false;
