@@ -31,7 +31,7 @@ constexpr char autorunNotDeleted[] = "Автозапуск не выключен
 // first) and the settings dialog's refusals.
 constexpr char numberOutOfRange[] = ": число вне диапазона, взято ";
 constexpr char noKeyCombination[] = " — не сочетание клавиш, горячая клавиша не назначена";
-constexpr char noFormat[] = " — нет такого формата (0 BMP, 1 PNG, 2 JPG, 3 GIF), снимки сохраняются в PNG";
+constexpr char noFormat[] = " — нет такого формата (0 BMP, 1 PNG, 2 JPG, 3 GIF), снимки не сохраняются";
 constexpr char templateTooLongStart[] = "PATH_TEMPLATE не принят: ";
 constexpr char templateTooLongEnd[] = " символов, допустимо не больше 259; снимки сохраняются в ";
 constexpr char settingsUtf8Lossy[] =

@@ -13,8 +13,7 @@ namespace keys = configtexts;
 namespace {
 
 constexpr int maxQuality = 100;
-constexpr int formatCount = 4;
-constexpr int defaultFormat = 1;  // PNG
+constexpr int unknownFormat = 4;  // no writer: every save fails and says so
 
 unsigned char AsFlag(int value) { return value != 0 ? 1 : 0; }
 
@@ -106,18 +105,22 @@ bool CaptureController::LoadSettingsFromFile() {
     captureVideo = AsFlag(file.ReadInt(section, keys::captureVideo, "0"));
     showWhereSaveMenu = AsFlag(file.ReadInt(section, keys::showWhereSaveMenu, "0"));
 
+    // A code 4..255 stays as stored, and every save then fails with its own line; a
+    // number beyond a byte is not cut to its low bits into a valid code.
     const std::string format = file.ReadText(section, keys::compressionType, "1");
     bool formatFits = true;
     const int formatCode = ParseLeadingInt(format.c_str(), &formatFits);
-    if (formatFits && formatCode >= 0 && formatCode < formatCount) {
+    if (formatFits && formatCode >= 0 && formatCode <= 255) {
         compressionType = static_cast<unsigned char>(formatCode);
     } else {
-        compressionType = defaultFormat;
-        file.KeepAsWritten(keys::compressionType, format, std::to_string(defaultFormat));
+        compressionType = unknownFormat;
+        file.KeepAsWritten(keys::compressionType, format, std::to_string(unknownFormat));
         LogError((std::string(keys::compressionType) + "=" + format + apptexts::noFormat).c_str(), 0);
     }
-    jpgQuality = static_cast<unsigned char>(
-        Clamp(ParseLeadingInt(file.ReadText(section, keys::jpgQuality, "100").c_str()), 0, maxQuality));
+    // Above 100 the best quality; below 0, as files have long had it, the best too
+    // (never a low-bits value such as 300 giving 44).
+    const int quality = ParseLeadingInt(file.ReadText(section, keys::jpgQuality, "100").c_str());
+    jpgQuality = static_cast<unsigned char>(quality < 0 ? maxQuality : Clamp(quality, 0, maxQuality));
 
     grabber.withCursor = captureWithCursor != 0;
 

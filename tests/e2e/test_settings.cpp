@@ -146,7 +146,7 @@ TEST_F(SettingsFileTest, ValuesReadAsNumbersAreWrittenBackNormalisedAndForeignLi
         {"CAPTURE_WITH_CURSOR", "-7", "1"},
         {"SHOW_WHERE_SAVE_MENU", "7", "1"},
         {"COMPRESSION_TYPE", "02", "2"},
-        {"JPG_QUALITY", "-1", "0"},                 // the nearest quality
+        {"JPG_QUALITY", "-1", "100"},               // the best quality
         {"PATH_TEMPLATE", "", here.c_str()},        // empty is like missing: the current directory
         {"COORECT_LEFT", "-3", "-3"},
         {"CORRECT_TOP", "-2147483648", "-2147483648"},

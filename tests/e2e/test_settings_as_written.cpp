@@ -153,14 +153,14 @@ INSTANTIATE_TEST_SUITE_P(
         },
         Round{
             {hotkeyKeys[3], "2084", "2084", false},   // Home: extended, a combination
-            {"JPG_QUALITY", "-1", "0", false},
+            {"JPG_QUALITY", "-1", "100", false},  // the best, as files have long had it
             {"TOTAL_PICTURES", "-9999999999", "0", false},
             {"COMPRESSION_TYPE", "-1", "-1", true},
             {"IN_AUTO_PAUSE", "-2147483648", "-2147483648", false},  // fits; refused when started
             {"AUTO_ACTION", "2147483648", "2147483648", true},
         },
         Round{
-            {"COMPRESSION_TYPE", "4", "4", true},
+            {"COMPRESSION_TYPE", "4", "4", false},  // no format: each save fails with its line
             {"JPG_QUALITY", "100", "100", false},
             {"TOTAL_PICTURES", "2147483647", "2147483647", false},
         }),
