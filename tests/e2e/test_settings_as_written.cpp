@@ -102,6 +102,7 @@ struct KeyCase {
     bool logged;          // a line of error.log names the key and the value
 };
 using Round = std::vector<KeyCase>;
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.key << "=" << c.stored; }
 
 class OutOfRange : public AsWritten, public ::testing::WithParamInterface<Round> {};
 
@@ -414,6 +415,8 @@ struct PeriodCase {
     const char* stored;
     const char* shown;  // the period as the line gives it
 };
+
+void PrintTo(const PeriodCase& c, std::ostream* os) { *os << c.stored; }
 
 class AutoPause : public AsWritten, public ::testing::WithParamInterface<PeriodCase> {};
 
