@@ -3,7 +3,10 @@
 #include "app/AppTexts.h"
 #include "app/CaptureController.h"
 #include "app/Globals.h"
+#include "capture/AreaSelection.h"
 #include "res/resource.h"
+
+#include <string>
 
 unsigned int ActionOfAutoEntry(int entry) {
     static const unsigned int listActions[] = {actionActiveWindow, actionDesktop, actionClientArea, actionFixedArea};
@@ -16,23 +19,20 @@ void CaptureController::RunAction(unsigned int action, UINT hotkeyModifiers) {
 
     switch (action) {
     case actionActiveWindow:
-        grabber.CaptureActiveWindow();
-        OnCaptured(grabber.memoryDC, grabber.bitmap, hotkeyModifiers);
+        OnGrabbed(grabber.CaptureActiveWindow(), hotkeyModifiers);
         break;
     case actionActiveChild:
         if (!grabber.CaptureMdiChild()) {
             LogError(apptexts::mdiChildNotFound, -1);
             break;
         }
-        OnCaptured(grabber.memoryDC, grabber.bitmap, hotkeyModifiers);
+        OnGrabbed(true, hotkeyModifiers);
         break;
     case actionClientArea:
-        grabber.CaptureClientArea(checkMenu != 0);
-        OnCaptured(grabber.memoryDC, grabber.bitmap, hotkeyModifiers);
+        OnGrabbed(grabber.CaptureClientArea(checkMenu != 0), hotkeyModifiers);
         break;
     case actionDesktop:
-        grabber.CaptureDesktop();
-        OnCaptured(grabber.memoryDC, grabber.bitmap, hotkeyModifiers);
+        OnGrabbed(grabber.CaptureDesktop(), hotkeyModifiers);
         break;
     case actionFixedArea:
         // An empty or inverted area would give a picture of nothing.
@@ -40,8 +40,7 @@ void CaptureController::RunAction(unsigned int action, UINT hotkeyModifiers) {
             LogError(apptexts::areaNotSet, 0);
             break;
         }
-        grabber.CaptureRect(areaLeft, areaTop, areaWidth, areaHeight);
-        OnCaptured(grabber.memoryDC, grabber.bitmap, hotkeyModifiers);
+        OnGrabbed(grabber.CaptureRect(areaLeft, areaTop, areaWidth, areaHeight), hotkeyModifiers);
         break;
     case actionWindowPicker:
         ToggleWindowPicker(hotkeyModifiers);
@@ -50,6 +49,12 @@ void CaptureController::RunAction(unsigned int action, UINT hotkeyModifiers) {
         SelectAndCapture(hotkeyModifiers);
         break;
     case actionStartAuto:
+        // 0 would capture as fast as the disk takes it; a negative or huge period is
+        // no interval a user means.
+        if (inAutoPause < minAutoPause || inAutoPause > maxAutoPause) {
+            LogError((std::to_string(inAutoPause) + apptexts::autoPauseOutOfRange).c_str(), 0);
+            break;
+        }
         // Setting the same id again replaces a running timer with the new period.
         SetTimer(mainWindow, autoCaptureTimerId, UINT(inAutoPause), nullptr);
         break;
@@ -59,6 +64,26 @@ void CaptureController::RunAction(unsigned int action, UINT hotkeyModifiers) {
     default:
         break;
     }
+}
+
+void CaptureController::RunAutoCaptureTick() {
+    const unsigned int action = ActionOfAutoEntry(autoAction);
+    if (action != actionSelectArea || choosingWhereToSave) {
+        RunAction(action);
+        return;
+    }
+    // The overlay covers the whole screen at every tick: the user's Esc or "Отмена"
+    // must end what keeps reopening it.
+    const INT_PTR end = SelectAndCapture();
+    if (end == overlayCancelled || end == overlayEscaped) KillTimer(mainWindow, autoCaptureTimerId);
+}
+
+void CaptureController::OnGrabbed(bool grabbed, UINT hotkeyModifiers) {
+    if (!grabbed || !grabber.bitmap) {
+        LogError(apptexts::captureFailed, int(grabber.error));
+        return;
+    }
+    OnCaptured(grabber.memoryDC, grabber.bitmap, hotkeyModifiers);
 }
 
 // A hotkey with Ctrl asks for the menu through its own modifiers: by the time the

@@ -35,4 +35,23 @@ constexpr char counterAtEnd[] =
     "«Сброс» в окне настроек начинает счёт заново";
 constexpr char autorunNotDeleted[] = "Автозапуск не выключен (HKEY_LOCAL_MACHINE\\...\\Run)";
 
+// Settings that cannot be used as written: error.log lines (the key and its text come
+// first) and the settings dialog's refusals.
+constexpr char numberOutOfRange[] = ": число вне диапазона, взято ";
+constexpr char noKeyCombination[] = " — не сочетание клавиш, горячая клавиша не назначена";
+constexpr char noFormat[] = " — нет такого формата (0 BMP, 1 PNG, 2 JPG, 3 GIF), снимки не сохраняются";
+constexpr char templateTooLongStart[] = "PATH_TEMPLATE не принят: ";
+constexpr char templateTooLongEnd[] = " символов, допустимо не больше 259; снимки сохраняются в ";
+constexpr char settingsUtf8Lossy[] =
+    "settings.ini в UTF-8: символы, которых нет в кодовой странице 1251, заменены на «?»";
+constexpr char settingsUtf8NotConverted[] =
+    "settings.ini в UTF-8 не переписан в кодовой странице 1251: русские ключи не прочитаны";
+constexpr char autoPauseOutOfRange[] =
+    " мс: автосъёмка не начата, интервал IN_AUTO_PAUSE должен быть от 100 мс до 24 ч (86400000 мс)";
+constexpr char captureFailed[] = "Снимок не сделан";
+constexpr char templateTooLongTyped[] =
+    "Шаблон пути слишком длинный: %u символов, допустимо не больше 259 (с точкой в конце).";
+constexpr char autoPauseRefused[] =
+    "Задержка автосъёмки должна быть числом от 100 до 86400000 мс (24 ч).";
+
 }  // namespace apptexts

@@ -28,6 +28,10 @@ enum CaptureAction : unsigned int {
 };
 
 constexpr UINT_PTR autoCaptureTimerId = 1;
+// The auto-capture intervals that start: one picture per 100 ms at most, and at least
+// one a day.
+constexpr int minAutoPause = 100;            // ms
+constexpr int maxAutoPause = 24 * 3600000;   // ms
 
 // The action of an entry of the settings dialog's auto-capture list. The list is sorted,
 // so its positions 0 to 3 ("Активное окно", "Весь экран", "Клиентскую область",
@@ -57,9 +61,16 @@ public:
     // Dispatcher
     void RunAction(unsigned int action, UINT hotkeyModifiers = notFromHotkey);
     bool OnCaptured(HDC memoryDC, HBITMAP bitmap, UINT hotkeyModifiers = notFromHotkey);
+    // After a capture mode: OnCaptured, or, when the grabber holds nothing, the grab's
+    // reason in error.log, and no name is taken.
+    void OnGrabbed(bool grabbed, UINT hotkeyModifiers = notFromHotkey);
+    // A tick of the auto-capture timer: the auto action; an overlay that it opened and
+    // the user cancelled stops the auto-capture.
+    void RunAutoCaptureTick();
 
     // Interactive captures: the area-selection overlay and the window picker
-    void SelectAndCapture(UINT hotkeyModifiers = notFromHotkey);
+    // How the overlay ended (overlayDone, overlayCancelled, ...).
+    INT_PTR SelectAndCapture(UINT hotkeyModifiers = notFromHotkey);
     // The overlay for the settings dialog's "+" button: a release stores the dragged
     // rectangle as the fixed area, nothing is captured. Returns the rectangle as it
     // stood when the overlay closed, however it closed.
@@ -98,6 +109,10 @@ public:
 
     // Video aid
     void StartVideoGuard();
+    // The option switched off: the playback stops and is kept, so that switching the
+    // option on again resumes it instead of building another.
+    void SuspendVideoGuard();
+    // The end of the process's use of it: stopped and released.
     void StopVideoGuard();
 
     // One error.log line and the error tip; code -1 stands for the last error.

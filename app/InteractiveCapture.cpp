@@ -28,17 +28,18 @@ INT_PTR RunOverlay(CaptureController* opener, bool forSettings) {
 
 }  // namespace
 
-void CaptureController::SelectAndCapture(UINT hotkeyModifiers) {
-    if (AreaOverlayOpen()) return;
+INT_PTR CaptureController::SelectAndCapture(UINT hotkeyModifiers) {
+    if (AreaOverlayOpen()) return overlayNotOpened;
     const RECT kept = selectionRect;
     // Esc and "Отмена" cancel; a click without a drag selects nothing.
-    if (RunOverlay(this, false) == overlayDone && HasArea(selectionRect)) {
+    const INT_PTR end = RunOverlay(this, false);
+    if (end == overlayDone && HasArea(selectionRect)) {
         Sleep(kOverlayGoneDelay);
         const RECT& r = selectionRect;
-        grabber.CaptureRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-        OnCaptured(grabber.memoryDC, grabber.bitmap, hotkeyModifiers);
+        OnGrabbed(grabber.CaptureRect(r.left, r.top, r.right - r.left, r.bottom - r.top), hotkeyModifiers);
     }
     selectionRect = kept;
+    return end;
 }
 
 RECT CaptureController::PickFixedArea() {
@@ -57,8 +58,7 @@ void CaptureController::ToggleWindowPicker(UINT hotkeyModifiers) {
         LogError(apptexts::pickedWindowGone, 0);
         return;
     }
-    grabber.CaptureWindow(window);
-    OnCaptured(grabber.memoryDC, grabber.bitmap, hotkeyModifiers);
+    OnGrabbed(grabber.CaptureWindow(window), hotkeyModifiers);
 }
 
 void CaptureController::StopWindowPicker() {

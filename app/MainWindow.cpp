@@ -87,7 +87,7 @@ LRESULT OnTimer(WPARAM id) {
         return 0;
     }
     if (exitRequested) return 0;
-    controller->RunAction(ActionOfAutoEntry(controller->GetAutoAction()));
+    controller->RunAutoCaptureTick();
     return 0;
 }
 

@@ -12,13 +12,13 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace {
 
 constexpr UINT maxQuality = 100;
-constexpr int maxTemplateText = 249;  // leaves room for the final dot
 
 // A numeric field and the option it shows.
 struct NumberField {
@@ -82,6 +82,47 @@ int SelectedPosition(HWND dialog, int id, int unchanged) {
 
 bool IsChecked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 
+// The whole text of a field, however long.
+std::string FieldText(HWND dialog, int id) {
+    HWND field = GetDlgItem(dialog, id);
+    std::string text(size_t(GetWindowTextLengthA(field)) + 1, '\0');
+    text.resize(size_t(GetWindowTextA(field, &text[0], int(text.size()))));
+    return text;
+}
+
+// The template the field gives: unchanged when the user left it as the dialog showed
+// it; otherwise with the final dot that separates the name from the format name that
+// naming appends.
+std::string TemplateOfField(HWND dialog, const char* current) {
+    std::string text = FieldText(dialog, IDC_PATH_TEMPLATE);
+    if (text == current) return text;
+    if (text.empty() || text.back() != '.') text += '.';
+    return text;
+}
+
+// A value the program cannot take: the user learns why, and the dialog stays open at
+// the field.
+bool Refuse(HWND dialog, int id, const std::string& message) {
+    MessageBoxA(dialog, message.c_str(), apptexts::productTitle, MB_OK | MB_ICONWARNING);
+    SetFocus(GetDlgItem(dialog, id));
+    SendDlgItemMessageA(dialog, id, EM_SETSEL, 0, -1);
+    return false;
+}
+
+bool CheckFields(HWND dialog) {
+    BOOL number = FALSE;
+    const UINT pause = GetDlgItemInt(dialog, IDC_AUTO_PAUSE, &number, FALSE);
+    if (!number || pause < UINT(minAutoPause) || pause > UINT(maxAutoPause))
+        return Refuse(dialog, IDC_AUTO_PAUSE, apptexts::autoPauseRefused);
+    const std::string pathTemplate = TemplateOfField(dialog, controller->savePath.GetTemplate());
+    if (pathTemplate.size() > maxTemplateLength) {
+        char message[sizeof apptexts::templateTooLongTyped + 16];
+        std::snprintf(message, sizeof message, apptexts::templateTooLongTyped, unsigned(pathTemplate.size()));
+        return Refuse(dialog, IDC_PATH_TEMPLATE, message);
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------------
 // The dialog procedure
 
@@ -100,6 +141,7 @@ INT_PTR OnInitDialog(HWND dialog) {
 }
 
 void OnOk(HWND dialog) {
+    if (!CheckFields(dialog)) return;
     controller->SetSettingsFromDlg(dialog);
     controller->SaveSettingsToFile();
     EndSettingsDialog(dialog, 1);
@@ -220,16 +262,14 @@ void CaptureController::SetSettingsFromDlg(HWND dialog) {
         if (!f.inverted) *f.flag = IsChecked(dialog, f.id) ? 1 : 0;
     grabber.withCursor = captureWithCursor != 0;
 
-    // The final dot separates the name from the format name that naming appends.
-    GetDlgItemTextA(dialog, IDC_PATH_TEMPLATE, textBuffer, maxTemplateText + 1);
-    size_t length = std::strlen(textBuffer);
-    if (length == 0 || textBuffer[length - 1] != '.') std::strcpy(textBuffer + length, ".");
-    savePath.SetTemplate(textBuffer);
+    // Set again even when unchanged: the date tokens take the date of this moment.
+    const std::string pathTemplate = TemplateOfField(dialog, savePath.GetTemplate());
+    savePath.SetTemplate(pathTemplate.c_str());
 
     if (IsChecked(dialog, IDC_AUTORUN)) WriteAutorun();
     else DeleteAutorun();
     if (captureVideo) StartVideoGuard();
-    else StopVideoGuard();
+    else SuspendVideoGuard();
 }
 
 bool CaptureController::HeldByLowerSlot(int slot) const {

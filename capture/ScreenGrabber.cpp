@@ -18,7 +18,8 @@ static bool ReadFromScreen(HWND window) {
 }
 
 ScreenGrabber::ScreenGrabber()
-    : memoryDC(nullptr), bitmap(nullptr), withCursor(true), margins(new (std::nothrow) CaptureMargins()) {}
+    : memoryDC(nullptr), bitmap(nullptr), withCursor(true), margins(new (std::nothrow) CaptureMargins()),
+      error(0) {}
 
 bool ScreenGrabber::Grab(int x, int y, int width, int height, HDC source) {
     HWND desktop = nullptr;
@@ -29,8 +30,19 @@ bool ScreenGrabber::Grab(int x, int y, int width, int height, HDC source) {
     if (memoryDC || bitmap) Free();
 
     // A bitmap compatible with the source keeps the screen's own pixel format.
+    SetLastError(0);
     memoryDC = CreateCompatibleDC(source);
-    bitmap = CreateCompatibleBitmap(source, width, height);
+    bitmap = memoryDC ? CreateCompatibleBitmap(source, width, height) : nullptr;
+    if (!bitmap) {
+        // A bitmap of a real size that GDI cannot make is one there is no memory for,
+        // whatever GDI says (under Wine, "invalid parameter" past 2 GB).
+        error = GetLastError();
+        if (error == 0 || (width > 0 && height > 0)) error = ERROR_NOT_ENOUGH_MEMORY;
+        Free();
+        if (desktop) ReleaseDC(desktop, source);
+        return false;
+    }
+    error = 0;
     HGDIOBJ previous = SelectObject(memoryDC, bitmap);
     BitBlt(memoryDC, 0, 0, width, height, source, x, y, kCaptureRop);
 
@@ -177,6 +189,5 @@ bool ScreenGrabber::CaptureDesktop() {
 
 bool ScreenGrabber::CaptureRect(int x, int y, int width, int height) {
     // Used as given: an empty or inverted rectangle goes to the platform unchanged.
-    Grab(x, y, width, height);
-    return true;
+    return Grab(x, y, width, height);
 }

@@ -16,7 +16,8 @@ public:
     ScreenGrabber();
 
     // Copies a rectangle of the source DC (none: the desktop window's DC) into a fresh
-    // memory bitmap, drawing the arrow cursor in when withCursor is set.
+    // memory bitmap, drawing the arrow cursor in when withCursor is set. False, the
+    // grabber empty and the reason in `error`, when the bitmap could not be made.
     bool Grab(int x, int y, int width, int height, HDC source = nullptr);
     void Free();
     void DrawCursor(int x, int y);
@@ -34,4 +35,5 @@ public:
     HBITMAP bitmap;
     bool withCursor;
     CaptureMargins* margins;  // owned, lives as long as the grabber
+    DWORD error;              // why the last Grab failed; 0 after a success
 };

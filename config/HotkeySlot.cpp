@@ -33,6 +33,11 @@ WORD ToControlForm(WORD registrationCode) {
     return MAKEWORD(vk, m);
 }
 
+bool IsControlFormCode(long long code) {
+    if (code == 0) return true;
+    return code > 0 && code <= 0x0FFF && LOBYTE(WORD(code)) != 0;
+}
+
 bool HotkeySlot::Register() {
     error = 0;
     if (keyCode == 0) return true;

@@ -9,6 +9,9 @@ constexpr int hotkeyCount = 9;
 // Registration form: MOD_ALT 0x01, MOD_CONTROL 0x02, MOD_SHIFT 0x04.
 WORD ToRegistrationForm(WORD controlCode);
 WORD ToControlForm(WORD registrationCode);
+// A code that the hotkey control can give: 0 (none), or a key with at most the four
+// control-form flags. Anything else is no combination at all.
+bool IsControlFormCode(long long code);
 
 class HotkeySlot {
 public:

@@ -21,7 +21,7 @@ const char kReplacePrompt[] = "Файл %s уже существует.\nЗам�
 // closes the list.
 const char kSaveAsFilter[] = "BMP\0*.bmp\0PNG\0*.png\0JPG\0*.jpg\0GIF\0*.gif\0";
 
-const size_t kMaxName = MAX_PATH - 1;    // characters in a 260-byte buffer
+const size_t kMaxName = maxTemplateLength;  // characters in a 260-byte buffer
 const size_t kMaxFolderPrefix = 255;     // a folder prefix is formed in 256 bytes
 
 enum TokenKind { kNoToken = -1, kYear, kMonth, kDay, kHour, kMinute, kSecond, kCounter };
@@ -132,13 +132,29 @@ bool ExpandTokens(const char* source, char* destination, bool skipDate, bool ski
     return true;
 }
 
-// Creates every folder of the expanded template (the text before each backslash but
-// the first). On success outputFolder becomes the deepest folder, and a deepest folder
-// that this walk created restarts the counter.
-bool CreateFolders(const char* folderExpanded, char* outputFolder, int* counter) {
+// How much of a name is its root, which is never created: "C:\", "C:", "\",
+// "\\server\share\", or nothing for a name relative to the current directory.
+size_t RootLength(const char* name) {
+    if (name[0] == '\\' && name[1] == '\\') {
+        int separators = 0;
+        size_t i = 2;
+        for (; name[i] && separators < 2; ++i)
+            if (name[i] == '\\') ++separators;
+        return i;
+    }
+    if (name[0] == '\\') return 1;
+    if (name[0] && name[1] == ':') return name[2] == '\\' ? 3 : 2;
+    return 0;
+}
+
+// Makes every missing folder of a name (the text before each backslash after its
+// root). On success outputFolder becomes the deepest folder, and *madeDeepest tells
+// whether this walk made it.
+bool CreateFolders(const char* name, char* outputFolder, bool* madeDeepest) {
+    *madeDeepest = false;
     // A prefix that would not fit its buffer refuses the walk before anything is made.
-    const char* lastBackslash = std::strrchr(folderExpanded, '\\');
-    if (lastBackslash && size_t(lastBackslash - folderExpanded) > kMaxFolderPrefix) {
+    const char* lastBackslash = std::strrchr(name, '\\');
+    if (lastBackslash && size_t(lastBackslash - name) > kMaxFolderPrefix) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return false;
     }
@@ -146,14 +162,10 @@ bool CreateFolders(const char* folderExpanded, char* outputFolder, int* counter)
     size_t lastLength = 0;
     bool tookFolder = false;
     bool lastCreated = false;
-    bool passedFirst = false;
-    for (size_t i = 0; folderExpanded[i]; ++i) {
-        if (folderExpanded[i] != '\\') continue;
-        if (!passedFirst) {  // passed over: it closes the drive (C: in C:\shots)
-            passedFirst = true;
-            continue;
-        }
-        std::memcpy(prefix, folderExpanded, i);
+    const size_t root = RootLength(name);
+    for (size_t i = root; name[i]; ++i) {
+        if (name[i] != '\\' || i == 0 || name[i - 1] == '\\') continue;
+        std::memcpy(prefix, name, i);
         prefix[i] = 0;
         if (CreateDirectoryA(prefix, nullptr)) {
             lastCreated = true;
@@ -166,9 +178,9 @@ bool CreateFolders(const char* folderExpanded, char* outputFolder, int* counter)
         lastLength = i;
     }
     if (tookFolder) {
-        std::memcpy(outputFolder, folderExpanded, lastLength);
+        std::memcpy(outputFolder, name, lastLength);
         outputFolder[lastLength] = 0;
-        if (lastCreated && counter) *counter = 0;
+        *madeDeepest = lastCreated;
     }
     return true;
 }
@@ -213,32 +225,32 @@ SavePath::SavePath()
       pathTemplate(new (std::nothrow) char[MAX_PATH]()),
       folderExpanded(new (std::nothrow) char[MAX_PATH]()),
       counter(nullptr),
-      format(nullptr),
-      createFolders(0) {}
+      format(nullptr) {}
 
 void SavePath::Bind(int* counterSource, unsigned char* formatSource) {
     counter = counterSource;
     format = formatSource;
 }
 
-void SavePath::SetTemplate(const char* text) {
+bool SavePath::SetTemplate(const char* text) {
     char chosen[MAX_PATH] = {};
     if (text && *text) {
         // A template that does not fit is refused whole: the old one stays in force.
-        if (std::strlen(text) > kMaxName) {
+        if (std::strlen(text) > maxTemplateLength) {
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
-            return;
+            return false;
         }
         std::strcpy(chosen, text);
     } else {
         DWORD length = GetCurrentDirectoryA(MAX_PATH, chosen);
         if (length >= MAX_PATH) {
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
-            return;
+            return false;
         }
-        if (!EndWithBackslash(chosen)) return;
+        if (!EndWithBackslash(chosen)) return false;
     }
     UseTemplate(chosen);
+    return true;
 }
 
 void SavePath::UseTemplate(const char* text) {
@@ -250,7 +262,6 @@ void SavePath::UseTemplate(const char* text) {
         !GiveDefaultName(folderExpanded)) {
         folderExpanded[0] = 0;
     }
-    createFolders = 1;
 }
 
 bool SavePath::BrowseForFolder(HWND owner) {
@@ -273,26 +284,32 @@ bool SavePath::BrowseForFolder(HWND owner) {
 }
 
 const char* SavePath::MakeFileName() {
-    if (createFolders == 1) {
-        createFolders = 0;  // one attempt per template, whatever its result
-        CreateFolders(folderExpanded, outputFolder, counter);
-    }
-    // An empty folderExpanded means no template is in force (none set, or its date
-    // pass did not fit).
-    if (!folderExpanded[0] ||
-        !ExpandTokens(folderExpanded, outputName, true, false, localTime, counter)) {
-        outputName[0] = 0;
-        SetLastError(ERROR_FILENAME_EXCED_RANGE);
-        return nullptr;
-    }
-    if (format && *format < 4) {
-        size_t length = std::strlen(outputName);
-        if (length + 3 > kMaxName) {
+    // Two rounds at most: a folder made new restarts the counter, and the name is built
+    // again with it.
+    for (int round = 0; round < 2; ++round) {
+        // An empty folderExpanded means no template is in force (none set, or its date
+        // pass did not fit).
+        if (!folderExpanded[0] ||
+            !ExpandTokens(folderExpanded, outputName, true, false, localTime, counter)) {
             outputName[0] = 0;
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return nullptr;
         }
-        std::memcpy(outputName + length, formatNames[*format], 4);
+        if (format && *format < 4) {
+            size_t length = std::strlen(outputName);
+            if (length + 3 > kMaxName) {
+                outputName[0] = 0;
+                SetLastError(ERROR_FILENAME_EXCED_RANGE);
+                return nullptr;
+            }
+            std::memcpy(outputName + length, formatNames[*format], 4);
+        }
+        // Every time: a folder deleted since the last picture is made again. One that
+        // cannot be made leaves the name as it is, and the save reports why.
+        bool madeDeepest = false;
+        if (!CreateFolders(outputName, outputFolder, &madeDeepest)) break;
+        if (!madeDeepest || !counter || *counter == 0) break;
+        *counter = 0;
     }
     return outputName;
 }

@@ -3,18 +3,24 @@
 #pragma once
 #include <windows.h>
 
+// The longest template a 260-byte buffer holds.
+constexpr size_t maxTemplateLength = MAX_PATH - 1;
+
 class SavePath {
 public:
     SavePath();
 
     void Bind(int* counterSource, unsigned char* formatSource);
-    void SetTemplate(const char* text);
+    // Sets the template (null or empty: the current directory as a folder) and runs the
+    // date pass. False, nothing changed, when it does not fit whole.
+    bool SetTemplate(const char* text);
     bool BrowseForFolder(HWND owner);
     const char* GetTemplate() const { return pathTemplate; }
     const char* GetOutputFolder() const { return outputFolder; }
 
-    // Create pending folders, expand the time and counter tokens and append the format
-    // name. Null (last error ERROR_FILENAME_EXCED_RANGE) when the name would not fit.
+    // Expand the time and counter tokens, append the format name and make every missing
+    // folder of the name (a folder made new restarts the counter). Null (last error
+    // ERROR_FILENAME_EXCED_RANGE) when the name would not fit.
     const char* MakeFileName();
     // The folder the next picture would go to, as the template expands now, without
     // creating anything: the text before the expanded template's last backslash. False
@@ -38,10 +44,9 @@ public:
     char* folderExpanded;
     int* counter;
     unsigned char* format;
-    unsigned char createFolders;
 
 private:
-    // Sets the template, runs the date pass and arms the folder creation.
+    // Sets the template and runs the date pass.
     void UseTemplate(const char* text);
 };
 

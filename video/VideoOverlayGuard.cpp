@@ -16,7 +16,7 @@ void Release(Interface*& pointer) {
 }  // namespace
 
 VideoOverlayGuard::VideoOverlayGuard()
-    : mediaFileName(), comInitialized(false), graph(nullptr), control(nullptr), events(nullptr),
+    : mediaFileName(), comInitialized(false), rendered(false), running(false), graph(nullptr), control(nullptr), events(nullptr),
       videoWindow(nullptr) {}
 
 VideoOverlayGuard::~VideoOverlayGuard() {
@@ -30,6 +30,7 @@ VideoOverlayGuard::~VideoOverlayGuard() {
 
 void VideoOverlayGuard::BuildGraph() {
     comInitialized = false;
+    rendered = false;
     graph = nullptr;
     control = nullptr;
     events = nullptr;
@@ -57,7 +58,11 @@ void VideoOverlayGuard::SetFileName(const char* name) {
 bool VideoOverlayGuard::PlayHidden() {
     if (!graph && !control && !videoWindow) return false;
     StopGraph();
-    if (!graph || FAILED(graph->RenderFile(mediaFileName, nullptr))) return false;
+    // Rendering again would add a second copy of every filter to the graph.
+    if (!rendered) {
+        if (!graph || FAILED(graph->RenderFile(mediaFileName, nullptr))) return false;
+        rendered = true;
+    }
     HRESULT run = control ? control->Run() : E_POINTER;
     if (videoWindow) {
         videoWindow->put_WindowState(SW_HIDE);
@@ -85,6 +90,8 @@ void VideoOverlayGuard::Teardown() {
     Release(videoWindow);
     Release(control);
     Release(graph);
+    rendered = false;
+    running = false;
     if (comInitialized) {
         CoUninitialize();
         comInitialized = false;

@@ -16,8 +16,9 @@ public:
     // any failure everything obtained so far is released again.
     void BuildGraph();
     void SetFileName(const char* name);  // ANSI; at most MAX_PATH - 1 characters
-    // Renders the file, runs and pauses the graph, its video window hidden off-screen
-    // at no size. True when the graph was rendered, run and paused.
+    // Renders the file (once per graph: a graph stopped since runs what it rendered),
+    // runs and pauses the graph, its video window hidden off-screen at no size. True
+    // when the graph was rendered, run and paused.
     bool PlayHidden();
     // True when there was a graph to stop.
     bool StopGraph();
@@ -26,6 +27,8 @@ public:
 
     WCHAR mediaFileName[MAX_PATH];
     bool comInitialized;  // COM initialised here and a graph held
+    bool rendered;        // the file is rendered into the graph
+    bool running;         // started for the option and not stopped since
     IGraphBuilder* graph;
     IMediaControl* control;
     IMediaEvent* events;

@@ -161,6 +161,35 @@ TEST_F(AreaSelection, AutoCaptureTicksOpenTheOverlayButNeverASecondOne) {
     EXPECT_EQ(0, ExitThroughTrayMenu());
 }
 
+// An overlay that a tick opened covers the screen again at every tick: the user's Esc
+// or "Отмена" ends the auto-capture with it. The stop hotkey is not needed.
+TEST_F(AreaSelection, EscOrCancelOnAnOverlayATickOpenedStopsTheAutoCapture) {
+    StartWithSettings("Начать автосъёмку=379\r\nAUTO_ACTION=6\r\nIN_AUTO_PAUSE=100\r\n");
+    const std::vector<MenuEntry> areaMenu = ProgramMenu(134, 1);
+    for (int ending = 0; ending < 2; ++ending) {
+        const char* name = ending == 0 ? "Esc" : "\"Отмена\"";
+        PressCombination({MOD_SHIFT, VK_F12});
+        ASSERT_NE(nullptr, WaitForOverlay()) << name << ": a tick of AUTO_ACTION=6 opened no overlay";
+        if (ending == 0) {
+            PressKey(VK_ESCAPE);
+        } else {
+            Drag({200, 200}, {{100, 100}});
+            XButton(3, true);
+            XButton(3, false);
+            ASSERT_NE(nullptr, WaitForPopupMenu(App().Id())) << "a right click inside the band opened no menu";
+            ChooseByKeyboard(areaMenu, 2);
+        }
+        ASSERT_TRUE(WaitForNoOverlay());
+        if (ending == 1) XButton(1, false);
+        // Ten periods and more.
+        gctest::PumpMessagesFor(1500);
+        EXPECT_TRUE(ProcessWindows(App().Id(), "#32770", true).empty()) << name << ": a later tick opened the overlay";
+        WaitForNoOverlay();
+    }
+    EXPECT_TRUE(Pictures().empty());
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
 TEST_F(AreaSelection, EscCancelAndAClickWithoutADragSaveNothing) {
     StartWithSettings();
     const std::vector<MenuEntry> areaMenu = ProgramMenu(134, 1);

@@ -134,7 +134,7 @@ TEST_F(SettingsFileTest, ValuesReadAsNumbersAreWrittenBackNormalisedAndForeignLi
     };
     const std::string here = AsCurrentDirectory(Folder()) + "\\";
     const Case cases[] = {
-        {hotkeyKeys[0], "65536", "0"},              // only the low 16 bits are a key code
+        {hotkeyKeys[0], "0000", "0"},
         {"AREA_LEFT", "-10", "-10"},
         {"AREA_TOP", "+7", "7"},
         {"AREA_RIGHT", "0300", "300"},
@@ -145,8 +145,8 @@ TEST_F(SettingsFileTest, ValuesReadAsNumbersAreWrittenBackNormalisedAndForeignLi
         {"AUTO_ACTION", "x5", "0"},
         {"CAPTURE_WITH_CURSOR", "-7", "1"},
         {"SHOW_WHERE_SAVE_MENU", "7", "1"},
-        {"COMPRESSION_TYPE", "258", "2"},
-        {"JPG_QUALITY", "-1", "255"},
+        {"COMPRESSION_TYPE", "02", "2"},
+        {"JPG_QUALITY", "-1", "100"},               // the best quality
         {"PATH_TEMPLATE", "", here.c_str()},        // empty is like missing: the current directory
         {"COORECT_LEFT", "-3", "-3"},
         {"CORRECT_TOP", "-2147483648", "-2147483648"},

@@ -64,12 +64,17 @@ TEST_F(VideoAid, WithCapDatAHiddenVideoWindowLivesWhileTheOptionIsOn) {
     EXPECT_TRUE(IsWindow(video));
     EXPECT_EQ(1u, VideoWindows(App().Id()).size());
 
+    // Switched off, the playback stops but is kept, hidden; switched on again, that same
+    // playback runs: the platform would keep much of every further one for good.
     ConfirmWithOption(false);
-    EXPECT_TRUE(WaitUntilGone(video)) << "switching the option off left the video window";
     EXPECT_EQ("0", Stored("CAPTURE_VIDEO"));
+    EXPECT_TRUE(IsWindow(video)) << "switching the option off released the playback";
+    EXPECT_FALSE(IsWindowVisible(video));
 
     ConfirmWithOption(true);
-    EXPECT_NE(nullptr, WaitForVideoWindow(App().Id())) << "switching it on again built no new playback";
+    EXPECT_EQ(std::vector<HWND>{video}, VideoWindows(App().Id())) << "switching it on again built another playback";
+    EXPECT_FALSE(IsWindowVisible(video));
+    EXPECT_TRUE(GetWindowRect(video, &rect) && rect.left == -100 && rect.top == -100);
     EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
     EXPECT_EQ(0, ExitThroughTrayMenu());
 }

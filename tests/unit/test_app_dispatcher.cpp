@@ -6,6 +6,8 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
 #include <commctrl.h>
 #include <cstdlib>
 #include <string>
@@ -98,13 +100,13 @@ TEST(CaptureControllerConstruction, SetFixedAreaStoresWidthAndHeightUnchecked) {
 TEST_F(DispatcherTest, StartAutoReadsThePeriodWhenItRunsAndStopAutoEndsIt) {
     controller->inAutoPause = 60000;
     controller->RunAction(actionStartAuto);
-    controller->inAutoPause = 20;  // not seen by the running timer
+    controller->inAutoPause = 100;  // not seen by the running timer
     size_t before = AutoCaptures();
     gctest::PumpMessagesFor(400);
     EXPECT_EQ(before, AutoCaptures()) << "the first period was a minute";
 
-    controller->RunAction(actionStartAuto);  // restarts with 20 ms
-    gctest::PumpMessagesFor(400);
+    controller->RunAction(actionStartAuto);  // restarts with 100 ms
+    gctest::PumpMessagesFor(600);
     EXPECT_GT(AutoCaptures(), before);
 
     controller->RunAction(actionStopAuto);
@@ -118,21 +120,37 @@ TEST_F(DispatcherTest, StartAutoReadsThePeriodWhenItRunsAndStopAutoEndsIt) {
     EXPECT_EQ(stopped, AutoCaptures());
 }
 
+// Below 100 ms a tick would come faster than pictures are saved; beyond a day, or
+// negative, the period is no interval a user means. None of them starts a timer.
+TEST_F(DispatcherTest, StartAutoRefusesAPeriodOutsideTheRange) {
+    for (int period : {99, 0, -1, INT_MIN, 86400001, INT_MAX}) {
+        controller->inAutoPause = period;
+        const size_t before = AutoCaptures();
+        controller->RunAction(actionStartAuto);
+        EXPECT_FALSE(KillTimer(mainWindow, autoCaptureTimerId)) << "a timer was started with " << period;
+        gctest::PumpMessagesFor(150);
+        EXPECT_EQ(before, AutoCaptures()) << period;
+    }
+    controller->inAutoPause = 100;
+    controller->RunAction(actionStartAuto);
+    EXPECT_TRUE(KillTimer(mainWindow, autoCaptureTimerId)) << "100 ms started no timer";
+}
+
 TEST_F(DispatcherTest, EachTickRunsTheStoredAutoAction) {
-    controller->inAutoPause = 20;
+    controller->inAutoPause = 100;
     controller->autoAction = actionStopAuto;  // the first tick stops the timer
     controller->RunAction(actionStartAuto);
-    gctest::PumpMessagesFor(200);
+    gctest::PumpMessagesFor(300);
     controller->autoAction = fixedAreaEntry;
     size_t before = AutoCaptures();
-    gctest::PumpMessagesFor(300);
+    gctest::PumpMessagesFor(400);
     EXPECT_EQ(before, AutoCaptures()) << "action 8 at the first tick should have stopped the timer";
 
     // Negative and unknown actions do nothing at each tick.
     for (int stored : {-1, 9, 1000}) {
         controller->autoAction = stored;
         controller->RunAction(actionStartAuto);
-        gctest::PumpMessagesFor(150);
+        gctest::PumpMessagesFor(300);
         controller->RunAction(actionStopAuto);
         EXPECT_EQ(before, AutoCaptures()) << stored;
         EXPECT_EQ(nullptr, controller->grabber.bitmap) << stored;

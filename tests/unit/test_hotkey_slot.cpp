@@ -28,6 +28,17 @@ TEST(HotkeyConversion, ControlAndRegistrationFormsMatchTheDocumentedExamples) {
     }
 }
 
+// What settings.ini may hold for a slot: 0, or a key with at most the four flags of the
+// control form. Anything else (the low 16 bits of 70000 would be Shift+F1) is none.
+TEST(HotkeyConversion, OnlyCodesOfTheControlFormAreCombinations) {
+    const struct { long long code; bool valid; } cases[] = {
+        {0, true}, {884, true}, {2084, true}, {44, true}, {0x0FFF, true}, {0x0F01, true},
+        {256, false}, {0x0F00, false}, {0x1000, false}, {65535, false}, {65536, false}, {70000, false},
+        {-1, false}, {999999999999LL, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.valid, IsControlFormCode(c.code)) << c.code;
+}
+
 TEST(HotkeyConversion, ExtendedFlagFollowsTheVirtualKey) {
     struct Case { WORD controlIn; WORD controlOut; };
     const Case cases[] = {

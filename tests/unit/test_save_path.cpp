@@ -125,8 +125,7 @@ TEST_P(Naming, ExpandsCreatesAndCounts) {
     counter = c.counter;
     format = c.format;
 
-    path.SetTemplate(S(c.pathTemplate).c_str());
-    EXPECT_EQ(path.createFolders, 1);
+    EXPECT_TRUE(path.SetTemplate(S(c.pathTemplate).c_str()));
     // The template stays as set; an empty one is the current directory as a folder.
     std::string here = S(c.currentDirectory);
     if (here.size() > 3) here += "\\";
@@ -140,7 +139,6 @@ TEST_P(Naming, ExpandsCreatesAndCounts) {
     EXPECT_EQ(name, S(c.name));
     EXPECT_EQ(path.GetOutputFolder(), c.outputFolder ? S(c.outputFolder) : kUnchanged);
     EXPECT_EQ(counter, c.counterAfter);
-    EXPECT_EQ(path.createFolders, 0);
     for (const std::string& folder : Split(c.made)) EXPECT_TRUE(DirectoryExists(dir / folder)) << folder;
     for (const std::string& item : Split(c.absent)) {
         EXPECT_FALSE(DirectoryExists(dir / item) || FileExists(dir / item)) << item;
@@ -167,9 +165,12 @@ INSTANTIATE_TEST_SUITE_P(
         NamingCase{"second example, JPG", "{S}\\cap\\$DAY.$MTH.$YER\\$HOR-$MIN-$SEC.", "{S}", "", 7, 2,
                    "{S}\\cap\\07.03.2006\\$HOR-$MIN-$SEC.", "{S}\\cap\\07.03.2006\\14-05-09.JPG",
                    "{S}\\cap\\07.03.2006", 0, false, "cap\\07.03.2006", nullptr, nullptr},
-        NamingCase{"time token in a folder stops the date pass", "{S}\\s\\$HOR\\$DAY\\x.", "{S}", "", 7, 1,
-                   "{S}\\s\\$HOR\\$DAY\\x.", "{S}\\s\\14\\$DAY\\x.PNG", "{S}\\s\\$HOR\\$DAY", 0, false,
-                   "s;s\\$HOR;s\\$HOR\\$DAY", "s\\14", nullptr},
+        NamingCase{"time token in a folder stops the date pass; the expanded folders are made",
+                   "{S}\\s\\$HOR\\$DAY\\x.", "{S}", "", 7, 1, "{S}\\s\\$HOR\\$DAY\\x.", "{S}\\s\\14\\$DAY\\x.PNG",
+                   "{S}\\s\\14\\$DAY", 0, false, "s;s\\14;s\\14\\$DAY", "s\\$HOR", nullptr},
+        NamingCase{"the counter in a folder: the folder of the restarted counter", "{S}\\n$TTL\\x$TTL.", "{S}", "",
+                   7, 1, "{S}\\n$TTL\\x$TTL.", "{S}\\n000\\x000.PNG", "{S}\\n000", 0, true, "n007;n000",
+                   nullptr, nullptr},
         NamingCase{"each pass stops at the other class", "img$TTL_$YER.", "{S}", "", 7, 1, "img$TTL_$YER.",
                    "img007_$YER.PNG", nullptr, 7, true, nullptr, nullptr, nullptr},
         NamingCase{"a token right after a token expands too", "$HOR$MIN$SEC.", "{S}", "", 7, 1, "$HOR$MIN$SEC.",
@@ -206,8 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "shots\\img$TTL;shots\\img007PNG", nullptr},
         NamingCase{"no backslash after the drive: no folder", "C:\\img$TTL.", "{S}", "", 7, 1, "C:\\img$TTL.",
                    "C:\\img007.PNG", nullptr, 7, true, nullptr, nullptr, nullptr},
-        NamingCase{"relative template, first folder missing", "shots\\$DAY\\x.", "{S}", "", 7, 1,
-                   "shots\\07\\x.", "shots\\07\\x.PNG", nullptr, 7, false, nullptr, "shots", nullptr},
+        NamingCase{"relative template, first folder missing: both are made", "shots\\$DAY\\x.", "{S}", "", 7, 1,
+                   "shots\\07\\x.", "shots\\07\\x.PNG", "shots\\07", 0, false, "shots;shots\\07", nullptr, nullptr},
         NamingCase{"relative template, first folder present", "shots\\$DAY\\x.", "{S}", "d:shots", 7, 1,
                    "shots\\07\\x.", "shots\\07\\x.PNG", "shots\\07", 0, false, "shots\\07", nullptr, nullptr},
         NamingCase{"a file in the way of a folder", "{S}\\f\\g\\x.", "{S}", "f:f", 7, 1, "{S}\\f\\g\\x.",
@@ -259,23 +260,26 @@ TEST_F(PathTest, DateIsFixedWhenSetAndTimeIsReadPerToken) {
     EXPECT_EQ(name, S("{S}\\10-11.PNG"));
 }
 
-// Folders are created at the first name after a template was set, and only then; the
-// format is read for every name.
-TEST_F(PathTest, FoldersAreMadeOncePerTemplate) {
-    path.SetTemplate(S("{S}\\a\\x$TTL.").c_str());
+// Folders are made for every name: one deleted since the last picture is made again,
+// and the counter restarts in it; the format is read for every name.
+TEST_F(PathTest, FoldersAreMadeForEveryName) {
+    path.SetTemplate(S("{S}\\a\\b\\x$TTL.").c_str());
     ASSERT_NE(path.MakeFileName(), nullptr);
-    ASSERT_TRUE(DirectoryExists(dir / "a"));
-    ASSERT_TRUE(RemoveDirectoryA((dir / "a").c_str()));
+    ASSERT_TRUE(DirectoryExists(dir / "a\\b"));
+    EXPECT_EQ(counter, 0);
+    counter = 5;
+    ASSERT_NE(path.MakeFileName(), nullptr);
+    EXPECT_EQ(counter, 5) << "an existing folder restarted the counter";
 
+    gctest::RemoveTree(dir / "a");
+    ASSERT_FALSE(DirectoryExists(dir / "a"));
     format = 2;
     const char* name = path.MakeFileName();
     ASSERT_NE(name, nullptr);
-    EXPECT_EQ(name, S("{S}\\a\\x000.JPG"));
-    EXPECT_FALSE(DirectoryExists(dir / "a")) << "no second attempt";
-
-    path.SetTemplate(path.GetTemplate());
-    ASSERT_NE(path.MakeFileName(), nullptr);
-    EXPECT_TRUE(DirectoryExists(dir / "a"));
+    EXPECT_EQ(name, S("{S}\\a\\b\\x000.JPG"));
+    EXPECT_TRUE(DirectoryExists(dir / "a\\b")) << "the deleted folders were not made again";
+    EXPECT_EQ(path.GetOutputFolder(), S("{S}\\a\\b"));
+    EXPECT_EQ(counter, 0);
 }
 
 TEST_F(PathTest, NothingIsNamedBeforeATemplateIsSet) {
@@ -339,7 +343,6 @@ TEST_F(PathTest, FolderPrefixesAtTheLimit) {
         const char* name = path.MakeFileName();
         ASSERT_NE(name, nullptr);
         EXPECT_EQ(name, pathTemplate);
-        EXPECT_EQ(path.createFolders, 0);
         if (prefix == 255) {
             EXPECT_TRUE(DirectoryExists(folder));
             EXPECT_EQ(path.GetOutputFolder(), folder);
@@ -355,16 +358,17 @@ TEST_F(PathTest, FolderPrefixesAtTheLimit) {
 
 TEST_F(PathTest, TemplatesThatDoNotFitAreRefusedWhole) {
     const std::string longest(259, 't');
-    path.SetTemplate(longest.c_str());
+    EXPECT_TRUE(path.SetTemplate(longest.c_str()));
     EXPECT_EQ(path.GetTemplate(), longest);
 
-    path.createFolders = 0;
-    SetLastError(0);
-    path.SetTemplate(std::string(260, 'u').c_str());
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILENAME_EXCED_RANGE));
-    EXPECT_EQ(path.GetTemplate(), longest);
-    EXPECT_EQ(path.folderExpanded, longest);
-    EXPECT_EQ(path.createFolders, 0);
+    for (size_t length : {size_t(260), size_t(319), size_t(1000)}) {
+        SCOPED_TRACE(length);
+        SetLastError(0);
+        EXPECT_FALSE(path.SetTemplate(std::string(length, 'u').c_str()));
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_FILENAME_EXCED_RANGE));
+        EXPECT_EQ(path.GetTemplate(), longest);
+        EXPECT_EQ(path.folderExpanded, longest);
+    }
 }
 
 // ---------------------------------------------------------------------------------------

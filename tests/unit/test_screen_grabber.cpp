@@ -744,4 +744,17 @@ TEST_F(GrabberTest, WithoutForegroundWindowTheDesktopIsCaptured) {
     EXPECT_FALSE(grabber.CaptureMdiChild());
 }
 
+// A rectangle too large for memory: the grab says so, holds nothing and keeps the
+// reason; the next grab that succeeds clears it.
+TEST_F(GrabberTest, AGrabThatCannotMakeItsBitmapReportsMemoryAndHoldsNothing) {
+    ASSERT_TRUE(grabber.CaptureRect(0, 0, 8, 8));
+    EXPECT_FALSE(grabber.CaptureRect(0, 0, 30000, 30000));
+    EXPECT_EQ(nullptr, grabber.bitmap);
+    EXPECT_EQ(nullptr, grabber.memoryDC);
+    EXPECT_EQ(DWORD(ERROR_NOT_ENOUGH_MEMORY), grabber.error);
+    ASSERT_TRUE(grabber.CaptureRect(0, 0, 8, 8));
+    EXPECT_EQ(0u, grabber.error);
+    EXPECT_NE(nullptr, grabber.bitmap);
+}
+
 }  // namespace

@@ -65,4 +65,40 @@ TEST(VideoOverlayGuard, AMissingFileLeavesTheGraphBuiltButIdle) {
     EXPECT_FALSE(guard.StopGraph()) << "nothing is left to stop";
 }
 
+size_t FilterCount(IGraphBuilder* graph) {
+    IEnumFilters* filters = nullptr;
+    if (FAILED(graph->EnumFilters(&filters))) return 0;
+    size_t count = 0;
+    IBaseFilter* filter = nullptr;
+    while (filters->Next(1, &filter, nullptr) == S_OK) {
+        ++count;
+        filter->Release();
+    }
+    filters->Release();
+    return count;
+}
+
+// Stopped and played again, the graph runs what it rendered: no second copy of the
+// filters, the same video window.
+TEST(VideoOverlayGuard, AStoppedGraphPlaysAgainWithoutRenderingAnew) {
+    const std::string media = MediaFile();
+    ASSERT_NE("", media) << "the build made no cap.dat";
+    VideoOverlayGuard guard;
+    guard.BuildGraph();
+    guard.SetFileName(media.c_str());
+    ASSERT_TRUE(guard.PlayHidden());
+    const size_t filters = FilterCount(guard.graph);
+    ASSERT_GT(filters, 0u);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(guard.StopGraph());
+        ASSERT_TRUE(guard.PlayHidden()) << i;
+        EXPECT_EQ(filters, FilterCount(guard.graph)) << i;
+    }
+    OAFilterState state = State_Stopped;
+    EXPECT_EQ(S_OK, guard.control->GetState(5000, &state));
+    EXPECT_EQ(State_Paused, state);
+    guard.Teardown();
+    EXPECT_FALSE(guard.rendered);
+}
+
 }  // namespace

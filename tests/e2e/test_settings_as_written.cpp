@@ -1,0 +1,525 @@
+// settings.ini as users edit it, by hand and in the dialog: a value the program cannot
+// use is never cut, wrapped or replaced without a word. It is logged, this run does
+// without it, and exit writes it back as the user wrote it. Driven from outside the real
+// program: the bytes of settings.ini after exit, error.log, the pictures.
+#include "driver/Driver.h"
+
+#include "res/resource.h"
+
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace gce2e;
+
+namespace {
+
+const char* const hotkeyKeys[9] = {
+    "Снимать активное окно",     "Снимать активное дочернее окно", "Снимать клиентскую область",
+    "Снимать весь экран",        "Снимать область",                "Снимать окно под курсором",
+    "Выделять область",          "Начать автосъёмку",              "Остановить автосъёмку",
+};
+const KeyCombination shiftF7 = {MOD_SHIFT, VK_F7};   // 374 on the whole-desktop slot
+const KeyCombination shiftF9 = {MOD_SHIFT, VK_F9};   // 376 on the fixed-area slot
+const KeyCombination shiftF12 = {MOD_SHIFT, VK_F12};  // 379 on the start-auto slot
+const char dialogCaption[] = "Настройки:";
+const char productTitle[] = "Glintcatcher v3.1";
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Lines of a text made visible in a failure message.
+std::string Shown(const std::string& text) {
+    std::string shown;
+    for (char c : text) {
+        if (c == '\r') shown += "\\r";
+        else if (c == '\n') shown += "\\n\n";
+        else shown += c;
+    }
+    return shown;
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+// How the program's process names a folder it was started in.
+std::string AsCurrentDirectory(const std::string& folder) {
+    char saved[MAX_PATH] = {}, named[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, saved);
+    if (SetCurrentDirectoryA(folder.c_str())) GetCurrentDirectoryA(MAX_PATH, named);
+    SetCurrentDirectoryA(saved);
+    return named;
+}
+
+// The program's texts are CP1251; an editor saving UTF-8 writes these bytes instead.
+std::string Utf8Of(const std::string& codePage) {
+    std::wstring wide(codePage.size(), L'\0');
+    wide.resize(size_t(MultiByteToWideChar(1251, 0, codePage.data(), int(codePage.size()), &wide[0],
+                                           int(wide.size()))));
+    std::string utf8(wide.size() * 3, '\0');
+    utf8.resize(size_t(WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), &utf8[0], int(utf8.size()),
+                                           nullptr, nullptr)));
+    return utf8;
+}
+
+std::string Repeated(const std::string& piece, size_t times) {
+    std::string text;
+    for (size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+class AsWritten : public GlintcatcherApp {
+protected:
+    std::string Log() { return ReadFile("error.log"); }
+    std::vector<std::string> Pictures(const std::string& ending = ".PNG") { return FilesEndingWith(Folder(), ending); }
+    // The line of error.log that holds the part; "" when none does.
+    std::string LogLineWith(const std::string& part) {
+        for (const std::string& line : LinesOf(Log()))
+            if (Contains(line, part)) return line;
+        return "";
+    }
+    // Waits until error.log holds a line with the part.
+    bool WaitForLogLine(const std::string& part) {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < waitTimeout; Sleep(50))
+            if (!LogLineWith(part).empty()) return true;
+        return false;
+    }
+};
+
+// ---------------------------------------------------------------------------------
+// Values read at start-up: one round per start, each round a value per key.
+
+struct KeyCase {
+    const char* key;
+    std::string stored;
+    std::string written;  // after exit
+    bool logged;          // a line of error.log names the key and the value
+};
+using Round = std::vector<KeyCase>;
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.key << "=" << c.stored; }
+
+class OutOfRange : public AsWritten, public ::testing::WithParamInterface<Round> {};
+
+TEST_P(OutOfRange, NumbersAreNeverWrappedIntoOtherValues) {
+    const Round& round = GetParam();
+    std::string settings = "[SETTINGS]\r\n";
+    for (const KeyCase& c : round) settings += std::string(c.key) + "=" + c.stored + "\r\n";
+    WriteSettings(settings);
+    ASSERT_TRUE(Start());
+    for (const KeyCase& c : round) {
+        if (c.stored == "70000") {
+            EXPECT_TRUE(CanRegisterHotkey({MOD_SHIFT, VK_F1})) << "70000 registered Shift+F1";
+        }
+        if (c.stored == "2084") {
+            EXPECT_FALSE(CanRegisterHotkey({0, VK_HOME})) << "Home was not registered";
+        }
+    }
+    const size_t loggedCount =
+        size_t(std::count_if(round.begin(), round.end(), [](const KeyCase& c) { return c.logged; }));
+    EXPECT_TRUE(TrayIconShows(loggedCount ? TrayPicture::errorIcon : TrayPicture::normalIcon));
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+
+    const std::string file = ReadFile("settings.ini");
+    for (const KeyCase& c : round) {
+        EXPECT_TRUE(Contains(file, "\r\n" + std::string(c.key) + "=" + c.written + "\r\n"))
+            << c.key << "=" << c.stored << ": expected it written as " << c.written << ", file:\n" << Shown(file);
+        EXPECT_EQ(c.logged, !LogLineWith(std::string(c.key) + "=" + c.stored).empty())
+            << c.key << "=" << c.stored << ", error.log:\n" << Shown(Log());
+    }
+    EXPECT_EQ(loggedCount, LinesOf(Log()).size()) << Shown(Log());
+    EXPECT_TRUE(Contains(file, "\r\nPATH_TEMPLATE=" + AsCurrentDirectory(Folder()) + "\\\r\n")) << Shown(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, OutOfRange,
+    ::testing::Values(
+        Round{
+            {hotkeyKeys[3], "70000", "70000", true},  // its low 16 bits would be Shift+F1
+            {hotkeyKeys[0], "-1", "-1", true},
+            {hotkeyKeys[1], "65535", "65535", true},
+            {hotkeyKeys[2], "999999999999", "999999999999", true},
+            {hotkeyKeys[4], "256", "256", true},      // Shift and no key
+            {"JPG_QUALITY", "300", "100", false},
+            {"TOTAL_PICTURES", "9999999999", "2147483647", false},
+            {"COMPRESSION_TYPE", "258", "258", true},
+            {"AREA_LEFT", "99999999999", "99999999999", true},
+            {"IN_AUTO_PAUSE", "4294967295", "4294967295", true},
+            {"CORRECT_TOP", "-99999999999", "-99999999999", true},
+        },
+        Round{
+            {hotkeyKeys[3], "2084", "2084", false},   // Home: extended, a combination
+            {"JPG_QUALITY", "-1", "100", false},  // the best, as files have long had it
+            {"TOTAL_PICTURES", "-9999999999", "0", false},
+            {"COMPRESSION_TYPE", "-1", "-1", true},
+            {"IN_AUTO_PAUSE", "-2147483648", "-2147483648", false},  // fits; refused when started
+            {"AUTO_ACTION", "2147483648", "2147483648", true},
+        },
+        Round{
+            {"COMPRESSION_TYPE", "4", "4", false},  // no format: each save fails with its line
+            {"JPG_QUALITY", "100", "100", false},
+            {"TOTAL_PICTURES", "2147483647", "2147483647", false},
+        }),
+    [](const ::testing::TestParamInfo<Round>& info) { return "Round" + std::to_string(info.index); });
+
+TEST_F(AsWritten, AHotkeyThatIsNoCombinationNamesItsSlotAndStaysForTheUserToCorrect) {
+    WriteSettings(std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=70000\r\n");
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForLogLine("70000"));
+    const std::string line = LogLineWith("70000");
+    EXPECT_TRUE(Contains(line, std::string("\"LoadSettingsFromFile: ") + hotkeyKeys[3] + "=70000"));
+    EXPECT_TRUE(Contains(line, "\" регистрация HK_FULL_SCREEN ")) << line;
+    // Shift+F1 is free: no picture comes of it.
+    ASSERT_TRUE(CanRegisterHotkey({MOD_SHIFT, VK_F1}));
+    PressCombination({MOD_SHIFT, VK_F1});
+    gctest::PumpMessagesFor(500);
+    EXPECT_TRUE(Pictures().empty());
+
+    // The dialog shows the slot empty; OK leaves it so, and the user's value stays.
+    HWND dialog = OpenSettingsDialog();
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_EQ(0, HotkeyField(dialog, IDC_HOTKEY_FIRST + 3));
+    Click(dialog, IDC_OK);
+    ASSERT_TRUE(WaitUntilGone(dialog));
+    EXPECT_EQ("70000", Stored(hotkeyKeys[3]));
+
+    // A combination given in the dialog replaces it.
+    dialog = OpenSettingsDialog();
+    ASSERT_NE(nullptr, dialog);
+    SetHotkeyField(dialog, IDC_HOTKEY_FIRST + 3, 374);
+    Click(dialog, IDC_OK);
+    ASSERT_TRUE(WaitUntilGone(dialog));
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_EQ("374", Stored(hotkeyKeys[3]));
+}
+
+// ---------------------------------------------------------------------------------
+// The path template
+
+// The stored template: a name of that many characters in the scratch folder, or the
+// counter token 200 times.
+class LongTemplate : public AsWritten, public ::testing::WithParamInterface<int> {
+protected:
+    std::string StoredTemplate() {
+        if (GetParam() == 0) return Folder() + "\\" + Repeated("$TTL", 200) + ".";
+        return Folder() + "\\" + std::string(size_t(GetParam()) - Folder().size() - 2, 'n') + ".";
+    }
+};
+
+TEST_P(LongTemplate, IsRefusedWholeAndKeptAsWritten) {
+    const std::string stored = StoredTemplate();
+    const std::string here = AsCurrentDirectory(Folder()) + "\\";
+    const std::string settings = std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\nPATH_TEMPLATE=" + stored +
+                                 "\r\nTOTAL_PICTURES=4\r\n";
+    WriteSettings(settings);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForLogLine("PATH_TEMPLATE"));
+    const std::string line = LogLineWith("PATH_TEMPLATE");
+    EXPECT_TRUE(Contains(line, "\"PATH_TEMPLATE не принят: " + std::to_string(stored.size()) + " символов")) << line;
+    EXPECT_TRUE(Contains(line, here + "\"")) << "the line does not name the folder used instead: " << line;
+    EXPECT_TRUE(TrayIconShows(TrayPicture::errorIcon));
+
+    // This run uses the default: pictures in the current directory.
+    PressCombination(shiftF7);
+    ASSERT_TRUE(WaitForFile(PathOf("img004.PNG"))) << "no picture under the default template";
+    EXPECT_EQ(1u, LinesOf(Log()).size()) << Shown(Log());
+
+    // The dialog shows the template in force; OK without a change keeps the user's.
+    HWND dialog = OpenSettingsDialog();
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_EQ(here, FieldText(dialog, IDC_PATH_TEMPLATE));
+    Click(dialog, IDC_OK);
+    ASSERT_TRUE(WaitUntilGone(dialog));
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    const std::string expected = std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\nPATH_TEMPLATE=" + stored +
+                                 "\r\nTOTAL_PICTURES=5\r\n";
+    const std::string file = ReadFile("settings.ini");
+    EXPECT_EQ(0u, file.find(expected)) << "the stored template was not written back as it was:\n"
+                                       << Shown(file.substr(0, 400));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LongTemplate, ::testing::Values(319, 1000, 0),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param ? std::to_string(info.param) + "Characters"
+                                               : std::string("CounterTokenTimes200");
+                         });
+
+TEST_F(AsWritten, OkKeepsALongTemplateTheUserDidNotEditAndRefusesOneTypedTooLong) {
+    // 254 characters: the field's text comes back whole.
+    const std::string folder = Folder() + "\\" + std::string(254 - Folder().size() - 10, 'd');
+    const std::string stored = folder + "\\img$TTL.";
+    ASSERT_EQ(254u, stored.size());
+    WriteSettings(std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\nPATH_TEMPLATE=" + stored + "\r\n");
+    ASSERT_TRUE(Start());
+    HWND dialog = OpenSettingsDialog();
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_EQ(stored, FieldText(dialog, IDC_PATH_TEMPLATE));
+    Click(dialog, IDC_OK);
+    ASSERT_TRUE(WaitUntilGone(dialog));
+    EXPECT_EQ(stored, Stored("PATH_TEMPLATE"));
+    PressCombination(shiftF7);
+    EXPECT_TRUE(WaitForFile(folder + "\\img000.PNG")) << "OK changed the template";
+
+    // A template typed longer than the program holds: a message, and the dialog stays.
+    dialog = OpenSettingsDialog();
+    ASSERT_NE(nullptr, dialog);
+    const std::string typed = Folder() + "\\" + std::string(300, 't');
+    SetFieldText(dialog, IDC_PATH_TEMPLATE, typed);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_OK, BN_CLICKED), LPARAM(GetDlgItem(dialog, IDC_OK)));
+    HWND box = WaitForDialog(App().Id(), productTitle);
+    ASSERT_NE(nullptr, box) << "OK with a template too long showed no message";
+    const DialogView view = ReadDialog(box);
+    const bool named = std::any_of(view.texts.begin(), view.texts.end(), [&](const std::string& t) {
+        return Contains(t, "слишком длинный") && Contains(t, std::to_string(typed.size() + 1));
+    });
+    EXPECT_TRUE(named) << "the message does not say why";
+    EXPECT_EQ(dialog, GetWindow(box, GW_OWNER));
+    ASSERT_TRUE(PressDialogButton(box, IDOK));
+    ASSERT_TRUE(WaitUntilGone(box));
+    ASSERT_TRUE(Answers(dialog));
+    EXPECT_TRUE(IsWindowVisible(dialog)) << "the dialog closed";
+    EXPECT_EQ(typed, FieldText(dialog, IDC_PATH_TEMPLATE)) << "the typed text was changed";
+    Click(dialog, IDC_CANCEL);
+    ASSERT_TRUE(WaitUntilGone(dialog));
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_EQ(stored, Stored("PATH_TEMPLATE"));
+    EXPECT_FALSE(HasFile("error.log")) << Log();
+}
+
+// ---------------------------------------------------------------------------------
+// settings.ini as a modern editor saves it
+
+class Utf8File : public AsWritten, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Utf8File, IsReadAsUtf8AndWrittenBackInTheCodePage) {
+    const std::string shots = Folder() + "\\Снимки";
+    const std::string text = std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\n; заметка пользователя\r\n" +
+                             "PATH_TEMPLATE=" + shots + "\\кадр$TTL.\r\n";
+    WriteSettings((GetParam() ? "\xEF\xBB\xBF" : "") + Utf8Of(text));
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(CanRegisterHotkey(shiftF7)) << "the hotkey's Russian key was not found";
+    PressCombination(shiftF7);
+    EXPECT_TRUE(WaitForFile(shots + "\\кадр000.PNG")) << "the folder's name did not come out as written";
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    const std::string file = ReadFile("settings.ini");
+    EXPECT_EQ(0u, file.find(text)) << "expected the user's lines in CP1251 first, seen:\n" << Shown(file);
+    EXPECT_EQ(std::string::npos, file.find(Utf8Of(hotkeyKeys[3]))) << Shown(file);
+    EXPECT_FALSE(HasFile("error.log")) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, Utf8File, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "WithByteOrderMark" : "WithoutMark");
+});
+
+// ---------------------------------------------------------------------------------
+// Writing at exit
+
+// A folder in the file's place, or another program holding the file open without
+// sharing it. (A read-only file is no test under Wine run as root: root writes it.)
+class UnwritableSettings : public AsWritten, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnwritableSettings, AtExitIsLogged) {
+    const std::string ini = PathOf("settings.ini");
+    const bool held = GetParam();
+    HANDLE holder = INVALID_HANDLE_VALUE;
+    if (held) {
+        WriteSettings("[SETTINGS]\r\nTOTAL_PICTURES=3\r\n");
+    } else {
+        ASSERT_TRUE(CreateDirectoryA(ini.c_str(), nullptr));
+    }
+    const std::string before = held ? ReadFile("settings.ini") : "";
+    ASSERT_TRUE(Start());
+    if (held) {
+        holder = CreateFileA(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, holder) << GetLastError();
+    }
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    if (held) CloseHandle(holder);
+    const std::vector<std::string> lines = LinesOf(Log());
+    ASSERT_EQ(1u, lines.size()) << "expected one line about settings.ini, seen:\n" << Shown(Log());
+    const std::string quoted = "\"" + AsCurrentDirectory(Folder()) + "\\settings.ini\" ";
+    EXPECT_TRUE(Contains(lines[0], quoted)) << lines[0];
+    EXPECT_GT(lines[0].size(), lines[0].find(quoted) + quoted.size()) << "no reason: " << lines[0];
+    if (held) {
+        EXPECT_EQ(before, ReadFile("settings.ini"));
+    } else {
+        RemoveDirectoryA(ini.c_str());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, UnwritableSettings, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "HeldByAnotherProgram" : "AFolderOfThatName");
+});
+
+// ---------------------------------------------------------------------------------
+// Folders of the template
+
+class MissingFolders : public AsWritten, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MissingFolders, AreMadeForEveryPictureRelativeTemplatesToo) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    const std::string folder = PathOf("shots\\" + std::to_string(now.wYear));
+    const std::string pathTemplate = GetParam() ? "shots\\$YER\\img$TTL." : PathOf("shots\\$YER\\img$TTL.");
+    WriteSettings(std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\nTOTAL_PICTURES=5\r\nPATH_TEMPLATE=" +
+                  pathTemplate + "\r\n");
+    ASSERT_TRUE(Start());
+    PressCombination(shiftF7);
+    ASSERT_TRUE(WaitForFile(folder + "\\img000.PNG")) << "the first picture made no folders";
+    PressCombination(shiftF7);
+    ASSERT_TRUE(WaitForFile(folder + "\\img001.PNG"));
+
+    // Deleted while the program runs: the next picture makes the folders again, and the
+    // counter restarts in them.
+    gctest::RemoveTree(PathOf("shots"));
+    ASSERT_FALSE(gctest::DirectoryExists(PathOf("shots")));
+    PressCombination(shiftF7);
+    EXPECT_TRUE(WaitForFile(folder + "\\img000.PNG")) << "the deleted folder was not made again";
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_EQ("1", Stored("TOTAL_PICTURES"));
+    EXPECT_FALSE(HasFile("error.log")) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Templates, MissingFolders, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "Relative" : "Absolute");
+});
+
+// ---------------------------------------------------------------------------------
+// Captures that cannot be taken, and auto-capture periods
+
+TEST_F(AsWritten, ACaptureTooLargeForMemoryReservesNoNameAndLogsTheRealReason) {
+    WriteSettings(std::string("[SETTINGS]\r\n") + hotkeyKeys[4] +
+                  "=376\r\nAREA_LEFT=0\r\nAREA_TOP=0\r\nAREA_RIGHT=30000\r\nAREA_BOTTOM=30000\r\n"
+                  "TOTAL_PICTURES=2\r\nPATH_TEMPLATE=" + PathOf("big$TTL.") + "\r\n");
+    ASSERT_TRUE(Start());
+    PressCombination(shiftF9);
+    ASSERT_TRUE(WaitForFile(PathOf("error.log"))) << "the failed capture was not logged";
+    const std::vector<std::string> lines = LinesOf(Log());
+    ASSERT_EQ(1u, lines.size()) << Shown(Log());
+    const std::string reason = gctest::SystemMessage(ERROR_NOT_ENOUGH_MEMORY);
+    ASSERT_FALSE(reason.empty());
+    EXPECT_TRUE(Contains(lines[0] + "\r\n", "\"Снимок не сделан\" " + reason)) << lines[0];
+    EXPECT_TRUE(TrayIconShows(TrayPicture::errorIcon));
+    gctest::PumpMessagesFor(300);
+    EXPECT_TRUE(Pictures().empty()) << "a name was reserved: " << Pictures().front();
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_EQ("2", Stored("TOTAL_PICTURES"));
+}
+
+struct PeriodCase {
+    const char* stored;
+    const char* shown;  // the period as the line gives it
+};
+
+void PrintTo(const PeriodCase& c, std::ostream* os) { *os << c.stored; }
+
+class AutoPause : public AsWritten, public ::testing::WithParamInterface<PeriodCase> {};
+
+TEST_P(AutoPause, OutsideTheRangeStartsNothingAndSaysWhy) {
+    const PeriodCase& c = GetParam();
+    WriteSettings(std::string("[SETTINGS]\r\n") + hotkeyKeys[7] + "=379\r\nAUTO_ACTION=1\r\nIN_AUTO_PAUSE=" + c.stored +
+                  "\r\nCOMPRESSION_TYPE=0\r\n");
+    ASSERT_TRUE(Start());
+    PressCombination(shiftF12);
+    ASSERT_TRUE(WaitForLogLine("автосъёмка не начата")) << Shown(Log());
+    EXPECT_TRUE(Contains(LogLineWith("автосъёмка не начата"), std::string("\"") + c.shown + " мс: "))
+        << LogLineWith("автосъёмка не начата");
+    EXPECT_TRUE(TrayIconShows(TrayPicture::errorIcon));
+    gctest::PumpMessagesFor(600);
+    EXPECT_TRUE(Pictures(".BMP").empty()) << Pictures(".BMP").size() << " pictures";
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_EQ(c.stored, Stored("IN_AUTO_PAUSE"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, AutoPause,
+                         ::testing::Values(PeriodCase{"0", "0"}, PeriodCase{"99", "99"}, PeriodCase{"-1", "-1"},
+                                           PeriodCase{"-2147483648", "-2147483648"},
+                                           PeriodCase{"86400001", "86400001"},
+                                           PeriodCase{"4294967295", "2147483647"}),
+                         [](const ::testing::TestParamInfo<PeriodCase>& info) {
+                             std::string name = info.param.stored;
+                             std::replace(name.begin(), name.end(), '-', 'm');
+                             return "Period" + name;
+                         });
+
+TEST_F(AsWritten, TheDialogRefusesAnAutoCapturePeriodOutsideTheRange) {
+    ASSERT_TRUE(Start());
+    HWND dialog = OpenSettingsDialog();
+    ASSERT_NE(nullptr, dialog);
+    for (const char* typed : {"0", "99", "86400001", "4294967295", ""}) {
+        SCOPED_TRACE(typed);
+        SetFieldText(dialog, IDC_AUTO_PAUSE, typed);
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_OK, BN_CLICKED), LPARAM(GetDlgItem(dialog, IDC_OK)));
+        HWND box = WaitForDialog(App().Id(), productTitle);
+        ASSERT_NE(nullptr, box) << "OK showed no message";
+        const DialogView view = ReadDialog(box);
+        EXPECT_TRUE(std::any_of(view.texts.begin(), view.texts.end(),
+                                [](const std::string& t) { return Contains(t, "от 100 до 86400000"); }));
+        ASSERT_TRUE(PressDialogButton(box, IDOK));
+        ASSERT_TRUE(WaitUntilGone(box));
+        ASSERT_TRUE(Answers(dialog));
+        EXPECT_TRUE(IsWindowVisible(dialog)) << "the dialog closed";
+    }
+    SetFieldText(dialog, IDC_AUTO_PAUSE, "100");
+    Click(dialog, IDC_OK);
+    ASSERT_TRUE(WaitUntilGone(dialog)) << "100 ms was refused";
+    EXPECT_EQ("100", Stored("IN_AUTO_PAUSE"));
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_FALSE(HasFile("error.log")) << Log();
+}
+
+// ---------------------------------------------------------------------------------
+// "Делать снимки видео": one playback for the whole run
+
+SIZE_T MemoryOf(HANDLE process) {
+    PROCESS_MEMORY_COUNTERS_EX counters = {};
+    counters.cb = sizeof counters;
+    typedef BOOL(WINAPI * Query)(HANDLE, PPROCESS_MEMORY_COUNTERS, DWORD);
+    Query query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "K32GetProcessMemoryInfo")));
+    if (!query || !query(process, reinterpret_cast<PPROCESS_MEMORY_COUNTERS>(&counters), sizeof counters)) return 0;
+    // Wine fills the counters of another process from its /proc status; the private
+    // bytes stay 0 there.
+    return counters.PagefileUsage;
+}
+
+TEST_F(AsWritten, SwitchingTheVideoOptionReusesOnePlaybackAndKeepsMemory) {
+    const std::string exe = GlintcatcherExe();
+    const std::string media = exe.substr(0, exe.rfind('\\')) + "\\cap.dat";
+    ASSERT_TRUE(CopyFileA(media.c_str(), PathOf("cap.dat").c_str(), FALSE)) << "no " << media;
+    WriteSettings("[SETTINGS]\r\nCAPTURE_VIDEO=1\r\n");
+    ASSERT_TRUE(Start());
+    auto confirm = [this](bool on) {
+        HWND dialog = OpenSettingsDialog();
+        if (!dialog) return false;
+        if (IsChecked(dialog, IDC_CAPTURE_VIDEO) != on) Click(dialog, IDC_CAPTURE_VIDEO);
+        Click(dialog, IDC_OK);
+        return WaitUntilGone(dialog);
+    };
+    // The first switch settles what the platform loads once.
+    ASSERT_TRUE(confirm(false));
+    ASSERT_TRUE(confirm(true));
+    gctest::PumpMessagesFor(500);
+    const SIZE_T before = MemoryOf(App().Handle());
+    ASSERT_NE(0u, before) << "the process's memory cannot be read";
+    const int switches = 25;  // off and on: 50 switches
+    for (int i = 0; i < switches; ++i) {
+        ASSERT_TRUE(confirm(false)) << i;
+        ASSERT_TRUE(confirm(true)) << i;
+    }
+    gctest::PumpMessagesFor(500);
+    const SIZE_T after = MemoryOf(App().Handle());
+    const double grownMb = (double(after) - double(before)) / (1024.0 * 1024.0);
+    std::printf("memory %.1f MB before, %.1f MB after %d switches\n", before / 1048576.0,
+                after / 1048576.0, 2 * switches);
+    EXPECT_LT(grownMb, 5.0) << "the process grew by " << grownMb << " MB";
+    EXPECT_FALSE(HasFile("error.log")) << Log();
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
+}  // namespace
