@@ -254,7 +254,8 @@ std::string IniValue(const std::string& file, const std::string& key);
 
 // ---------------------------------------------------------------------------------
 // Another program's windows (tests/e2e/windows_helper): a plain top-level window, one
-// with a button, an MDI frame with a child, each painted with a pattern of its own.
+// with a button, an MDI frame with a child, one with a menu bar, each painted with a
+// pattern of its own.
 
 class WindowsHelper {
 public:
@@ -271,6 +272,7 @@ public:
     HWND button = nullptr;      // child of buttonHost
     HWND frame = nullptr;       // top-level MDI frame, GC_HelperFrame
     HWND child = nullptr;       // its active MDI child
+    HWND menuHost = nullptr;    // top-level with a menu bar, GC_HelperMenuHost
     AppProcess process;
 };
 
