@@ -1,9 +1,11 @@
 // What the user sees is what is saved: the client area with its menu bar, corrections that
 // reach beyond the window, and the frozen screen of the overlay opened from the tray menu;
-// and the settings dialog can be found on the taskbar. Every picture is judged against the
-// screen; the windows captured are another program's (the helper).
+// the settings dialog can be found on the taskbar, and a guide that no browser shows is
+// named in the tip and the log. Every picture is judged against the screen; the windows
+// captured are another program's (the helper).
 #include "driver/Driver.h"
 
+#include "res/resource.h"
 #include "windows_helper/WindowsHelper.h"
 
 #include <commctrl.h>
@@ -212,9 +214,32 @@ TEST_F(WhatIsSaved, TheSettingsDialogHasATaskbarButtonThatBringsItBackFromBehind
     EXPECT_TRUE(WaitForForeground(dialog)) << "the dialog's taskbar button did not bring it to the front";
     ASSERT_TRUE(XMoveTo(restingPoint));
 
-    Click(dialog, 1018);  // "Отмена"
+    Click(dialog, IDC_CANCEL);
     ASSERT_TRUE(WaitUntilGone(dialog));
     EXPECT_TRUE(TaskbarShows(before.size(), before)) << "after the dialog closed";
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
+TEST_F(WhatIsSaved, AGuideThatNoBrowserShowsIsNamedWithItsPathInTheTipAndTheLog) {
+    // The guide is where the program looks for it; the test session has no web browser,
+    // so the shell's launcher for it fails.
+    const std::string exe = GlintcatcherExe();
+    const std::string guide = exe.substr(0, exe.find_last_of("\\/") + 1) + "help\\readme.html";
+    ASSERT_TRUE(CreateDirectoryA(PathOf("help").c_str(), nullptr));
+    ASSERT_TRUE(CopyFileA(guide.c_str(), PathOf("help\\readme.html").c_str(), TRUE)) << guide;
+    StartWithSettings("");
+    HWND dialog = OpenSettingsDialog();
+    ASSERT_NE(nullptr, dialog);
+    ChooseMenuCommand(dialog, CMD_DLG_GUIDE);
+
+    const std::string told = "Браузер не открыл руководство: " + PathOf("help\\readme.html");
+    ASSERT_TRUE(WaitForFile(PathOf("error.log"))) << "nothing logged when no browser showed the guide";
+    const std::string log = ReadFile("error.log");
+    EXPECT_NE(std::string::npos, log.find("\"" + told + "\"")) << "expected the line to name the guide: " << log;
+    EXPECT_TRUE(TrayIconShows(TrayPicture::errorIcon));
+    EXPECT_EQ(told, ReadTrayTip()) << "the tray tip";
+    Click(dialog, IDC_CANCEL);
+    ASSERT_TRUE(WaitUntilGone(dialog));
     EXPECT_EQ(0, ExitThroughTrayMenu());
 }
 
