@@ -124,52 +124,57 @@ TEST_F(WhatIsSaved, TheOverlayFromTheTrayMenuFreezesTheScreenWithoutTheMenuAndTh
     TrayPlace icon;
     ASSERT_TRUE(FindProgramTrayIcon(&icon));
     const POINT centre = {(icon.rect.left + icon.rect.right) / 2, (icon.rect.top + icon.rect.bottom) / 2};
-    ASSERT_TRUE(XMoveTo(restingPoint));
-    for (int i = 0; i < 100 && !ShownTips().empty(); ++i) Sleep(50);
-    const gctest::Pixels clean = ScreenPixels(WindowRect(GetDesktopWindow()));
-
-    // The pointer rests on the icon until its tip shows, then the right button there.
-    RECT tip = {};
-    for (DWORD start = GetTickCount(); IsRectEmpty(&tip) && GetTickCount() - start < waitTimeout; Sleep(50)) {
-        if ((GetTickCount() - start) % 2000 < 50) {
-            ASSERT_TRUE(XMoveTo({centre.x - 1, centre.y}));
-            ASSERT_TRUE(XMoveTo(centre));
-        }
-        for (HWND t : ShownTips()) tip = WindowRect(t);
-    }
-    ASSERT_FALSE(IsRectEmpty(&tip)) << "no tip over the tray icon";
-    ASSERT_TRUE(XClickAt(centre, 3));
-    HWND popup = WaitForPopupMenu(App().Id());
-    ASSERT_NE(nullptr, popup) << "a right click on the tray icon opened no menu";
-    const RECT menu = WindowRect(popup);
-    // Its items painted before one is chosen.
-    gctest::PumpMessagesFor(300);
-
     std::vector<MenuEntry> tray = ProgramMenu(134, 0);
     size_t snapshot = 0;
     while (snapshot < tray.size() && tray[snapshot].text != "Снимок") ++snapshot;
     ASSERT_LT(snapshot, tray.size()) << Describe(tray);
-    ChooseByKeyboard(tray, snapshot);
-
-    // The overlay covers the desktop with its frozen picture.
     const RECT desktop = WindowRect(GetDesktopWindow());
-    HWND overlay = nullptr;
-    for (DWORD start = GetTickCount(); !overlay && GetTickCount() - start < waitTimeout; Sleep(20))
-        for (HWND w : ProcessWindows(App().Id(), "#32770", true)) {
-            RECT r = WindowRect(w);
-            if (EqualRect(&r, &desktop)) overlay = w;
-        }
-    ASSERT_NE(nullptr, overlay) << "\"Снимок\" opened no overlay";
-    Answers(overlay);
-    gctest::PumpMessagesFor(300);
-    const gctest::Pixels frozen = ScreenPixels(desktop);
-    EXPECT_EQ("", gctest::ComparePixels(Crop(clean, menu), Crop(frozen, menu)))
-        << "the overlay's picture where the tray menu stood, " << Text(menu);
-    EXPECT_EQ("", gctest::ComparePixels(Crop(clean, tip), Crop(frozen, tip)))
-        << "the overlay's picture where the icon's tip stood, " << Text(tip);
 
-    PressKey(VK_ESCAPE);
-    ASSERT_TRUE(WaitUntilGone(overlay));
+    // How soon the screen below the menu repaints varies: a few rounds.
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // The user works in another program, which the menu gives the front back to.
+        BringToFront(helper.frame);
+        for (int i = 0; i < 100 && !ShownTips().empty(); ++i) Sleep(50);
+        const gctest::Pixels clean = ScreenPixels(desktop);
+
+        // The pointer rests on the icon until its tip shows, then the right button there.
+        RECT tip = {};
+        for (DWORD start = GetTickCount(); IsRectEmpty(&tip) && GetTickCount() - start < waitTimeout; Sleep(50)) {
+            if ((GetTickCount() - start) % 2000 < 50) {
+                ASSERT_TRUE(XMoveTo({centre.x - 1, centre.y}));
+                ASSERT_TRUE(XMoveTo(centre));
+            }
+            for (HWND t : ShownTips()) tip = WindowRect(t);
+        }
+        ASSERT_FALSE(IsRectEmpty(&tip)) << "no tip over the tray icon";
+        ASSERT_TRUE(XClickAt(centre, 3));
+        HWND popup = WaitForPopupMenu(App().Id());
+        ASSERT_NE(nullptr, popup) << "a right click on the tray icon opened no menu";
+        const RECT menu = WindowRect(popup);
+        // Its items painted before one is chosen.
+        gctest::PumpMessagesFor(300);
+        ChooseByKeyboard(tray, snapshot);
+
+        // The overlay covers the desktop with its frozen picture.
+        HWND overlay = nullptr;
+        for (DWORD start = GetTickCount(); !overlay && GetTickCount() - start < waitTimeout; Sleep(20))
+            for (HWND w : ProcessWindows(App().Id(), "#32770", true)) {
+                RECT r = WindowRect(w);
+                if (EqualRect(&r, &desktop)) overlay = w;
+            }
+        ASSERT_NE(nullptr, overlay) << "\"Снимок\" opened no overlay";
+        Answers(overlay);
+        gctest::PumpMessagesFor(300);
+        const gctest::Pixels frozen = ScreenPixels(desktop);
+        EXPECT_EQ("", gctest::ComparePixels(Crop(clean, menu), Crop(frozen, menu)))
+            << "the overlay's picture where the tray menu stood, " << Text(menu);
+        EXPECT_EQ("", gctest::ComparePixels(Crop(clean, tip), Crop(frozen, tip)))
+            << "the overlay's picture where the icon's tip stood, " << Text(tip);
+
+        PressKey(VK_ESCAPE);
+        ASSERT_TRUE(WaitUntilGone(overlay));
+    }
     EXPECT_TRUE(FilesEndingWith(Folder(), ".BMP").empty()) << "Esc saved a picture";
     EXPECT_EQ(0, ExitThroughTrayMenu());
 }
