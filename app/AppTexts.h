@@ -25,6 +25,8 @@ constexpr char settingsDialogLabel[] = "SetSettingsFromDlg:";
 // The settings dialog's auto-capture list, as added; the control sorts it.
 constexpr const char* autoCaptureEntries[4] = {"Активное окно", "Клиентскую область", "Весь экран", "Область"};
 constexpr char guideFileName[] = "\\help\\readme.html";
+// The guide's full path follows; no browser showed it.
+constexpr char guideNotShown[] = "Браузер не открыл руководство: ";
 constexpr char mediaFileName[] = "\\cap.dat";
 constexpr char shellOpen[] = "open";
 constexpr char autorunNotWritten[] = "Автозапуск не включён (HKEY_LOCAL_MACHINE\\...\\Run)";

@@ -6,10 +6,62 @@
 #include "capture/AreaSelection.h"
 #include "res/resource.h"
 
+#include <commctrl.h>
+
 namespace {
 
 // The overlay has gone from the screen by then, and the windows below have repainted.
 const DWORD kOverlayGoneDelay = 350;  // ms
+
+// After the tray menu: the windows below it have repainted by then.
+const DWORD kTrayMenuGoneDelay = 300;  // ms
+const DWORD kPollInterval = 20;        // ms
+const DWORD kPopupWaitLimit = 2000;    // ms
+
+// Tips the shell shows over the notification area, as of its own tooltip windows.
+BOOL CALLBACK HideShellTip(HWND window, LPARAM shell) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char className[32] = {};
+    if (owner == DWORD(shell) && IsWindowVisible(window) && GetClassNameA(window, className, sizeof className) &&
+        lstrcmpiA(className, TOOLTIPS_CLASSA) == 0) {
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(window, TTM_POP, 0, 0, SMTO_ABORTIFHUNG, kPopupWaitLimit, &ignored);
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK FindOwnPopupMenu(HWND window, LPARAM found) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char className[16] = {};
+    if (owner == GetCurrentProcessId() && IsWindowVisible(window) && GetClassNameA(window, className, sizeof className) &&
+        lstrcmpA(className, "#32768") == 0) {
+        *reinterpret_cast<bool*>(found) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool PopupMenuShown() {
+    bool found = false;
+    EnumWindows(FindOwnPopupMenu, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// A request from the tray menu (or a click on the icon) arrives while the menu's pixels
+// and the icon's tip may still stand on the screen: the overlay's frozen picture must
+// show what is under them, as the capture taken from the live screen will.
+void ClearTrayPopups() {
+    HWND taskbar = FindWindowA("Shell_TrayWnd", nullptr);
+    DWORD shell = 0;
+    if (taskbar) GetWindowThreadProcessId(taskbar, &shell);
+    if (shell) EnumWindows(HideShellTip, LPARAM(shell));
+    for (DWORD waited = 0; PopupMenuShown() && waited < kPopupWaitLimit; waited += kPollInterval) Sleep(kPollInterval);
+    // Whatever lay under the menu and the tip paints itself again.
+    RedrawWindow(GetDesktopWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    Sleep(kTrayMenuGoneDelay);
+}
 
 void StoreFixedArea(void* context, const RECT& area) {
     static_cast<CaptureController*>(context)->SetFixedArea(area.left, area.top, area.right, area.bottom);
@@ -31,6 +83,7 @@ INT_PTR RunOverlay(CaptureController* opener, bool forSettings) {
 INT_PTR CaptureController::SelectAndCapture(UINT hotkeyModifiers) {
     if (AreaOverlayOpen()) return overlayNotOpened;
     const RECT kept = selectionRect;
+    if (hotkeyModifiers == notFromHotkey) ClearTrayPopups();
     // Esc and "Отмена" cancel; a click without a drag selects nothing.
     const INT_PTR end = RunOverlay(this, false);
     if (end == overlayDone && HasArea(selectionRect)) {

@@ -216,7 +216,9 @@ void ShowSettingsDialog() {
     }
     INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_HOTKEY_CLASS};
     InitCommonControlsEx(&classes);
-    DialogBoxParamA(appInstance, MAKEINTRESOURCEA(IDD_SETTINGS), mainWindow, SettingsDlgProc, 0);
+    // No owner: an owned window has no taskbar button under Wine, even as an app window,
+    // and a dialog gone behind another window must be found again there and in Alt+Tab.
+    DialogBoxParamA(appInstance, MAKEINTRESOURCEA(IDD_SETTINGS), nullptr, SettingsDlgProc, 0);
     // Also when the dialog ended without OK or Cancel (the program's exit).
     settingsDlg = nullptr;
 }
@@ -288,6 +290,41 @@ void CaptureController::OpenInShell(const char* target) {
     if (!ShellExecuteExA(&request)) LogError(target, -1);
 }
 
+namespace {
+
+// How long a launcher has to fail before the guide counts as shown. A browser that
+// stays open, or hands the page on and ends well, is success.
+constexpr DWORD launcherVerdictTime = 5000;  // ms
+
+// Waits for the launcher to end, keeping the program's windows answering meanwhile.
+// True unless it ended with a failure.
+bool LauncherSucceeded(HANDLE launcher) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= launcherVerdictTime) return true;
+        const DWORD woken = MsgWaitForMultipleObjects(1, &launcher, FALSE, launcherVerdictTime - spent, QS_ALLINPUT);
+        if (woken == WAIT_OBJECT_0) {
+            DWORD code = 0;
+            return GetExitCodeProcess(launcher, &code) && code == 0;
+        }
+        if (woken != WAIT_OBJECT_0 + 1) return true;
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            // The program's end: the outer loop is to see it too.
+            if (message.message == WM_QUIT) {
+                PostQuitMessage(int(message.wParam));
+                return true;
+            }
+            if (settingsDlg && IsDialogMessageA(settingsDlg, &message)) continue;
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+}
+
+}  // namespace
+
 void CaptureController::OpenOutputFolder() {
     char folder[MAX_PATH];
     bool exists = savePath.NextFolder(folder);
@@ -298,7 +335,27 @@ void CaptureController::OpenOutputFolder() {
     OpenInShell(exists ? folder : currentDirectory);
 }
 
+// The guide opens in the desktop's browser. Where there is none (the shell's launcher
+// fails, or ends with a failure), the user is told where the file is.
 void CaptureController::OpenGuide() {
-    std::string guide = CompanionFile(apptexts::guideFileName);
-    OpenInShell(guide.c_str());
+    static bool opening = false;
+    if (opening) return;
+    const std::string guide = CompanionFile(apptexts::guideFileName);
+    const std::string notShown = apptexts::guideNotShown + guide;
+    SHELLEXECUTEINFOA request = {};
+    request.cbSize = sizeof request;
+    request.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOCLOSEPROCESS;
+    request.lpVerb = apptexts::shellOpen;
+    request.lpFile = guide.c_str();
+    request.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExA(&request)) {
+        LogError(notShown.c_str(), -1);
+        return;
+    }
+    if (!request.hProcess) return;
+    opening = true;
+    const bool shown = LauncherSucceeded(request.hProcess);
+    opening = false;
+    CloseHandle(request.hProcess);
+    if (!shown) LogError(notShown.c_str(), 0);
 }

@@ -17,6 +17,37 @@ static bool ReadFromScreen(HWND window) {
     return owner != GetCurrentProcessId() && (GetWindowLongA(window, GWL_STYLE) & WS_CHILD);
 }
 
+// The menu bar of a top-level window, in screen coordinates; empty when it has none.
+// It fills the space between the frame and caption that the window's styles give and
+// the top of the client area. The platform's own answer is not taken first: Wine fails
+// on another program's window while the menu is there, and places the bar of its own
+// windows one row lower than it draws it.
+static RECT MenuBarOf(HWND window, POINT clientOrigin) {
+    RECT bar = {};
+    const DWORD style = DWORD(GetWindowLongA(window, GWL_STYLE));
+    // A child window's "menu" is its control id.
+    if ((style & WS_CHILD) || !GetMenu(window)) return bar;
+    RECT frame = {0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, style, FALSE, DWORD(GetWindowLongA(window, GWL_EXSTYLE)));
+    RECT r = {};
+    GetWindowRect(window, &r);
+    bar.left = r.left;
+    bar.right = r.right;
+    bar.top = r.top - frame.top;
+    bar.bottom = clientOrigin.y;
+    if (bar.bottom > bar.top) return bar;
+    // A frame of the program's own making: the platform's word, where it has one.
+    MENUBARINFO info = {};
+    info.cbSize = sizeof info;
+    if (GetMenuBarInfo(window, OBJID_MENU, 0, &info) && info.rcBar.bottom > info.rcBar.top &&
+        info.rcBar.top < clientOrigin.y) {
+        bar = info.rcBar;
+        bar.bottom = clientOrigin.y;
+        return bar;
+    }
+    return RECT{};
+}
+
 ScreenGrabber::ScreenGrabber()
     : memoryDC(nullptr), bitmap(nullptr), withCursor(true), margins(new (std::nothrow) CaptureMargins()),
       error(0) {}
@@ -111,13 +142,20 @@ bool ScreenGrabber::CaptureWindow(HWND window) {
 bool ScreenGrabber::CaptureActiveWindow() {
     HWND window = GetForegroundWindow();
     if (!window) return CaptureDesktop();
-    ScopedDC dc(window, GetWindowDC(window));
     RECT r = {};
     GetWindowRect(window, &r);
     const CaptureMargins& m = *margins;
     // Each correction moves its own edge: a positive bottom or right enlarges the capture.
-    Grab(m.left, m.top, (r.right - r.left) - m.left + m.right, (r.bottom - r.top) - m.top + m.bottom,
-         dc);
+    const int w = r.right - r.left;
+    const int h = r.bottom - r.top;
+    const int width = w - m.left + m.right;
+    const int height = h - m.top + m.bottom;
+    // The window's own DC reads nothing beyond the window (black): a capture that
+    // reaches past it is what the screen shows there.
+    if (m.left < 0 || m.top < 0 || m.left + width > w || m.top + height > h)
+        return Grab(r.left + m.left, r.top + m.top, width, height);
+    ScopedDC dc(window, GetWindowDC(window));
+    Grab(m.left, m.top, width, height, dc);
     return true;
 }
 
@@ -140,45 +178,29 @@ bool ScreenGrabber::CaptureClientArea(bool checkMenu) {
     if (!target) target = GetForegroundWindow();
     if (!target) return CaptureDesktop();
 
-    ScopedDC dc(target);
     RECT client = {};
     GetClientRect(target, &client);
     const int cw = client.right - client.left;
     const int ch = client.bottom - client.top;
-    int top = 0;
-    int h = ch;
+    POINT origin = {0, 0};
+    ClientToScreen(target, &origin);
 
-    if (checkMenu) {
-        // The menu bar is taken in, less its top row, when the window without the bar is
-        // still taller than the client area plus half a title bar. Without a menu bar
-        // (mh = 0) the same rule passes for any captioned window and drops the client
-        // area's first row.
-        TITLEBARINFO title = {};
-        title.cbSize = sizeof title;
-        // sizeof, not a fixed 32: the structure is larger in 64-bit builds and the call
-        // checks the size.
-        MENUBARINFO menu = {};
-        menu.cbSize = sizeof menu;
+    // From the top of the menu bar down to the bottom of the client area, through the
+    // window's DC, which reaches the bar; the client DC stops at the client area.
+    const RECT bar = checkMenu ? MenuBarOf(target, origin) : RECT{};
+    if (bar.bottom > bar.top) {
         RECT window = {};
         GetWindowRect(target, &window);
-        const int wh = window.bottom - window.top;
-        GetTitleBarInfo(target, &title);
-        const int th = title.rcTitleBar.bottom - title.rcTitleBar.top;
-        // Fails and leaves the bar empty when the window has no menu bar.
-        GetMenuBarInfo(target, OBJID_MENU, 0, &menu);
-        const int mh = menu.rcBar.bottom - menu.rcBar.top;
-        if (wh - mh > ch + th / 2) {
-            top = 1 - mh;
-            h = ch + mh - 1;
-        }
+        ScopedDC dc(target, GetWindowDC(target));
+        Grab(origin.x - window.left, bar.top - window.top, cw, origin.y + ch - bar.top, dc);
+        return true;
     }
 
     if (ReadFromScreen(target)) {
-        POINT origin = {0, 0};
-        ClientToScreen(target, &origin);
-        Grab(origin.x, origin.y + top, cw, h);
+        Grab(origin.x, origin.y, cw, ch);
     } else {
-        Grab(0, top, cw, h, dc);
+        ScopedDC dc(target);
+        Grab(0, 0, cw, ch, dc);
     }
     return true;
 }

@@ -8,6 +8,9 @@
 #       Exports WINEPREFIX, DISPLAY, WINEDEBUG, WINEDLLOVERRIDES, WINEARCH, LC_ALL.
 #   gc_session_wait_desktop WAIT_SHELL_EXE   waits for the desktop's taskbar
 #   gc_session_stop                          ends everything gc_session_start started
+#   gc_session_others PROGRAMS_EXE           prints the programs other than the session's
+#                                            own that run in it; false when there are none
+#   gc_session_leave                         forgets the session, leaving it running
 #
 # Every process started here is ended by its process id (and our prefix's wineserver
 # with wineserver -k), never by name.
@@ -125,6 +128,24 @@ gc_session_stop() {
         wait "$pid" 2>/dev/null
     done
     rm -f "$GC_SESSION_DIR/pids"
+    GC_SESSION_PIDS=()
+    GC_SESSION_XVFB=""
+    GC_SESSION_DIR=""
+}
+
+gc_session_others() {
+    local lister="$1" list="$GC_SESSION_DIR/programs" names status
+    # Into a file: a process it might start would keep a pipe open.
+    wine "$lister" </dev/null >"$list" 2>/dev/null
+    status=$?
+    names="$(tr -d '\r' <"$list")"
+    # 1: some run (and are named); 0 none; anything else, the session cannot tell.
+    [ "$status" -eq 1 ] && [ -n "$names" ] || return 1
+    printf '%s\n' "$names"
+}
+
+gc_session_leave() {
+    # The pids file stays: it names what the session started.
     GC_SESSION_PIDS=()
     GC_SESSION_XVFB=""
     GC_SESSION_DIR=""

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Ctrl-C in scripts/run.sh, as a terminal sends it to its foreground job: Glintcatcher ends
-# as "Выход" does, so settings.ini is written with the pictures of the run counted, then
-# the script ends with the program's exit code and leaves no process of its session.
+# Every way scripts/run.sh is ended from outside: Ctrl-C (SIGINT to its process group, as
+# a terminal sends it to its foreground job), a hang-up (SIGHUP to the group, as a closed
+# terminal sends it) and SIGTERM to the script alone (kill PID). Each time Glintcatcher
+# ends as "Выход" does, so settings.ini is written with the pictures of the run counted,
+# then the script ends with the program's exit code and leaves no process of its session.
 #   test_run_interrupt.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
 root="$1"
 build="$2"
 work="$(mktemp -d)"
 runner=""
-fail() { echo "FAILED: $*" >&2; [ -f "$work/out" ] && sed 's/^/  run.sh: /' "$work/out" >&2; exit 1; }
+fail() { echo "FAILED ($scenario): $*" >&2; [ -f "$work/out" ] && sed 's/^/  run.sh: /' "$work/out" >&2; exit 1; }
 cleanup() {
     # Only what this test started: the script's process group and, if the script could
     # not end it, its Wine session (by the process ids it recorded, and its own prefix).
@@ -20,69 +22,86 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+scenario="set-up"
 
 command -v xdotool >/dev/null || fail "xdotool is not installed (scripts/setup.sh installs it)"
 mkdir -p "$work/run"
-# Shift+F7 on the whole-desktop slot (no Ctrl: saved at once), a counter of 5, pictures
-# in the run folder.
 runwin="Z:$(tr / '\\' <<<"$work/run")"  # Wine's drive Z: is the root
-printf '[SETTINGS]\r\nСнимать весь экран=374\r\nTOTAL_PICTURES=5\r\nPATH_TEMPLATE=%s\\pic$TTL.\r\n' "$runwin" \
-    | iconv -f UTF-8 -t CP1251 >"$work/run/settings.ini" || fail "cannot write settings.ini"
-
-# Headless and with a prefix of its own, whatever the calling session set. With job
-# control the script leads a process group of its own and takes Ctrl-C, as a terminal's
-# foreground job does (without it, a background job ignores SIGINT).
-set -m
-env -u DISPLAY -u WINEPREFIX GC_BUILD_DIR="$build" GC_RUN_DIR="$work/run" \
-    "$root/scripts/run.sh" >"$work/out" 2>&1 </dev/null &
-runner=$!
-set +m
-
-display=""
-for i in $(seq 1 1200); do
-    display="$(sed -n 's/.* on display \(:[0-9]*\)\..*/\1/p' "$work/out" | head -n1)"
-    [ -n "$display" ] && break
-    kill -0 "$runner" 2>/dev/null || fail "run.sh ended before the program started"
-    sleep 0.1
-done
-[ -n "$display" ] || fail "run.sh named no display"
-
-# The hotkey works once the program has registered it.
 pictures() { find "$work/run" -maxdepth 1 -name 'pic*.PNG' | wc -l; }
-for i in $(seq 1 120); do
-    [ "$(pictures)" -gt 0 ] && break
-    DISPLAY="$display" xdotool key shift+F7 2>/dev/null
-    sleep 0.5
-done
-[ "$(pictures)" -gt 0 ] || fail "no picture after pressing Shift+F7"
-# Let every press in flight be saved before the interrupt.
-sleep 2
-saved="$(pictures)"
-session_pids="$(cat "$work/run-session/pids" 2>/dev/null)"
 
-kill -INT -- "-$runner"
-for i in $(seq 1 600); do
-    kill -0 "$runner" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$runner" 2>/dev/null && fail "run.sh still runs 60 s after Ctrl-C"
-wait "$runner"
-status=$?
-runner=""
+# One run ended by the signal: the counter starts at 5 each time, Shift+F7 on the
+# whole-desktop slot (no Ctrl: saved at once), pictures in the run folder. The runs share
+# the folder, and with it the Wine prefix, which only the first one creates.
+run_and_end() {
+    local signal="$1" target="$2"
+    scenario="$signal to the $target"
+    rm -f "$work"/run/pic*.PNG "$work/out"
+    printf '[SETTINGS]\r\nСнимать весь экран=374\r\nTOTAL_PICTURES=5\r\nPATH_TEMPLATE=%s\\pic$TTL.\r\n' "$runwin" \
+        | iconv -f UTF-8 -t CP1251 >"$work/run/settings.ini" || fail "cannot write settings.ini"
 
-[ "$status" -eq 0 ] || fail "run.sh ended with $status, not the program's exit code 0"
-grep -q 'Glintcatcher ended with exit code 0\.' "$work/out" || fail "run.sh did not say that the program ended"
-ini="$(iconv -f CP1251 -t UTF-8 "$work/run/settings.ini")"
-expected=$((5 + saved))
-grep -q "^TOTAL_PICTURES=$expected"$'\r'"\?$" <<<"$ini" \
-    || fail "settings.ini does not count the $saved pictures of the run (TOTAL_PICTURES=$expected):
+    # Headless and with a prefix of its own, whatever the calling session set. With job
+    # control the script leads a process group of its own and takes Ctrl-C, as a
+    # terminal's foreground job does (without it, a background job ignores SIGINT). A
+    # signal that this test's caller ignores (nohup, a background start) would stay
+    # ignored in the script.
+    set -m
+    env --default-signal -u DISPLAY -u WINEPREFIX GC_BUILD_DIR="$build" GC_RUN_DIR="$work/run" \
+        "$root/scripts/run.sh" >"$work/out" 2>&1 </dev/null &
+    runner=$!
+    set +m
+
+    local display="" i
+    for i in $(seq 1 1200); do
+        display="$(sed -n 's/.* on display \(:[0-9]*\)\..*/\1/p' "$work/out" | head -n1)"
+        [ -n "$display" ] && break
+        kill -0 "$runner" 2>/dev/null || fail "run.sh ended before the program started"
+        sleep 0.1
+    done
+    [ -n "$display" ] || fail "run.sh named no display"
+
+    # The hotkey works once the program has registered it.
+    for i in $(seq 1 120); do
+        [ "$(pictures)" -gt 0 ] && break
+        DISPLAY="$display" xdotool key shift+F7 2>/dev/null
+        sleep 0.5
+    done
+    [ "$(pictures)" -gt 0 ] || fail "no picture after pressing Shift+F7"
+    # Let every press in flight be saved before the signal.
+    sleep 2
+    local saved session_pids
+    saved="$(pictures)"
+    session_pids="$(cat "$work/run-session/pids" 2>/dev/null)"
+
+    if [ "$target" = group ]; then kill "-$signal" -- "-$runner"; else kill "-$signal" "$runner"; fi
+    for i in $(seq 1 600); do
+        kill -0 "$runner" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$runner" 2>/dev/null && fail "run.sh still runs 60 s after the signal"
+    wait "$runner"
+    local status=$?
+    runner=""
+
+    [ "$status" -eq 0 ] || fail "run.sh ended with $status, not the program's exit code 0"
+    grep -q 'Glintcatcher ended with exit code 0\.' "$work/out" || fail "run.sh did not say that the program ended"
+    local ini expected=$((5 + saved))
+    ini="$(iconv -f CP1251 -t UTF-8 "$work/run/settings.ini")"
+    grep -q "^TOTAL_PICTURES=$expected"$'\r'"\?$" <<<"$ini" \
+        || fail "settings.ini does not count the $saved pictures of the run (TOTAL_PICTURES=$expected):
 $ini"
-grep -q '^CORRECT_BOTTOM=0' <<<"$ini" || fail "settings.ini was not written in full at exit:
+    grep -q '^CORRECT_BOTTOM=0' <<<"$ini" || fail "settings.ini was not written in full at exit:
 $ini"
-grep -q '^Снимать весь экран=374' <<<"$ini" || fail "the hotkey was not written back:
+    grep -q '^Снимать весь экран=374' <<<"$ini" || fail "the hotkey was not written back:
 $ini"
-[ "$(pictures)" -eq "$saved" ] || fail "pictures were saved after the interrupt"
-for pid in $session_pids; do
-    kill -0 "$pid" 2>/dev/null && fail "process $pid of the run's session is still running"
-done
-echo "run.sh: Ctrl-C wrote settings.ini (TOTAL_PICTURES=$expected after $saved pictures) and ended with 0"
+    [ "$(pictures)" -eq "$saved" ] || fail "pictures were saved after the signal"
+    local pid
+    for pid in $session_pids; do
+        kill -0 "$pid" 2>/dev/null && fail "process $pid of the run's session is still running"
+    done
+    rm -f "$work/run-session/pids"
+    echo "run.sh, $scenario: settings.ini written (TOTAL_PICTURES=$expected after $saved pictures), ended with 0"
+}
+
+run_and_end INT group
+run_and_end HUP group
+run_and_end TERM script

@@ -288,38 +288,6 @@ const MarginCase kMarginCases[] = {
 
 class ActiveWindowMargins : public GrabberTest, public ::testing::WithParamInterface<MarginCase> {};
 
-// The capture against the screen over e, for a copy taken through the DC of window w:
-// inside the window pixel for pixel. Beyond the window's edges the platform decides: on
-// Windows the window DC reads the screen there, Wine clips the source to the window and
-// leaves the bitmap black. Either way the whole band beyond the window is one or the other.
-std::string CompareThroughWindowDC(const RECT& e, const RECT& w, const Pixels& captured) {
-    Pixels screen = ScreenOf(e);
-    if (screen.width != captured.width || screen.height != captured.height) {
-        return "size: expected " + std::to_string(screen.width) + "x" + std::to_string(screen.height) +
-               ", got " + std::to_string(captured.width) + "x" + std::to_string(captured.height);
-    }
-    bool outsideIsScreen = true;
-    bool outsideIsBlack = true;
-    for (int y = 0; y < screen.height; ++y) {
-        for (int x = 0; x < screen.width; ++x) {
-            const POINT p = {e.left + x, e.top + y};
-            const uint32_t want = screen.At(x, y);
-            const uint32_t got = captured.At(x, y);
-            if (PtInRect(&w, p)) {
-                if (want != got) {
-                    return "pixel (" + std::to_string(x) + "," + std::to_string(y) +
-                           ") inside the window differs";
-                }
-            } else {
-                outsideIsScreen = outsideIsScreen && want == got;
-                outsideIsBlack = outsideIsBlack && got == 0;
-            }
-        }
-    }
-    if (!outsideIsScreen && !outsideIsBlack) return "beyond the window neither the screen nor black";
-    return "";
-}
-
 TEST_P(ActiveWindowMargins, CapturesTheCorrectedWindowRectangle) {
     const MarginCase& c = GetParam();
     TestWindow window(CreatePatternWindow(200, 150, 360, 280));
@@ -332,8 +300,9 @@ TEST_P(ActiveWindowMargins, CapturesTheCorrectedWindowRectangle) {
     RECT w = WindowRectOf(window.Get());
     RECT expected = {w.left + c.dx, w.top + c.dy, w.left + c.dx + (w.right - w.left) + c.dw,
                      w.top + c.dy + (w.bottom - w.top) + c.dh};
-    EXPECT_EQ("", CompareThroughWindowDC(expected, w, BitmapPixels(grabber.bitmap)))
-        << "window " << RectText(w) << ", expected capture " << RectText(expected);
+    // Beyond the window's edges too: what the screen shows there, never black.
+    EXPECT_EQ("", CaptureVersusScreen(expected)) << "window " << RectText(w) << ", expected capture "
+                                                   << RectText(expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corrections, ActiveWindowMargins, ::testing::ValuesIn(kMarginCases),
@@ -442,11 +411,20 @@ TEST_F(GrabberTest, ClientAreaOfAnMdiFrameIsTheActiveChilds) {
     ASSERT_TRUE(grabber.CaptureClientArea(false));
     EXPECT_EQ("", CaptureVersusScreen(ClientScreenRect(mdi.child)));
 
-    // A child has no menu bar: with menu detection on, its client area from row 1.
+    // A child has no menu bar: with menu detection on, exactly its client area.
     ASSERT_TRUE(grabber.CaptureClientArea(true));
-    RECT c = ClientScreenRect(mdi.child);
-    c.top += 1;
-    EXPECT_EQ("", CaptureVersusScreen(c));
+    EXPECT_EQ("", CaptureVersusScreen(ClientScreenRect(mdi.child)));
+}
+
+// Where a window's menu bar starts on the screen: below the title bar, or at the
+// window's top without one. (Wine's GetMenuBarInfo names a rectangle one row lower than
+// the bar it draws.)
+int MenuBarTop(HWND window) {
+    if ((GetWindowLongA(window, GWL_STYLE) & WS_CAPTION) != WS_CAPTION) return WindowRectOf(window).top;
+    TITLEBARINFO title = {};
+    title.cbSize = sizeof title;
+    GetTitleBarInfo(window, &title);
+    return title.rcTitleBar.bottom;
 }
 
 struct ClientCase {
@@ -454,18 +432,18 @@ struct ClientCase {
     bool withMenu;
     DWORD style;
     bool checkMenu;
-    // Expected first row, counted from the client area's top: 0, 1, or the top of the
-    // menu bar less one row ("menu").
-    enum { FromRow0, FromRow1, FromMenuRow1 } start;
+    // Expected first row: the client area's first, or the menu bar's top.
+    enum { FromRow0, FromMenuTop } start;
 };
 
 const ClientCase kClientCases[] = {
     {"FramedNoCheck", false, WS_OVERLAPPEDWINDOW, false, ClientCase::FromRow0},
     {"MenuNoCheck", true, WS_OVERLAPPEDWINDOW, false, ClientCase::FromRow0},
-    {"MenuCheck", true, WS_OVERLAPPEDWINDOW, true, ClientCase::FromMenuRow1},
-    {"FramedNoMenuCheck", false, WS_OVERLAPPEDWINDOW, true, ClientCase::FromRow1},
-    // No frame at all: the window is as tall as its client area and the test fails.
+    {"MenuCheck", true, WS_OVERLAPPEDWINDOW, true, ClientCase::FromMenuTop},
+    // Without a menu bar, no row of the client area is lost.
+    {"FramedNoMenuCheck", false, WS_OVERLAPPEDWINDOW, true, ClientCase::FromRow0},
     {"BorderlessCheck", false, WS_POPUP, true, ClientCase::FromRow0},
+    {"BorderlessMenuCheck", true, WS_POPUP, true, ClientCase::FromMenuTop},
 };
 
 class ClientArea : public GrabberTest, public ::testing::WithParamInterface<ClientCase> {};
@@ -479,16 +457,11 @@ TEST_P(ClientArea, CapturesTheExpectedRows) {
     ASSERT_TRUE(grabber.CaptureClientArea(c.checkMenu));
 
     RECT expected = ClientScreenRect(window.Get());
-    if (c.start == ClientCase::FromRow1) {
-        expected.top += 1;
-    } else if (c.start == ClientCase::FromMenuRow1) {
-        // The menu bar sits right above the client area; all of it but its top row.
-        MENUBARINFO bar = {};
-        bar.cbSize = sizeof bar;
-        ASSERT_TRUE(GetMenuBarInfo(window.Get(), OBJID_MENU, 0, &bar));
-        const int menuHeight = bar.rcBar.bottom - bar.rcBar.top;
-        ASSERT_GT(menuHeight, 1);
-        expected.top -= menuHeight - 1;
+    if (c.start == ClientCase::FromMenuTop) {
+        // The whole menu bar, right above the client area.
+        const int barTop = MenuBarTop(window.Get());
+        ASSERT_LT(barTop + 1, expected.top) << "no menu bar above the client area";
+        expected.top = barTop;
     }
     EXPECT_EQ("", CaptureVersusScreen(expected)) << "client " << RectText(ClientScreenRect(window.Get()));
 }
@@ -568,12 +541,7 @@ RECT CaptureIn(ScreenGrabber& grabber, Mode mode, HWND window, HWND mdiChild, bo
     case Mode::ClientArea: {
         grabber.CaptureClientArea(checkMenu);
         r = ClientScreenRect(window);
-        if (checkMenu) {
-            MENUBARINFO bar = {};
-            bar.cbSize = sizeof bar;
-            GetMenuBarInfo(window, OBJID_MENU, 0, &bar);
-            r.top -= (bar.rcBar.bottom - bar.rcBar.top) - 1;
-        }
+        if (checkMenu) r.top = MenuBarTop(window);
         break;
     }
     case Mode::Desktop:

@@ -254,7 +254,8 @@ std::string IniValue(const std::string& file, const std::string& key);
 
 // ---------------------------------------------------------------------------------
 // Another program's windows (tests/e2e/windows_helper): a plain top-level window, one
-// with a button, an MDI frame with a child, each painted with a pattern of its own.
+// with a button, an MDI frame with a child, one with a menu bar, each painted with a
+// pattern of its own.
 
 class WindowsHelper {
 public:
@@ -274,6 +275,7 @@ public:
     HWND groupHost = nullptr;   // top-level, GC_HelperGroupHost
     HWND groupBox = nullptr;    // its group box, in front of the button inside it
     HWND groupButton = nullptr; // the button inside the group box
+    HWND menuHost = nullptr;    // top-level with a menu bar, GC_HelperMenuHost
     AppProcess process;
 };
 

@@ -30,9 +30,11 @@ bool WindowsHelper::Start(const std::string& folder) {
         pattern = WaitForProcessWindow(process.Id(), helperPatternClass, true, 0);
         buttonHost = WaitForProcessWindow(process.Id(), helperButtonHostClass, true, 0);
         frame = WaitForProcessWindow(process.Id(), helperFrameClass, true, 0);
+        menuHost = WaitForProcessWindow(process.Id(), helperMenuHostClass, true, 0);
         button = buttonHost ? FindWindowExA(buttonHost, nullptr, "Button", nullptr) : nullptr;
         HWND client = frame ? FindWindowExA(frame, nullptr, "MDIClient", nullptr) : nullptr;
-        child = client && pattern && button ? FindWindowExA(client, nullptr, helperChildClass, nullptr) : nullptr;
+        child = client && pattern && button && menuHost ? FindWindowExA(client, nullptr, helperChildClass, nullptr)
+                                                        : nullptr;
     }
     groupHost = WaitForProcessWindow(process.Id(), helperGroupHostClass, true, 0);
     groupBox = groupHost ? FindWindowExA(groupHost, nullptr, "Button", "Группа") : nullptr;

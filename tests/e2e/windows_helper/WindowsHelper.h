@@ -10,8 +10,9 @@ constexpr char helperButtonHostClass[] = "GC_HelperButtonHost";
 constexpr char helperFrameClass[] = "GC_HelperFrame";
 constexpr char helperChildClass[] = "GC_HelperChild";
 constexpr char helperGroupHostClass[] = "GC_HelperGroupHost";
+constexpr char helperMenuHostClass[] = "GC_HelperMenuHost";
 
-// Screen rectangles of the three top-level windows; the button and the MDI child in
+// Screen rectangles of the top-level windows; the button and the MDI child in
 // their parents' client coordinates. Nothing overlaps, and nothing reaches the taskbar.
 constexpr RECT helperPatternRect = {40, 40, 360, 260};
 constexpr RECT helperButtonHostRect = {420, 40, 720, 260};
@@ -22,6 +23,8 @@ constexpr RECT helperChildAt = {20, 20, 340, 240};
 constexpr RECT helperGroupHostRect = {740, 40, 1000, 300};
 constexpr RECT helperGroupBoxAt = {10, 10, 230, 200};
 constexpr RECT helperGroupButtonAt = {40, 70, 190, 120};
+// A window with a menu bar, right of the MDI frame.
+constexpr RECT helperMenuHostRect = {680, 320, 1000, 640};
 
 // Posted to any of the helper's windows: paint every window with the next pattern.
 constexpr UINT helperRepaint = WM_APP + 1;

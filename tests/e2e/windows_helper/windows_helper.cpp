@@ -1,7 +1,8 @@
 // Another program's windows for the end-to-end scenarios: a plain top-level window, a
-// window with a button, and an MDI frame with one child, each painted with a pattern of
-// its own so that a wrong rectangle or a black copy shows. Posted messages change the
-// patterns (helperRepaint) or hang the program's thread (helperHang).
+// window with a button, an MDI frame with one child, and a window with a menu bar, each
+// painted with a pattern of its own so that a wrong rectangle or a black copy shows.
+// Posted messages change the patterns (helperRepaint) or hang the program's thread
+// (helperHang).
 #include "windows_helper/WindowsHelper.h"
 
 namespace {
@@ -64,6 +65,16 @@ LRESULT CALLBACK PatternProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     }
 }
 
+HMENU MenuBar() {
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    AppendMenuA(file, MF_STRING, 1, "Выход");
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "Файл");
+    AppendMenuA(bar, MF_STRING, 2, "Правка");
+    AppendMenuA(bar, MF_STRING, 3, "Вид");
+    return bar;
+}
+
 HWND mdiClient = nullptr;
 
 LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -96,9 +107,9 @@ void RegisterWindowClass(const char* name, WNDPROC proc) {
     RegisterClassA(&c);
 }
 
-HWND Create(const char* className, const char* title, const RECT& at, int seed) {
+HWND Create(const char* className, const char* title, const RECT& at, int seed, HMENU menu = nullptr) {
     HWND w = CreateWindowExA(0, className, title, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, at.left, at.top,
-                             at.right - at.left, at.bottom - at.top, nullptr, nullptr, GetModuleHandleA(nullptr),
+                             at.right - at.left, at.bottom - at.top, nullptr, menu, GetModuleHandleA(nullptr),
                              nullptr);
     SetWindowLongPtrA(w, GWLP_USERDATA, seed);
     return w;
@@ -112,6 +123,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     RegisterWindowClass(helperFrameClass, FrameProc);
     RegisterWindowClass(helperChildClass, ChildProc);
     RegisterWindowClass(helperGroupHostClass, PatternProc);
+    RegisterWindowClass(helperMenuHostClass, PatternProc);
 
     Create(helperPatternClass, "Pattern", helperPatternRect, 1);
     HWND host = Create(helperButtonHostClass, "Button", helperButtonHostRect, 2);
@@ -126,6 +138,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
                     helperGroupButtonAt.top, helperGroupButtonAt.right - helperGroupButtonAt.left,
                     helperGroupButtonAt.bottom - helperGroupButtonAt.top, groupHost, nullptr, instance, nullptr);
     SetWindowPos(group, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    Create(helperMenuHostClass, "Menu", helperMenuHostRect, 4, MenuBar());
     HWND frame = Create(helperFrameClass, "MDI", helperFrameRect, 0);
     RECT client;
     GetClientRect(frame, &client);

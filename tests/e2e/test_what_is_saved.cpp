@@ -1,0 +1,251 @@
+// What the user sees is what is saved: the client area with its menu bar, corrections that
+// reach beyond the window, and the frozen screen of the overlay opened from the tray menu;
+// the settings dialog can be found on the taskbar, and a guide that no browser shows is
+// named in the tip and the log. Every picture is judged against the screen; the windows
+// captured are another program's (the helper).
+#include "driver/Driver.h"
+
+#include "res/resource.h"
+#include "windows_helper/WindowsHelper.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+using namespace gce2e;
+
+namespace {
+
+const KeyCombination activeKey = {MOD_SHIFT, VK_F12};   // "Снимать активное окно"=379
+const KeyCombination mdiChildKey = {MOD_SHIFT, VK_F11}; // "Снимать активное дочернее окно"=378
+const KeyCombination clientKey = {MOD_SHIFT, VK_F10};   // "Снимать клиентскую область"=377
+
+std::string Text(const RECT& r) {
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+}
+
+RECT ClientOnScreen(HWND window) {
+    RECT r = {};
+    GetClientRect(window, &r);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+class WhatIsSaved : public GlintcatcherApp {
+protected:
+    void SetUp() override { ASSERT_TRUE(helper.Start(Folder())); }
+
+    void StartWithSettings(const std::string& extra) {
+        WriteSettings("[SETTINGS]\r\nСнимать активное окно=379\r\nСнимать клиентскую область=377\r\n"
+                      "Снимать активное дочернее окно=378\r\nCAPTURE_WITH_CURSOR=0\r\nCOMPRESSION_TYPE=0\r\n"
+                      "PATH_TEMPLATE=" + PathOf("pic$TTL.") + "\r\n" + extra);
+        ASSERT_TRUE(Start());
+    }
+    // The window in front, as after a click on its title bar.
+    void BringToFront(HWND window) {
+        ASSERT_TRUE(XClickAt(Inside(WindowRect(window), 150, 8)));
+        for (int i = 0; i < 100 && GetForegroundWindow() != window; ++i) Sleep(20);
+        ASSERT_EQ(window, GetForegroundWindow());
+        ASSERT_TRUE(XMoveTo(restingPoint));
+    }
+    // The picture saved as pic00N.BMP, against the screen at r.
+    void ExpectSaved(int index, const RECT& r, const std::string& what) {
+        const std::string file = PathOf("pic00" + std::to_string(index) + ".BMP");
+        ASSERT_TRUE(WaitForFile(file)) << what << ": no " << file;
+        gctest::Pixels saved;
+        ASSERT_TRUE(gctest::LoadImagePixels(file, &saved)) << file;
+        EXPECT_EQ("", gctest::ComparePixels(ScreenPixels(r), saved))
+            << what << ": " << file << " against the screen at " << Text(r);
+    }
+
+    WindowsHelper helper;
+};
+
+TEST_F(WhatIsSaved, WithMenuDetectionTheClientAreaTakesInTheMenuBarAndNoRowIsLost) {
+    StartWithSettings("CHECK_MENU=1\r\n");
+    const RECT menuClient = ClientOnScreen(helper.menuHost);
+    // The bar starts where the title bar ends. (Wine's GetMenuBarInfo fails on another
+    // program's window, and names a rectangle one row lower than the bar in its own.)
+    ASSERT_NE(nullptr, GetMenu(helper.menuHost)) << "the helper's window has no menu";
+    TITLEBARINFO title = {};
+    title.cbSize = sizeof title;
+    ASSERT_TRUE(GetTitleBarInfo(helper.menuHost, &title));
+    const int barTop = title.rcTitleBar.bottom;
+    ASSERT_LT(barTop + 1, menuClient.top) << "no menu bar between the title bar and the client area";
+
+    const struct {
+        const char* what;
+        HWND front;
+        RECT expected;
+    } cases[] = {
+        {"a window with a menu bar: from the bar's top to the client area's bottom", helper.menuHost,
+         RECT{menuClient.left, barTop, menuClient.right, menuClient.bottom}},
+        {"a window without one: exactly its client area", helper.pattern, ClientOnScreen(helper.pattern)},
+        {"an MDI frame: the active child's client area", helper.frame, ClientOnScreen(helper.child)},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        BringToFront(c.front);
+        PressCombination(clientKey);
+        ExpectSaved(index++, c.expected, c.what);
+    }
+    EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
+TEST_F(WhatIsSaved, CorrectionsThatReachBeyondTheWindowTakeWhatTheScreenShowsThere) {
+    // Every edge moved outwards: top and left up and to the left, bottom and right down
+    // and to the right, over the desktop around the window.
+    StartWithSettings("CORRECT_TOP=-3\r\nCOORECT_LEFT=-5\r\nCORRECT_BOTTOM=10\r\nCORRECT_RIGHT=4\r\n");
+    const RECT pattern = WindowRect(helper.pattern);
+    BringToFront(helper.pattern);
+    PressCombination(activeKey);
+    ExpectSaved(0, RECT{pattern.left - 5, pattern.top - 3, pattern.right + 4, pattern.bottom + 10},
+                "the active window, corrected");
+
+    BringToFront(helper.frame);
+    const RECT child = WindowRect(helper.child);
+    PressCombination(mdiChildKey);
+    ExpectSaved(1, RECT{child.left - 5, child.top - 3, child.right + 4, child.bottom + 10},
+                "the active MDI child, corrected");
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
+// The tips the shell shows now.
+std::vector<HWND> ShownTips() {
+    DWORD shell = 0;
+    GetWindowThreadProcessId(Taskbar(), &shell);
+    return ProcessWindows(shell, TOOLTIPS_CLASSA, true);
+}
+
+TEST_F(WhatIsSaved, TheOverlayFromTheTrayMenuFreezesTheScreenWithoutTheMenuAndTheTip) {
+    StartWithSettings("");
+    TrayPlace icon;
+    ASSERT_TRUE(FindProgramTrayIcon(&icon));
+    const POINT centre = {(icon.rect.left + icon.rect.right) / 2, (icon.rect.top + icon.rect.bottom) / 2};
+    std::vector<MenuEntry> tray = ProgramMenu(134, 0);
+    size_t snapshot = 0;
+    while (snapshot < tray.size() && tray[snapshot].text != "Снимок") ++snapshot;
+    ASSERT_LT(snapshot, tray.size()) << Describe(tray);
+    const RECT desktop = WindowRect(GetDesktopWindow());
+
+    // How soon the screen below the menu repaints varies: a few rounds.
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // The user works in another program, which the menu gives the front back to.
+        BringToFront(helper.frame);
+        for (int i = 0; i < 100 && !ShownTips().empty(); ++i) Sleep(50);
+        const gctest::Pixels clean = ScreenPixels(desktop);
+
+        // The pointer rests on the icon until its tip shows, then the right button there.
+        RECT tip = {};
+        for (DWORD start = GetTickCount(); IsRectEmpty(&tip) && GetTickCount() - start < waitTimeout; Sleep(50)) {
+            if ((GetTickCount() - start) % 2000 < 50) {
+                ASSERT_TRUE(XMoveTo({centre.x - 1, centre.y}));
+                ASSERT_TRUE(XMoveTo(centre));
+            }
+            for (HWND t : ShownTips()) tip = WindowRect(t);
+        }
+        ASSERT_FALSE(IsRectEmpty(&tip)) << "no tip over the tray icon";
+        ASSERT_TRUE(XClickAt(centre, 3));
+        HWND popup = WaitForPopupMenu(App().Id());
+        ASSERT_NE(nullptr, popup) << "a right click on the tray icon opened no menu";
+        const RECT menu = WindowRect(popup);
+        // Its items painted before one is chosen.
+        gctest::PumpMessagesFor(300);
+        ChooseByKeyboard(tray, snapshot);
+
+        // The overlay covers the desktop with its frozen picture.
+        HWND overlay = nullptr;
+        for (DWORD start = GetTickCount(); !overlay && GetTickCount() - start < waitTimeout; Sleep(20))
+            for (HWND w : ProcessWindows(App().Id(), "#32770", true)) {
+                RECT r = WindowRect(w);
+                if (EqualRect(&r, &desktop)) overlay = w;
+            }
+        ASSERT_NE(nullptr, overlay) << "\"Снимок\" opened no overlay";
+        Answers(overlay);
+        gctest::PumpMessagesFor(300);
+        const gctest::Pixels frozen = ScreenPixels(desktop);
+        EXPECT_EQ("", gctest::ComparePixels(Crop(clean, menu), Crop(frozen, menu)))
+            << "the overlay's picture where the tray menu stood, " << Text(menu);
+        EXPECT_EQ("", gctest::ComparePixels(Crop(clean, tip), Crop(frozen, tip)))
+            << "the overlay's picture where the icon's tip stood, " << Text(tip);
+
+        PressKey(VK_ESCAPE);
+        ASSERT_TRUE(WaitUntilGone(overlay));
+    }
+    EXPECT_TRUE(FilesEndingWith(Folder(), ".BMP").empty()) << "Esc saved a picture";
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
+// The taskbar's visible buttons: one per window it lists, besides its own.
+std::vector<HWND> TaskbarButtons() {
+    std::vector<HWND> shown;
+    for (HWND b = GetWindow(Taskbar(), GW_CHILD); b; b = GetWindow(b, GW_HWNDNEXT))
+        if (IsWindowVisible(b) && ClassOf(b) == "Button") shown.push_back(b);
+    return shown;
+}
+
+// Waits until the taskbar shows this many buttons; the one that is not among the earlier
+// ones, when there is one.
+::testing::AssertionResult TaskbarShows(size_t buttons, const std::vector<HWND>& earlier, HWND* added = nullptr) {
+    std::vector<HWND> seen;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < waitTimeout; Sleep(50)) {
+        seen = TaskbarButtons();
+        if (seen.size() != buttons) continue;
+        for (HWND b : seen)
+            if (added && std::find(earlier.begin(), earlier.end(), b) == earlier.end()) *added = b;
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "expected " << buttons << " taskbar buttons, saw " << seen.size();
+}
+
+TEST_F(WhatIsSaved, TheSettingsDialogHasATaskbarButtonThatBringsItBackFromBehindAnotherWindow) {
+    StartWithSettings("");
+    const std::vector<HWND> before = TaskbarButtons();
+    HWND dialog = OpenSettingsDialog();
+    ASSERT_NE(nullptr, dialog);
+    HWND button = nullptr;
+    ASSERT_TRUE(TaskbarShows(before.size() + 1, before, &button)) << "with the settings dialog open";
+    ASSERT_NE(nullptr, button);
+    // Listed as an application's window, as the taskbar and Alt+Tab list them.
+    EXPECT_FALSE(GetWindowLongPtrA(dialog, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) << "the dialog is a tool window";
+    EXPECT_EQ(nullptr, GetWindow(dialog, GW_OWNER)) << "the dialog has an owner, which Wine's taskbar leaves out";
+
+    // Behind another window, a click on its button brings it back.
+    BringToFront(helper.pattern);
+    ASSERT_TRUE(XClickAt(Inside(WindowRect(button), 20, 8)));
+    EXPECT_TRUE(WaitForForeground(dialog)) << "the dialog's taskbar button did not bring it to the front";
+    ASSERT_TRUE(XMoveTo(restingPoint));
+
+    Click(dialog, IDC_CANCEL);
+    ASSERT_TRUE(WaitUntilGone(dialog));
+    EXPECT_TRUE(TaskbarShows(before.size(), before)) << "after the dialog closed";
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
+TEST_F(WhatIsSaved, AGuideThatNoBrowserShowsIsNamedWithItsPathInTheTipAndTheLog) {
+    // The guide is where the program looks for it; the test session has no web browser,
+    // so the shell's launcher for it fails.
+    const std::string exe = GlintcatcherExe();
+    const std::string guide = exe.substr(0, exe.find_last_of("\\/") + 1) + "help\\readme.html";
+    ASSERT_TRUE(CreateDirectoryA(PathOf("help").c_str(), nullptr));
+    ASSERT_TRUE(CopyFileA(guide.c_str(), PathOf("help\\readme.html").c_str(), TRUE)) << guide;
+    StartWithSettings("");
+    HWND dialog = OpenSettingsDialog();
+    ASSERT_NE(nullptr, dialog);
+    ChooseMenuCommand(dialog, CMD_DLG_GUIDE);
+
+    const std::string told = "Браузер не открыл руководство: " + PathOf("help\\readme.html");
+    ASSERT_TRUE(WaitForFile(PathOf("error.log"))) << "nothing logged when no browser showed the guide";
+    const std::string log = ReadFile("error.log");
+    EXPECT_NE(std::string::npos, log.find("\"" + told + "\"")) << "expected the line to name the guide: " << log;
+    EXPECT_TRUE(TrayIconShows(TrayPicture::errorIcon));
+    EXPECT_EQ(told, ReadTrayTip()) << "the tray tip";
+    Click(dialog, IDC_CANCEL);
+    ASSERT_TRUE(WaitUntilGone(dialog));
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
+}  // namespace
