@@ -14,7 +14,7 @@ namespace {
 
 const KeyCombination pickKey = {MOD_SHIFT, VK_F9};  // "Снимать окно под курсором"=376
 // A point of the bare desktop, between the helper's windows.
-const POINT bareDesktop = {880, 520};
+const POINT bareDesktop = {840, 690};
 
 POINT Centre(const RECT& r) {
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
