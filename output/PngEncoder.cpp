@@ -57,14 +57,16 @@ struct Band {
     unsigned char* Start() const { return filtered + rowBytes * size_t(firstRow); }
     size_t Bytes() const { return rowBytes * size_t(rows); }
 
+    // Every fourth row tells: three in four of its pixels repeat a neighbour.
     bool LooksLikeScreen() const {
-        size_t repeated = 0;
-        for (int y = firstRow; y < firstRow + rows; ++y) {
+        size_t repeated = 0, seen = 0;
+        for (int y = firstRow; y < firstRow + rows; y += 4) {
             const uint32_t* row = pixels + size_t(y) * size_t(width);
             const uint32_t* up = y > 0 ? row - width : row;
             for (int x = 1; x < width; ++x) repeated += row[x] == row[x - 1] || row[x] == up[x];
+            seen += size_t(width);
         }
-        return repeated >= size_t(rows) * size_t(width) / 4 * 3;
+        return repeated >= seen / 4 * 3;
     }
 
     void Filter() {
@@ -159,8 +161,9 @@ struct Band {
 };
 
 // Runs every band, each on a thread of its own where one can be had: one thread per band
-// from filter to deflate. The bands left without a thread run here, after the first,
-// before any thread is waited for; without events, all of it runs here in order.
+// from filter to deflate, the first band on this one. The bands left without a thread run
+// here after the first, before any thread is waited for; without events, all of it runs
+// here in order.
 void RunBands(Band* bands, int count) {
     HANDLE events[maxBands] = {};
     bool signalled = true;
@@ -177,9 +180,12 @@ void RunBands(Band* bands, int count) {
             bands[i].earlierEvents = events;
             bands[i].earlierCount = i;
         }
+        // The first band's rows first, which the second band's window needs at once.
+        bands[0].Filter();
+        SetEvent(events[0]);
         HANDLE threads[maxBands] = {};
         for (int i = 1; i < count; ++i) threads[i] = CreateThread(nullptr, 0, Band::Thread, &bands[i], 0, nullptr);
-        bands[0].Run();
+        bands[0].Deflate();
         for (int i = 1; i < count; ++i) {
             if (!threads[i]) bands[i].Run();
         }
