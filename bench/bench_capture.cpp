@@ -399,6 +399,24 @@ void MeasureRawSteps(const std::string& base) {
         BitBlt(memory, 0, 0, w, h, screen, 0, 0, SRCCOPY | CAPTUREBLT);
         SelectObject(memory, old);
     });
+    // The same copy into a 32-bit DIB section, whose pixels could be read in place.
+    BITMAPINFO sectionInfo = {};
+    sectionInfo.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    sectionInfo.bmiHeader.biWidth = w;
+    sectionInfo.bmiHeader.biHeight = -h;
+    sectionInfo.bmiHeader.biPlanes = 1;
+    sectionInfo.bmiHeader.biBitCount = 32;
+    void* sectionBits = nullptr;
+    HBITMAP section = CreateDIBSection(screen, &sectionInfo, DIB_RGB_COLORS, &sectionBits, nullptr, 0);
+    if (section) {
+        Report("BitBlt into a DIB section", [&] {
+            HGDIOBJ old = SelectObject(memory, section);
+            BitBlt(memory, 0, 0, w, h, screen, 0, 0, SRCCOPY | CAPTUREBLT);
+            SelectObject(memory, old);
+            GdiFlush();
+        });
+        DeleteObject(section);
+    }
     BITMAP bm;
     GetObjectA(bitmap, sizeof bm, &bm);
     std::vector<unsigned char> pixels(size_t(((bm.bmBitsPixel * w + 31) & ~31) / 8) * size_t(h));
