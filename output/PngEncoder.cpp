@@ -44,6 +44,7 @@ struct Band {
     // left or above) goes unfiltered to the deflate made for it; photo-like content is
     // Paeth-filtered for zlib.
     bool screen;
+    bool noise;  // fewer than half the pixels repeat: Huffman codes alone at once
     void* screenMemory;
     z_stream stream;
     bool streamReady;
@@ -57,8 +58,9 @@ struct Band {
     unsigned char* Start() const { return filtered + rowBytes * size_t(firstRow); }
     size_t Bytes() const { return rowBytes * size_t(rows); }
 
-    // Every fourth row tells: three in four of its pixels repeat a neighbour.
-    bool LooksLikeScreen() const {
+    // How many quarters (0 to 4) of the pixels repeat the one on the left or above, as
+    // every fourth row tells.
+    int RepeatedQuarters() const {
         size_t repeated = 0, seen = 0;
         for (int y = firstRow; y < firstRow + rows; y += 4) {
             const uint32_t* row = pixels + size_t(y) * size_t(width);
@@ -66,11 +68,13 @@ struct Band {
             for (int x = 1; x < width; ++x) repeated += row[x] == row[x - 1] || row[x] == up[x];
             seen += size_t(width);
         }
-        return repeated >= seen / 4 * 3;
+        return int(repeated * 4 / seen);
     }
 
     void Filter() {
-        screen = LooksLikeScreen();
+        const int quarters = RepeatedQuarters();
+        screen = quarters >= 3;
+        noise = quarters < 2;
         for (int y = firstRow; y < firstRow + rows; ++y) {
             unsigned char* out = filtered + rowBytes * size_t(y);
             const uint32_t* row = pixels + size_t(y) * size_t(width);
@@ -121,8 +125,9 @@ struct Band {
     // Photo-like rows (gradients, noise) give string matching little to find and much
     // time to spend: run-length deflate first, then Huffman codes alone, which suit
     // noise best. Rows the runs already shrank well get the full level, which is quick
-    // there. The smaller stream is kept. Screen rows go to the deflate made for them,
-    // and to zlib's full level only if that would not fit.
+    // there. The smaller stream is kept. Where fewer than half the pixels repeat, runs
+    // lose to the codes alone and are not tried. Screen rows go to the deflate made for
+    // them, and to zlib's full level only if that would not fit.
     void Deflate() {
         adler = adler32(adler32(0, Z_NULL, 0), Start(), uInt(Bytes()));
         kept = 0;
@@ -131,6 +136,10 @@ struct Band {
             ok = ScreenDeflate(filtered, start, start + Bytes(), pixelBytes, rowBytes, last, screenMemory, output[0],
                                capacity, &outputSize[0]);
             if (!ok) ok = Compress(0, fullLevel, Z_DEFAULT_STRATEGY);
+            return;
+        }
+        if (noise) {
+            ok = Compress(0, fullLevel, Z_HUFFMAN_ONLY);
             return;
         }
         ok = Compress(0, fullLevel, Z_RLE);
