@@ -9,7 +9,7 @@ namespace {
 const size_t windowSize = 32768;
 const size_t maxMatch = 258;
 const int hashBits = 16;
-const int chainLength = 48;
+const int chainLength = 64;
 // Past this length a match is taken without looking for a longer one.
 const size_t goodEnough = 64;
 // A three-byte match this far back costs more than its three literals.
@@ -353,16 +353,11 @@ bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t p
     const size_t ending = 16;
     BitWriter w = {out, 0, 0, 0};
     size_t count = 0;
-    size_t distance = 0;
-    size_t best = m.Find(start, &distance);
     for (size_t i = start; i < end;) {
-        // One step of lazy matching: a longer match from the next byte wins over this one.
-        size_t nextDistance = 0, next = 0;
+        // Greedy: a longer chain pays more than looking one byte ahead.
+        size_t distance = 0;
+        const size_t best = m.Find(i, &distance);
         m.Insert(i);
-        if (best && best < goodEnough && i + 1 < end) {
-            next = m.Find(i + 1, &nextDistance);
-            if (next > best) best = 0;
-        }
         if (best) {
             symbols[count++] = {uint16_t(best), uint16_t(distance)};
             // Inside a long match only its end is worth remembering.
@@ -372,16 +367,9 @@ bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t p
                 for (size_t k = best - 4; k < best; ++k) m.Insert(i + k);
             }
             i += best;
-            best = i < end ? m.Find(i, &distance) : 0;
         } else {
             symbols[count++] = {0, data[i]};
             ++i;
-            if (next) {
-                best = next;
-                distance = nextDistance;
-            } else {
-                best = i < end ? m.Find(i, &distance) : 0;
-            }
         }
         if (count == blockSymbols) {
             if (!WriteBlock(w, capacity, ending, symbols, count, last && i >= end)) return false;
