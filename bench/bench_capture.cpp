@@ -3,7 +3,6 @@
 // in-process (BitBlt of the desktop, GetDIBits of the result, each encoder alone).
 //
 //     bench_capture.exe [--picture PICTURE.bmp | --windows TEXT_FILE] [--scrot UNIX_FOLDER]
-//                       [--references-from FOLDER]
 //
 // --picture shows the picture over the whole desktop first (the busy screen). --windows
 // opens Wine's own programs in fixed places instead, the text in Notepad in front (a
@@ -11,7 +10,7 @@
 // PNG after every round of the program and the figures are set beside scrot's; the
 // program's last PNG is then written again by ImageMagick with its defaults (libpng's
 // default filters and level) and by zopflipng at its most thorough, and the sizes are
-// set beside those (or beside the ones an earlier run of the same screen left in FOLDER).
+// set beside those.
 #include "capture/ScreenGrabber.h"
 #include "output/BitmapPixels.h"
 #include "output/ImageEncoders.h"
@@ -161,32 +160,28 @@ struct Figure {
 // The same picture written by the reference PNG writers, in scrot's folder: ImageMagick
 // with its defaults (libpng's adaptive filters, zlib level 7) from the bare pixels, and
 // zopflipng at its most thorough with each of its filter choices (one process each, at
-// once), the smallest kept. A folder of an earlier run of the same screen gives its
-// figures instead.
+// once, on all of the machine's cores whatever this run is pinned to), the smallest kept.
 struct References {
     long long libpng = -1;
     long long zopfli = -1;
 };
 
-References ReadReferences(const std::string& windowsFolder) {
+References MeasureReferences(const Scrot& scrot, const std::string& png) {
     References references;
-    references.libpng = FileSize(windowsFolder + "\\libpng.png");
+    if (!CopyFileA(png.c_str(), (scrot.windowsFolder + "\\ours.png").c_str(), FALSE)) return references;
+    const std::string result = RunUnixScript(
+        "cd '" + scrot.unixFolder + "' && all=0-$(( $(nproc --all) - 1 )) && "
+        "taskset -c $all sh -c 'convert ours.png ppm:- | convert ppm:- libpng.png; "
+        "for f in 0 1 2 3 4 m e p b; do zopflipng -y -m --filters=$f ours.png zopfli-$f.png >/dev/null 2>&1 & done; "
+        "wait'; echo done > r && mv r references",
+        scrot.windowsFolder + "\\references", 3600000);
+    if (result.empty()) std::printf("  no reference PNGs after an hour\n");
+    references.libpng = FileSize(scrot.windowsFolder + "\\libpng.png");
     for (const char* filters : {"0", "1", "2", "3", "4", "m", "e", "p", "b"}) {
-        const long long size = FileSize(windowsFolder + "\\zopfli-" + filters + ".png");
+        const long long size = FileSize(scrot.windowsFolder + "\\zopfli-" + filters + ".png");
         if (size > 0 && (references.zopfli < 0 || size < references.zopfli)) references.zopfli = size;
     }
     return references;
-}
-
-References MeasureReferences(const Scrot& scrot, const std::string& png) {
-    if (!CopyFileA(png.c_str(), (scrot.windowsFolder + "\\ours.png").c_str(), FALSE)) return References();
-    const std::string result = RunUnixScript(
-        "cd '" + scrot.unixFolder + "' && convert ours.png ppm:- | convert ppm:- libpng.png; "
-        "for f in 0 1 2 3 4 m e p b; do zopflipng -y -m --filters=$f ours.png zopfli-$f.png >/dev/null 2>&1 & done; "
-        "wait; echo done > r && mv r references",
-        scrot.windowsFolder + "\\references", 3600000);
-    if (result.empty()) std::printf("  no reference PNGs after an hour\n");
-    return ReadReferences(scrot.windowsFolder);
 }
 
 // Hotkey to closed file, through the real program, one format; scrot after every round.
@@ -300,7 +295,8 @@ bool OpenWindows(const char* textFile) {
         STARTUPINFOA si = {};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi = {};
-        if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        // A folder of the fresh prefix, the same in every session: the file manager shows it.
+        if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, "C:\\windows", &si, &pi)) {
             std::printf("cannot start %s\n", command.c_str());
             return false;
         }
@@ -467,13 +463,11 @@ int main(int argc, char** argv) {
     const char* picture = nullptr;
     const char* text = nullptr;
     const char* scrotFolder = nullptr;
-    const char* referencesFolder = nullptr;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--picture") picture = argv[i + 1];
         if (option == "--windows") text = argv[i + 1];
         if (option == "--scrot") scrotFolder = argv[i + 1];
-        if (option == "--references-from") referencesFolder = argv[i + 1];
     }
     if (picture && !ShowPicture(picture)) return 1;
     if (text && !OpenWindows(text)) {
@@ -513,8 +507,7 @@ int main(int argc, char** argv) {
         }
         const Figure& png = figures[1];
         if (png.size) {
-            const References references =
-                referencesFolder ? ReadReferences(referencesFolder) : MeasureReferences(scrot, png.file);
+            const References references = MeasureReferences(scrot, png.file);
             std::printf("  PNG, %d cores: %.1f ms, %lld bytes\n", cores, png.median, png.size);
             std::printf("    beside scrot (%.1f ms, %lld bytes)                    time x %.2f, size x %.2f\n",
                         scrotTime, scrot.size, png.median / scrotTime, double(png.size) / double(scrot.size));

@@ -59,8 +59,7 @@ for scene in "${scenes[@]}"; do
         # scrot's pictures and the reference PNGs stay in the folder of each run.
         mkdir -p "$bench_dir/$scene-all" "$bench_dir/$scene-two"
         run "$all_cores" 1920x1080 "$label" "${screen[@]}" --scrot "$bench_dir/$scene-all"
-        run "$two_cores" 1920x1080 "$label" "${screen[@]}" --scrot "$bench_dir/$scene-two" \
-            --references-from "Z:${bench_dir//\//\\}\\$scene-all"
+        run "$two_cores" 1920x1080 "$label" "${screen[@]}" --scrot "$bench_dir/$scene-two"
         ;;
     plain) run "$all_cores" 1024x768 "plain desktop" ;;
     *) echo "unknown scene $scene (busy, windows or plain)" >&2; exit 2 ;;
