@@ -64,8 +64,8 @@ struct Band {
         size_t repeated = 0, seen = 0;
         for (int y = firstRow; y < firstRow + rows; y += 4) {
             const uint32_t* row = pixels + size_t(y) * size_t(width);
-            const uint32_t* up = y > 0 ? row - width : row;
-            for (int x = 1; x < width; ++x) repeated += row[x] == row[x - 1] || row[x] == up[x];
+            const uint32_t* up = y > 0 ? row - width : nullptr;
+            for (int x = 1; x < width; ++x) repeated += row[x] == row[x - 1] || (up && row[x] == up[x]);
             seen += size_t(width);
         }
         return int(repeated * 4 / seen);
