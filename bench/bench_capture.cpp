@@ -2,13 +2,19 @@
 // in each format (the real glintcatcher.exe), the file sizes, and the raw steps measured
 // in-process (BitBlt of the desktop, GetDIBits of the result, each encoder alone).
 //
-//     bench_capture.exe [PICTURE.bmp [SCROT_FOLDER]]
+//     bench_capture.exe [--picture PICTURE.bmp | --windows TEXT_FILE] [--scrot UNIX_FOLDER]
 //
-// With a picture, it is shown over the whole desktop first (the busy screen). With a
-// Unix folder for scrot's files, scrot captures the same X screen into PNG after every
-// round of the program, and the figures are set beside scrot's.
+// --picture shows the picture over the whole desktop first (the busy screen). --windows
+// opens Wine's own programs in fixed places instead, the text in Notepad in front (a
+// desktop as users capture it). With a Unix folder, scrot captures the same X screen into
+// PNG after every round of the program and the figures are set beside scrot's; the
+// program's last PNG is then written again by ImageMagick with its defaults (libpng's
+// default filters and level) and by zopflipng at its most thorough, and the sizes are
+// set beside those.
 #include "capture/ScreenGrabber.h"
+#include "output/BitmapPixels.h"
 #include "output/ImageEncoders.h"
+#include "output/PngEncoder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -78,15 +84,15 @@ std::string ProgramPath() {
     return path.substr(0, path.find_last_of('\\')) + "\\app\\glintcatcher.exe";
 }
 
-void PressCtrlShiftF5() {
-    INPUT in[6] = {};
-    const WORD keys[3] = {VK_CONTROL, VK_SHIFT, VK_F5};
-    for (int i = 0; i < 3; ++i) {
-        in[i].type = in[5 - i].type = INPUT_KEYBOARD;
-        in[i].ki.wVk = in[5 - i].ki.wVk = keys[i];
-        in[5 - i].ki.dwFlags = KEYEVENTF_KEYUP;
+void PressShiftF5() {
+    INPUT in[4] = {};
+    const WORD keys[2] = {VK_SHIFT, VK_F5};
+    for (int i = 0; i < 2; ++i) {
+        in[i].type = in[3 - i].type = INPUT_KEYBOARD;
+        in[i].ki.wVk = in[3 - i].ki.wVk = keys[i];
+        in[3 - i].ki.dwFlags = KEYEVENTF_KEYUP;
     }
-    SendInput(6, in, sizeof(INPUT));
+    SendInput(4, in, sizeof(INPUT));
 }
 
 HWND FindProgramWindow(DWORD processId) {
@@ -110,25 +116,32 @@ std::string ReadSmallFile(const std::string& path) {
     return std::string(text, read);
 }
 
-void Scrot::Run() {
-    if (unixFolder.empty()) return;
-    const std::string n = std::to_string(runs++);
-    const std::string done = windowsFolder + "\\ns" + n;
-    std::string command = "Z:\\bin\\sh -c \"cd '" + unixFolder + "' && s=$(date +%s%N) && scrot -o shot" + n +
-                          ".png && e=$(date +%s%N) && echo $(( (e - s) / 1000 )) > t && mv t ns" + n + "\"";
+// Runs a Unix shell script through the shell that Wine starts for a non-Windows program.
+// The script's last step renames its figure into `done` (a Windows path of the same
+// folder), so that the file is complete once it exists; its text is returned, empty when
+// nothing came within the time.
+std::string RunUnixScript(const std::string& script, const std::string& done, double timeoutMs) {
+    std::string command = "Z:\\bin\\sh -c \"" + script + "\"";
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
     if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
-        std::printf("  scrot: cannot start the shell\n");
-        unixFolder.clear();
-        return;
+        return "";
     }
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     const double start = Now();
-    while (FileSize(done) <= 0 && Now() - start < 20000) Sleep(1);
-    const std::string micros = ReadSmallFile(done);
+    while (FileSize(done) <= 0 && Now() - start < timeoutMs) Sleep(1);
+    return ReadSmallFile(done);
+}
+
+void Scrot::Run() {
+    if (unixFolder.empty()) return;
+    const std::string n = std::to_string(runs++);
+    const std::string micros =
+        RunUnixScript("cd '" + unixFolder + "' && s=$(date +%s%N) && scrot -o shot" + n +
+                          ".png && e=$(date +%s%N) && echo $(( (e - s) / 1000 )) > t && mv t ns" + n,
+                      windowsFolder + "\\ns" + n, 20000);
     if (micros.empty()) {
         std::printf("  scrot: no picture after 20 s\n");
         unixFolder.clear();
@@ -141,14 +154,43 @@ void Scrot::Run() {
 struct Figure {
     double median = 0;
     long long size = 0;
+    std::string file;  // the last one written
 };
+
+// The same picture written by the reference PNG writers, in scrot's folder: ImageMagick
+// with its defaults (libpng's adaptive filters, zlib level 7) from the bare pixels, and
+// zopflipng at its most thorough with each of its filter choices (one process each, at
+// once, on all of the machine's cores whatever this run is pinned to), the smallest kept.
+struct References {
+    long long libpng = -1;
+    long long zopfli = -1;
+};
+
+References MeasureReferences(const Scrot& scrot, const std::string& png) {
+    References references;
+    if (!CopyFileA(png.c_str(), (scrot.windowsFolder + "\\ours.png").c_str(), FALSE)) return references;
+    const std::string result = RunUnixScript(
+        "cd '" + scrot.unixFolder + "' && all=0-$(( $(nproc --all) - 1 )) && "
+        "taskset -c $all sh -c 'convert ours.png ppm:- | convert ppm:- libpng.png; "
+        "for f in 0 1 2 3 4 m e p b; do zopflipng -y -m --filters=$f ours.png zopfli-$f.png >/dev/null 2>&1 & done; "
+        "wait'; echo done > r && mv r references",
+        scrot.windowsFolder + "\\references", 3600000);
+    if (result.empty()) std::printf("  no reference PNGs after an hour\n");
+    references.libpng = FileSize(scrot.windowsFolder + "\\libpng.png");
+    for (const char* filters : {"0", "1", "2", "3", "4", "m", "e", "p", "b"}) {
+        const long long size = FileSize(scrot.windowsFolder + "\\zopfli-" + filters + ".png");
+        if (size > 0 && (references.zopfli < 0 || size < references.zopfli)) references.zopfli = size;
+    }
+    return references;
+}
 
 // Hotkey to closed file, through the real program, one format; scrot after every round.
 Figure MeasureProgram(const std::string& base, int format, Scrot& scrot) {
     std::string folder = base + "\\program-" + formats[format];
     CreateDirectoryA(folder.c_str(), nullptr);
-    // Ctrl+Shift+F5 on the whole-desktop slot; no cursor so that every run writes alike.
-    std::string ini = "[SETTINGS]\r\nСнимать весь экран=884\r\n"
+    // Shift+F5 on the whole-desktop slot (a hotkey with Ctrl would ask where to save); no
+    // cursor so that every run writes alike.
+    std::string ini = "[SETTINGS]\r\nСнимать весь экран=372\r\n"
                       "CAPTURE_WITH_CURSOR=0\r\nJPG_QUALITY=90\r\nCOMPRESSION_TYPE=" + std::to_string(format) +
                       "\r\nPATH_TEMPLATE=" + folder + "\\img$TTL.\r\n";
     HANDLE f = CreateFileA((folder + "\\settings.ini").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -169,18 +211,19 @@ Figure MeasureProgram(const std::string& base, int format, Scrot& scrot) {
     for (int i = 0; i < 500 && !window; ++i, Sleep(10)) window = FindProgramWindow(pi.dwProcessId);
     // Ready once its hotkey is taken.
     for (int i = 0; i < 500; ++i, Sleep(10)) {
-        if (!RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_SHIFT, VK_F5)) break;
+        if (!RegisterHotKey(nullptr, 1, MOD_SHIFT, VK_F5)) break;
         UnregisterHotKey(nullptr, 1);
     }
 
     std::vector<double> times;
     long long size = 0;
+    std::string lastFile;
     for (int n = 0; n < rounds; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "\\img%03d.%s", n, formats[format]);
         std::string file = folder + name;
         double start = Now();
-        PressCtrlShiftF5();
+        PressShiftF5();
         while (!IsClosed(file) && Now() - start < 20000) Sleep(1);
         if (!IsClosed(file)) {
             std::printf("  %s: no %s after 20 s\n", formats[format], file.c_str());
@@ -188,6 +231,7 @@ Figure MeasureProgram(const std::string& base, int format, Scrot& scrot) {
         }
         times.push_back(Now() - start);
         size = FileSize(file);
+        lastFile = file;
         scrot.Run();
     }
     PostMessageA(window, WM_COMMAND, 32785, 0);  // "Выход"
@@ -200,7 +244,88 @@ Figure MeasureProgram(const std::string& base, int format, Scrot& scrot) {
     Figure figure;
     figure.median = Median(times);
     figure.size = size;
+    figure.file = lastFile;
     return figure;
+}
+
+// Wine's own programs in fixed places, the last one in front: a desktop as users
+// capture it, all windows, text and flat panels. Width 0 keeps the window's own size
+// (dialogs).
+struct SceneWindow {
+    const char* program;
+    int x, y, width, height;
+};
+const SceneWindow sceneWindows[] = {
+    {"winefile.exe", 20, 20, 1000, 700},
+    {"regedit.exe", 900, 30, 1000, 640},
+    {"winemine.exe", 1560, 560, 0, 0},
+    {"winecfg.exe", 1080, 380, 0, 0},
+    {"C:\\Program Files\\Windows NT\\Accessories\\wordpad.exe", 60, 520, 900, 500},
+    {"notepad.exe", 360, 90, 1060, 900},  // with the text
+};
+std::vector<PROCESS_INFORMATION> sceneProcesses;
+std::vector<HWND> sceneWindowHandles;
+
+struct ProcessWindowSearch {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK FindMainWindow(HWND window, LPARAM search) {
+    auto* s = reinterpret_cast<ProcessWindowSearch*>(search);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != s->processId || !IsWindowVisible(window) || GetWindow(window, GW_OWNER)) return TRUE;
+    s->found = window;
+    return FALSE;
+}
+
+void PumpFor(double ms) {
+    for (double start = Now(); Now() - start < ms;) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        Sleep(10);
+    }
+}
+
+bool OpenWindows(const char* textFile) {
+    for (const SceneWindow& w : sceneWindows) {
+        std::string command = w.program;
+        if (&w == &sceneWindows[sizeof sceneWindows / sizeof sceneWindows[0] - 1]) command += std::string(" ") + textFile;
+        STARTUPINFOA si = {};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi = {};
+        // A folder of the fresh prefix, the same in every session: the file manager shows it.
+        if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, "C:\\windows", &si, &pi)) {
+            std::printf("cannot start %s\n", command.c_str());
+            return false;
+        }
+        sceneProcesses.push_back(pi);
+        WaitForInputIdle(pi.hProcess, 10000);
+        ProcessWindowSearch search = {pi.dwProcessId, nullptr};
+        for (double start = Now(); !search.found && Now() - start < 20000; Sleep(20)) {
+            EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&search));
+        }
+        if (!search.found) {
+            std::printf("no window of %s after 20 s\n", w.program);
+            return false;
+        }
+        sceneWindowHandles.push_back(search.found);
+        SetWindowPos(search.found, HWND_TOP, w.x, w.y, w.width, w.height, w.width ? 0 : SWP_NOSIZE);
+        PumpFor(300);
+    }
+    // Let the window manager and the X server show them all.
+    PumpFor(2000);
+    return true;
+}
+
+void CloseWindows() {
+    for (HWND w : sceneWindowHandles) PostMessageA(w, WM_CLOSE, 0, 0);
+    for (PROCESS_INFORMATION& pi : sceneProcesses) {
+        if (WaitForSingleObject(pi.hProcess, 5000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
 }
 
 // A window over the whole desktop showing the picture, as a busy screen would look.
@@ -241,11 +366,7 @@ bool ShowPicture(const char* path) {
     if (!window) return false;
     UpdateWindow(window);
     // Let the window manager and the X server show it.
-    for (double start = Now(); Now() - start < 1500;) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-        Sleep(10);
-    }
+    PumpFor(1500);
     return true;
 }
 
@@ -274,6 +395,24 @@ void MeasureRawSteps(const std::string& base) {
         BitBlt(memory, 0, 0, w, h, screen, 0, 0, SRCCOPY | CAPTUREBLT);
         SelectObject(memory, old);
     });
+    // The same copy into a 32-bit DIB section, whose pixels could be read in place.
+    BITMAPINFO sectionInfo = {};
+    sectionInfo.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    sectionInfo.bmiHeader.biWidth = w;
+    sectionInfo.bmiHeader.biHeight = -h;
+    sectionInfo.bmiHeader.biPlanes = 1;
+    sectionInfo.bmiHeader.biBitCount = 32;
+    void* sectionBits = nullptr;
+    HBITMAP section = CreateDIBSection(screen, &sectionInfo, DIB_RGB_COLORS, &sectionBits, nullptr, 0);
+    if (section) {
+        Report("BitBlt into a DIB section", [&] {
+            HGDIOBJ old = SelectObject(memory, section);
+            BitBlt(memory, 0, 0, w, h, screen, 0, 0, SRCCOPY | CAPTUREBLT);
+            SelectObject(memory, old);
+            GdiFlush();
+        });
+        DeleteObject(section);
+    }
     BITMAP bm;
     GetObjectA(bitmap, sizeof bm, &bm);
     std::vector<unsigned char> pixels(size_t(((bm.bmBitsPixel * w + 31) & ~31) / 8) * size_t(h));
@@ -286,6 +425,16 @@ void MeasureRawSteps(const std::string& base) {
         info.bmiHeader.biBitCount = bm.bmBitsPixel;
         GetDIBits(memory, bitmap, 0, UINT(h), pixels.data(), &info, DIB_RGB_COLORS);
     });
+
+    BitmapPixels fetched(std::malloc);
+    Report("pixels fetched for the encoders", [&] { fetched.Fetch(bitmap); });
+    size_t pngBytes = 0;
+    Report("PNG encoding alone, in memory", [&] {
+        EncodedBytes bytes(std::malloc);
+        EncodePng(fetched.pixels, fetched.width, fetched.height, &bytes);
+        pngBytes = bytes.Size();
+    });
+    std::printf("  %-32s %zu bytes\n", "", pngBytes);
 
     ImageEncoders encoders;
     for (int format = 0; format < 4; ++format) {
@@ -311,20 +460,37 @@ void MeasureRawSteps(const std::string& base) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && !ShowPicture(argv[1])) return 1;
+    const char* picture = nullptr;
+    const char* text = nullptr;
+    const char* scrotFolder = nullptr;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--picture") picture = argv[i + 1];
+        if (option == "--windows") text = argv[i + 1];
+        if (option == "--scrot") scrotFolder = argv[i + 1];
+    }
+    if (picture && !ShowPicture(picture)) return 1;
+    if (text && !OpenWindows(text)) {
+        CloseWindows();
+        return 1;
+    }
     RECT desktop;
     GetWindowRect(GetDesktopWindow(), &desktop);
     HDC screen = GetDC(nullptr);
-    std::printf("desktop %ldx%ld, %d bits per pixel, %d rounds each (median and best)\n", desktop.right - desktop.left,
-                desktop.bottom - desktop.top, GetDeviceCaps(screen, BITSPIXEL), rounds);
+    DWORD_PTR processMask = 0, systemMask = 0;
+    GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask);
+    int cores = 0;
+    for (DWORD_PTR m = processMask; m; m &= m - 1) ++cores;
+    std::printf("desktop %ldx%ld, %d bits per pixel, %d cores, %d rounds each (median and best)\n",
+                desktop.right - desktop.left, desktop.bottom - desktop.top, GetDeviceCaps(screen, BITSPIXEL), cores,
+                rounds);
     ReleaseDC(nullptr, screen);
     std::string base = Folder();
     Scrot scrot;
-    if (argc > 2) {
-        scrot.unixFolder = argv[2];
-        scrot.windowsFolder = base + "\\scrot";
+    if (scrotFolder) {
+        scrot.unixFolder = scrotFolder;
         // The folder as both sides name it: scrot's Unix path, this program's Windows one.
-        std::string link = "Z:" + scrot.unixFolder;
+        std::string link = std::string("Z:") + scrotFolder;
         for (char& c : link) c = c == '/' ? '\\' : c;
         scrot.windowsFolder = link;
     }
@@ -339,7 +505,23 @@ int main(int argc, char** argv) {
             std::printf("  %-3s beside scrot's PNG: time x %.2f, size x %.2f\n", formats[format],
                         figures[format].median / scrotTime, double(figures[format].size) / double(scrot.size));
         }
+        const Figure& png = figures[1];
+        if (png.size) {
+            const References references = MeasureReferences(scrot, png.file);
+            std::printf("  PNG, %d cores: %.1f ms, %lld bytes\n", cores, png.median, png.size);
+            std::printf("    beside scrot (%.1f ms, %lld bytes)                    time x %.2f, size x %.2f\n",
+                        scrotTime, scrot.size, png.median / scrotTime, double(png.size) / double(scrot.size));
+            if (references.libpng > 0) {
+                std::printf("    beside libpng's defaults (ImageMagick, %lld bytes)     size x %.2f\n",
+                            references.libpng, double(png.size) / double(references.libpng));
+            }
+            if (references.zopfli > 0) {
+                std::printf("    beside zopflipng's most thorough (%lld bytes)          size x %.2f\n",
+                            references.zopfli, double(png.size) / double(references.zopfli));
+            }
+        }
     }
     MeasureRawSteps(base);
+    CloseWindows();
     return 0;
 }

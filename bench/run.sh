@@ -1,30 +1,67 @@
 #!/usr/bin/env bash
-# Builds and runs the capture benchmark under Wine: first the busy screen at 1920x1080
-# (a swirled gradient with blurred noise shown over the whole Wine desktop) with scrot
-# capturing the same X screen between the program's rounds, then the plain desktop at
-# 1024x768. Figures only; nothing is asserted.
+# Builds and runs the capture benchmark under Wine on three screens, each in a session of
+# its own: the busy screen at 1920x1080 (a swirled gradient with blurred noise shown over
+# the whole Wine desktop), the windows desktop at 1920x1080 (Wine's own programs open,
+# Notepad in front with a long text) and the plain desktop at 1024x768. The first two run
+# on all cores and then pinned to two (the whole session: X server, wineserver, the
+# program and scrot), with scrot capturing the same X screen between the program's
+# rounds. Figures only; nothing is asserted.
+#
+#     bench/run.sh [busy] [windows] [plain]     (default: all three)
+#
+# GC_BENCH_TWO_CORES names the two cores of the pinned runs (default: the last two this
+# shell may use).
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/prepare.sh"
 
+scenes=("$@")
+[ ${#scenes[@]} -gt 0 ] || scenes=(busy windows plain)
+
 bench_dir="$build/bench-files"
 rm -rf "$bench_dir"
-mkdir -p "$bench_dir/scrot"
+mkdir -p "$bench_dir"
 busy="$bench_dir/busy.bmp"
 # 24-bit BMP, which LoadImage reads.
 convert -size 1920x1080 gradient:'#1040c0'-'#f0a020' -swirl 540 \
     \( -size 1920x1080 xc:gray50 +noise Random -blur 0x3.5 \) -compose overlay -composite \
     -type TrueColor BMP3:"$busy" || exit 1
+# Notepad's text: a licence every Debian system has, with Windows line ends.
+text="$bench_dir/text.txt"
+sed 's/$/\r/' /usr/share/common-licenses/GPL-3 >"$text" || exit 1
 
+all_cores="$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0)))))')"
+two_cores="${GC_BENCH_TWO_CORES:-$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[-2:])))')}"
+
+# run CORES SIZE LABEL ARGS...: everything the session starts inherits the cores.
 run() {
-    local size="$1"; shift
+    local cores="$1" size="$2" label="$3"; shift 3
+    taskset -pc "$cores" $$ >/dev/null || exit 1
     rm -rf "$build/bench-session"
     gc_session_start "$build/bench-session" new "$size" || exit 1
     gc_session_wait_desktop "$wait_shell" || exit 1
-    echo "== $size $*"
+    echo "== $label, $size, cores $cores"
     wine "$build/bench/bench_capture.exe" "$@"
     gc_session_stop
+    taskset -pc "$all_cores" $$ >/dev/null
 }
 
 # Wine's drive Z: is the Unix root.
-run 1920x1080 "Z:${busy//\//\\}" "$bench_dir/scrot"
-run 1024x768
+for scene in "${scenes[@]}"; do
+    case "$scene" in
+    busy | windows)
+        if [ "$scene" = busy ]; then
+            screen=(--picture "Z:${busy//\//\\}")
+            label="busy screen"
+        else
+            screen=(--windows "Z:${text//\//\\}")
+            label="windows desktop"
+        fi
+        # scrot's pictures and the reference PNGs stay in the folder of each run.
+        mkdir -p "$bench_dir/$scene-all" "$bench_dir/$scene-two"
+        run "$all_cores" 1920x1080 "$label" "${screen[@]}" --scrot "$bench_dir/$scene-all"
+        run "$two_cores" 1920x1080 "$label" "${screen[@]}" --scrot "$bench_dir/$scene-two"
+        ;;
+    plain) run "$all_cores" 1024x768 "plain desktop" ;;
+    *) echo "unknown scene $scene (busy, windows or plain)" >&2; exit 2 ;;
+    esac
+done

@@ -1,5 +1,7 @@
 #include "output/PngEncoder.h"
 
+#include "output/ScreenDeflate.h"
+
 #include <windows.h>
 #include <zlib.h>
 
@@ -11,6 +13,7 @@ namespace {
 const int maxBands = 8;
 const int minBandRows = 16;
 const int fullLevel = 6;
+const int pixelBytes = 3;
 
 // zlib's memory comes from the encoders' allocation function too. Every stream is set
 // up and ended on the calling thread; the bands' threads only run deflate, which
@@ -37,6 +40,12 @@ struct Band {
     size_t rowBytes;
     bool last;
 
+    // Screen content (windows, text, flat panels: most pixels repeat the one on the
+    // left or above) goes unfiltered to the deflate made for it; photo-like content is
+    // Paeth-filtered for zlib.
+    bool screen;
+    bool noise;  // fewer than half the pixels repeat: Huffman codes alone at once
+    void* screenMemory;
     z_stream stream;
     bool streamReady;
     unsigned char* output[2];  // the run-length attempt and the other one
@@ -49,11 +58,38 @@ struct Band {
     unsigned char* Start() const { return filtered + rowBytes * size_t(firstRow); }
     size_t Bytes() const { return rowBytes * size_t(rows); }
 
+    // How many quarters (0 to 4) of the pixels repeat the one on the left or above, as
+    // every fourth row tells.
+    int RepeatedQuarters() const {
+        size_t repeated = 0, seen = 0;
+        for (int y = firstRow; y < firstRow + rows; y += 4) {
+            const uint32_t* row = pixels + size_t(y) * size_t(width);
+            const uint32_t* up = y > 0 ? row - width : nullptr;
+            for (int x = 1; x < width; ++x) repeated += row[x] == row[x - 1] || (up && row[x] == up[x]);
+            seen += size_t(width);
+        }
+        return int(repeated * 4 / seen);
+    }
+
     void Filter() {
+        const int quarters = RepeatedQuarters();
+        screen = quarters >= 3;
+        noise = quarters < 2;
         for (int y = firstRow; y < firstRow + rows; ++y) {
             unsigned char* out = filtered + rowBytes * size_t(y);
-            *out++ = 4;  // Paeth
             const uint32_t* row = pixels + size_t(y) * size_t(width);
+            if (screen) {
+                *out++ = 0;  // None
+                for (int x = 0; x < width; ++x) {
+                    const uint32_t p = row[x];
+                    out[0] = static_cast<unsigned char>(p >> 16);
+                    out[1] = static_cast<unsigned char>(p >> 8);
+                    out[2] = static_cast<unsigned char>(p);
+                    out += 3;
+                }
+                continue;
+            }
+            *out++ = 4;  // Paeth
             const uint32_t* up = y > 0 ? row - width : nullptr;
             for (int x = 0; x < width; ++x) {
                 const uint32_t p = row[x];
@@ -88,42 +124,88 @@ struct Band {
 
     // Photo-like rows (gradients, noise) give string matching little to find and much
     // time to spend: run-length deflate first, then Huffman codes alone, which suit
-    // noise best. Rows the runs already shrank well (windows, text, flat panels) get
-    // the full level, which is quick there. The smaller stream is kept.
+    // noise best. Rows the runs already shrank well get the full level, which is quick
+    // there. The smaller stream is kept. Where fewer than half the pixels repeat, runs
+    // lose to the codes alone and are not tried. Screen rows go to the deflate made for
+    // them, and to zlib's full level only if that would not fit.
     void Deflate() {
+        adler = adler32(adler32(0, Z_NULL, 0), Start(), uInt(Bytes()));
+        kept = 0;
+        if (screen) {
+            const size_t start = size_t(Start() - filtered);
+            ok = ScreenDeflate(filtered, start, start + Bytes(), pixelBytes, rowBytes, last, screenMemory, output[0],
+                               capacity, &outputSize[0]);
+            if (!ok) ok = Compress(0, fullLevel, Z_DEFAULT_STRATEGY);
+            return;
+        }
+        if (noise) {
+            ok = Compress(0, fullLevel, Z_HUFFMAN_ONLY);
+            return;
+        }
         ok = Compress(0, fullLevel, Z_RLE);
         if (!ok) return;
         const bool compressible = outputSize[0] < Bytes() / 8;
         if (Compress(1, fullLevel, compressible ? Z_DEFAULT_STRATEGY : Z_HUFFMAN_ONLY)) {
             kept = outputSize[1] < outputSize[0] ? 1 : 0;
-        } else {
-            kept = 0;
         }
-        adler = adler32(adler32(0, Z_NULL, 0), Start(), uInt(Bytes()));
     }
 
-    static DWORD WINAPI FilterThread(void* self) {
-        static_cast<Band*>(self)->Filter();
-        return 0;
+    // Filters the band, then deflates it once the bands before it, whose rows its
+    // window may reach back into, are filtered too.
+    HANDLE filteredEvent;
+    const HANDLE* earlierEvents;
+    int earlierCount;
+
+    void Run() {
+        Filter();
+        SetEvent(filteredEvent);
+        if (earlierCount) WaitForMultipleObjects(DWORD(earlierCount), earlierEvents, TRUE, INFINITE);
+        Deflate();
     }
-    static DWORD WINAPI DeflateThread(void* self) {
-        static_cast<Band*>(self)->Deflate();
+
+    static DWORD WINAPI Thread(void* self) {
+        static_cast<Band*>(self)->Run();
         return 0;
     }
 };
 
-// Runs the step for every band, each on a thread of its own where one can be had.
-void RunBands(Band* bands, int count, LPTHREAD_START_ROUTINE step) {
-    HANDLE threads[maxBands] = {};
-    for (int i = 1; i < count; ++i) threads[i] = CreateThread(nullptr, 0, step, &bands[i], 0, nullptr);
-    step(&bands[0]);
-    for (int i = 1; i < count; ++i) {
-        if (threads[i]) {
+// Runs every band, each on a thread of its own where one can be had: one thread per band
+// from filter to deflate, the first band on this one. The bands left without a thread run
+// here after the first, before any thread is waited for; without events, all of it runs
+// here in order.
+void RunBands(Band* bands, int count) {
+    HANDLE events[maxBands] = {};
+    bool signalled = true;
+    for (int i = 0; i < count; ++i) {
+        events[i] = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        signalled = signalled && events[i];
+    }
+    if (!signalled) {
+        for (int i = 0; i < count; ++i) bands[i].Filter();
+        for (int i = 0; i < count; ++i) bands[i].Deflate();
+    } else {
+        for (int i = 0; i < count; ++i) {
+            bands[i].filteredEvent = events[i];
+            bands[i].earlierEvents = events;
+            bands[i].earlierCount = i;
+        }
+        // The first band's rows first, which the second band's window needs at once.
+        bands[0].Filter();
+        SetEvent(events[0]);
+        HANDLE threads[maxBands] = {};
+        for (int i = 1; i < count; ++i) threads[i] = CreateThread(nullptr, 0, Band::Thread, &bands[i], 0, nullptr);
+        bands[0].Deflate();
+        for (int i = 1; i < count; ++i) {
+            if (!threads[i]) bands[i].Run();
+        }
+        for (int i = 1; i < count; ++i) {
+            if (!threads[i]) continue;
             WaitForSingleObject(threads[i], INFINITE);
             CloseHandle(threads[i]);
-        } else {
-            step(&bands[i]);
         }
+    }
+    for (int i = 0; i < count; ++i) {
+        if (events[i]) CloseHandle(events[i]);
     }
 }
 
@@ -195,14 +277,27 @@ bool Assemble(const Band* bands, int count, int width, int height, EncodedBytes*
     return AppendChunk(out, "IEND", nullptr, nullptr, 0);
 }
 
+// The processors this process may run on: one band for each.
+int Processors() {
+    DWORD_PTR process = 0, system = 0;
+    int count = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) {
+        for (; process; process &= process - 1) ++count;
+    }
+    if (count == 0) {
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        count = int(info.dwNumberOfProcessors);
+    }
+    return count;
+}
+
 }  // namespace
 
 bool EncodePng(const uint32_t* pixels, int width, int height, EncodedBytes* out) {
     const AllocateFunction allocate = out->Allocator();
     const size_t rowBytes = 1 + 3 * size_t(width);
-    SYSTEM_INFO system;
-    GetSystemInfo(&system);
-    int count = int(system.dwNumberOfProcessors);
+    int count = Processors();
     if (count > maxBands) count = maxBands;
     if (count > height / minBandRows) count = height / minBandRows;
     if (count < 1) count = 1;
@@ -229,11 +324,11 @@ bool EncodePng(const uint32_t* pixels, int width, int height, EncodedBytes* out)
         b.capacity = b.streamReady ? deflateBound(&b.stream, uLong(b.Bytes())) + 64 : 0;
         b.output[0] = b.streamReady ? static_cast<unsigned char*>(allocate(b.capacity)) : nullptr;
         b.output[1] = b.output[0] ? static_cast<unsigned char*>(allocate(b.capacity)) : nullptr;
-        ok = b.streamReady && b.output[0] && b.output[1];
+        b.screenMemory = b.output[1] ? allocate(ScreenDeflateMemory()) : nullptr;
+        ok = b.streamReady && b.output[0] && b.output[1] && b.screenMemory;
     }
     if (ok) {
-        RunBands(bands, count, Band::FilterThread);
-        RunBands(bands, count, Band::DeflateThread);
+        RunBands(bands, count);
         for (int i = 0; i < count; ++i) ok = ok && bands[i].ok;
     }
     if (ok) ok = Assemble(bands, count, width, height, out);
@@ -242,6 +337,7 @@ bool EncodePng(const uint32_t* pixels, int width, int height, EncodedBytes* out)
         if (bands[i].streamReady) deflateEnd(&bands[i].stream);
         std::free(bands[i].output[0]);
         std::free(bands[i].output[1]);
+        std::free(bands[i].screenMemory);
     }
     std::free(filtered);
     return ok;

@@ -1,6 +1,7 @@
-// PNG from 0x00RRGGBB pixels (top row first): 8-bit RGB, the Paeth filter on every row,
-// deflated by zlib in horizontal bands on several threads into one zlib stream. False
-// when out of memory.
+// PNG from 0x00RRGGBB pixels (top row first): 8-bit RGB in horizontal bands, one thread
+// each, joined into one zlib stream. A band of screen content (most pixels repeat the one
+// on the left or above) is written unfiltered and deflated by ScreenDeflate; a photo-like
+// band gets the Paeth filter and zlib. False when out of memory.
 #pragma once
 #include <cstdint>
 

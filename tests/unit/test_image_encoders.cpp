@@ -481,7 +481,8 @@ uint32_t Busy(int x, int y) {
 }
 
 // Exact at every size: one band of rows or several deflated apart (each band's
-// stream continues the one before), photo-like and flat content alike.
+// stream continues the one before), photo-like and flat content alike, bands narrower
+// than the deflate window, and photo-like bands above screen-like ones in one stream.
 TEST(SavePng, IsPixelExactAsRgbWithoutAlpha) {
     ScratchDir dir("gc-png");
     const struct {
@@ -493,6 +494,8 @@ TEST(SavePng, IsPixelExactAsRgbWithoutAlpha) {
         {300, 200, Busy},
         {1920, 1080, Busy},
         {1023, 777, [](int x, int y) { return (x / 64 + y / 48) % 3 ? 0xECE9D8u : 0x0A246Au; }},
+        {7, 600, [](int x, int y) { return (x + y / 5) % 3 ? 0xECE9D8u : 0x0A246Au; }},
+        {640, 480, [](int x, int y) { return y < 240 ? Busy(x, y + 120) : (x / 40 + y / 30) % 4 ? 0xFFFFFFu : 0x316AC5u; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -506,6 +509,44 @@ TEST(SavePng, IsPixelExactAsRgbWithoutAlpha) {
         EXPECT_EQ(file[25], 2) << "colour type RGB: no alpha for viewers to misread";
         DeleteObject(bitmap);
     }
+}
+
+// A desktop as users capture it: panels, frames and lines of text drawn by GDI in two
+// fonts, the same glyphs again and again, antialiased where the font is.
+TEST(SavePng, WindowsAndTextArePixelExact) {
+    ScratchDir dir("gc-png");
+    const int width = 1920, height = 1080;
+    HBITMAP bitmap = PaintedBitmap(width, height, [](int, int) { return 0x3A6EA5u; });
+    MemoryDC memory;
+    HGDIOBJ old = SelectObject(memory.dc, bitmap);
+    const RECT windows[] = {{40, 30, 1100, 900}, {700, 200, 1800, 1000}};
+    HFONT fonts[] = {CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0, "Tahoma"),
+                     CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY,
+                                 FIXED_PITCH, "Courier New")};
+    for (int w = 0; w < 2; ++w) {
+        RECT r = windows[w];
+        FillRect(memory.dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        FrameRect(memory.dc, &r, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+        RECT title = {r.left, r.top, r.right, r.top + 22};
+        HBRUSH caption = CreateSolidBrush(RGB(10, 36, 106));
+        FillRect(memory.dc, &title, caption);
+        DeleteObject(caption);
+        HGDIOBJ font = SelectObject(memory.dc, fonts[w]);
+        SetBkMode(memory.dc, TRANSPARENT);
+        for (int line = 0; r.top + 30 + line * 16 < r.bottom - 16; ++line) {
+            const std::string text = "Line " + std::to_string(line) +
+                                     ": the quick brown fox jumps over the lazy dog, 0123456789 (copy of it again)";
+            TextOutA(memory.dc, r.left + 6, r.top + 30 + line * 16, text.c_str(), int(text.size()));
+        }
+        SelectObject(memory.dc, font);
+    }
+    SelectObject(memory.dc, old);
+    for (HFONT f : fonts) DeleteObject(f);
+
+    const std::string name = dir / "windows.png";
+    ASSERT_EQ(Encoders().SavePng(bitmap, name.c_str()), 0) << GetLastError();
+    EXPECT_EQ(ImageMagickDifference(name, bitmap), "");
+    DeleteObject(bitmap);
 }
 
 // Rows of a gradient repeat once filtered (each row adds the same step), so a filtered
@@ -631,6 +672,7 @@ TEST(AllEncoders, OutOfMemoryFailsCleanly) {
         HBITMAP bitmap;
     } cases[] = {
         {"png", [](ImageEncoders& e, HBITMAP b, const char* n) { return e.SavePng(b, n); }, rich},
+        {"png, screen-like", [](ImageEncoders& e, HBITMAP b, const char* n) { return e.SavePng(b, n); }, poor},
         {"jpeg", [](ImageEncoders& e, HBITMAP b, const char* n) { return e.SaveJpeg(b, n, 90); }, rich},
         {"gif, reduced", [](ImageEncoders& e, HBITMAP b, const char* n) { return e.SaveGif(b, n); }, rich},
         {"gif, exact", [](ImageEncoders& e, HBITMAP b, const char* n) { return e.SaveGif(b, n); }, poor},
