@@ -12,30 +12,13 @@ namespace {
 const char runKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char valueName[] = "Glintcatcher v3.1";
 
-// The stored command, or "(none)".
-std::string RunValue() {
-    char data[1024] = {};
-    DWORD size = sizeof data - 1;
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, runKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return "(none)";
-    LONG status = RegQueryValueExA(key, valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
-    RegCloseKey(key);
-    return status == ERROR_SUCCESS ? std::string(data) : "(none)";
-}
-
-void RemoveRunValue() {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, runKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-    RegDeleteValueA(key, valueName);
-    RegCloseKey(key);
-}
 
 class Autorun : public GlintcatcherApp {
 protected:
-    void SetUp() override { RemoveRunValue(); }
+    void SetUp() override { RemoveAutorunValue(); }
     void TearDown() override {
         GlintcatcherApp::TearDown();
-        RemoveRunValue();
+        RemoveAutorunValue();
     }
     // Opens the dialog, sets the box as wanted and confirms; the box's state on opening.
     bool ConfirmWithBox(bool set) {
@@ -55,11 +38,11 @@ TEST_F(Autorun, TheBoxWritesTheCommandLineShowsItSetAgainAndClearingItRemovesIt)
     const std::string commandLine = "\"" + GlintcatcherExe() + "\" /dir \"" + Folder() + "\"";
 
     EXPECT_FALSE(ConfirmWithBox(true)) << "the box was set before any value existed";
-    EXPECT_EQ(commandLine, RunValue());
+    EXPECT_EQ(commandLine, AutorunValue());
     EXPECT_TRUE(ConfirmWithBox(true)) << "reopened, the box does not show the value it wrote";
-    EXPECT_EQ(commandLine, RunValue());
+    EXPECT_EQ(commandLine, AutorunValue());
     EXPECT_TRUE(ConfirmWithBox(false));
-    EXPECT_EQ("(none)", RunValue());
+    EXPECT_EQ("(none)", AutorunValue());
     EXPECT_FALSE(ConfirmWithBox(false));
     EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
     EXPECT_EQ(0, ExitThroughTrayMenu());
@@ -74,9 +57,9 @@ TEST_F(Autorun, AnUnquotedProgramPathWithSpacesIsStoredQuotedAndStillRecognised)
     ASSERT_TRUE(Start(exe, exe + " /tray"));
 
     EXPECT_FALSE(ConfirmWithBox(true));
-    EXPECT_EQ("\"" + exe + "\" /tray /dir \"" + Folder() + "\"", RunValue());
+    EXPECT_EQ("\"" + exe + "\" /tray /dir \"" + Folder() + "\"", AutorunValue());
     EXPECT_TRUE(ConfirmWithBox(false)) << "the box does not recognise the quoted form it stored";
-    EXPECT_EQ("(none)", RunValue());
+    EXPECT_EQ("(none)", AutorunValue());
     EXPECT_EQ(0, ExitThroughTrayMenu());
 }
 
@@ -92,7 +75,7 @@ TEST_F(Autorun, AValueThatDiffersInLetterCaseCountsAsNotSet) {
 
     ASSERT_TRUE(Start());
     EXPECT_FALSE(ConfirmWithBox(false));
-    EXPECT_EQ("(none)", RunValue()) << "confirming with the box clear left the value";
+    EXPECT_EQ("(none)", AutorunValue()) << "confirming with the box clear left the value";
     EXPECT_EQ(0, ExitThroughTrayMenu());
 }
 

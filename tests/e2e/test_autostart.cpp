@@ -10,27 +10,9 @@ using namespace gce2e;
 
 namespace {
 
-const char runKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-const char valueName[] = "Glintcatcher v3.1";
 // What the program writes in the folder it works in.
 const char* const workFiles[] = {"settings.ini", "error.log", "img000.PNG"};
 
-std::string RunValue() {
-    char data[1024] = {};
-    DWORD size = sizeof data - 1;
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, runKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return "(none)";
-    LONG status = RegQueryValueExA(key, valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
-    RegCloseKey(key);
-    return status == ERROR_SUCCESS ? std::string(data) : "(none)";
-}
-
-void RemoveRunValue() {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, runKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-    RegDeleteValueA(key, valueName);
-    RegCloseKey(key);
-}
 
 std::string SystemFolder() {
     char folder[MAX_PATH] = {};
@@ -40,10 +22,10 @@ std::string SystemFolder() {
 
 class StartWithWindows : public GlintcatcherApp {
 protected:
-    void SetUp() override { RemoveRunValue(); }
+    void SetUp() override { RemoveAutorunValue(); }
     void TearDown() override {
         GlintcatcherApp::TearDown();
-        RemoveRunValue();
+        RemoveAutorunValue();
         // A program that wrongly worked in the system folder left its files there.
         for (const char* name : workFiles) DeleteFileA((SystemFolder() + "\\" + name).c_str());
     }
@@ -71,7 +53,7 @@ TEST_F(StartWithWindows, TheStoredCommandStartedInTheSystemFolderWorksInTheFolde
     Click(dialog, IDC_AUTORUN);
     Click(dialog, IDC_OK);
     ASSERT_TRUE(WaitUntilGone(dialog));
-    const std::string command = RunValue();
+    const std::string command = AutorunValue();
     EXPECT_EQ("\"" + exe + "\" /dir \"" + folder + "\"", command);
     ASSERT_EQ(0, ExitThroughTrayMenu());
 
@@ -91,7 +73,7 @@ TEST_F(StartWithWindows, TheStoredCommandStartedInTheSystemFolderWorksInTheFolde
 
     EXPECT_EQ("1", IniValue(ini, "TOTAL_PICTURES")) << "settings.ini in " << folder << " was not written at exit";
     EXPECT_EQ("374", IniValue(ini, "Снимать весь экран"));
-    EXPECT_EQ(command, RunValue());
+    EXPECT_EQ(command, AutorunValue());
     ExpectNothingInSystemFolder();
 }
 

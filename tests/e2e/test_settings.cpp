@@ -82,22 +82,12 @@ std::string SettingsFile(const Settings& settings) {
     return "[SETTINGS]\r\n" + Lines(settings);
 }
 
-// Lines of an INI text made visible in a failure message.
-std::string Shown(const std::string& text) {
-    std::string shown;
-    for (char c : text) {
-        if (c == '\r') shown += "\\r";
-        else if (c == '\n') shown += "\\n\n";
-        else shown += c;
-    }
-    return shown;
-}
 
 ::testing::AssertionResult SameBytes(const std::string& expected, const std::string& seen) {
     if (expected == seen) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "expected " << expected.size() << " bytes:\n"
-                                         << Shown(expected) << "\nseen " << seen.size() << " bytes:\n"
-                                         << Shown(seen);
+                                         << ShowLineBreaks(expected) << "\nseen " << seen.size() << " bytes:\n"
+                                         << ShowLineBreaks(seen);
 }
 
 WORD ControlForm(const char* code) {
@@ -274,7 +264,7 @@ std::string StampAt(const std::string& text, const SYSTEMTIME& from, const SYSTE
     if (seen.size() <= 127 && !seen.empty() && full.compare(0, 64, seen, 0, 64) == 0)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "expected at most 127 characters of\n"
-                                         << Shown(full) << "\nseen\n" << Shown(seen);
+                                         << ShowLineBreaks(full) << "\nseen\n" << ShowLineBreaks(seen);
 }
 
 class HeldAtStartup : public GlintcatcherApp, public ::testing::WithParamInterface<std::vector<int>> {};
@@ -351,7 +341,7 @@ TEST_F(SettingsFileTest, TwoSlotsWithOneCombinationLeaveItToTheLowerAndBothStayS
                              gctest::SystemMessage(ERROR_HOTKEY_ALREADY_REGISTERED);
     EXPECT_TRUE(log.size() > line.size() && log.compare(log.size() - line.size(), line.size(), line) == 0 &&
                 log.find("\r\n") == log.size() - 2)
-        << "expected one line ending in\n" << Shown(line) << "\nseen\n" << Shown(log);
+        << "expected one line ending in\n" << ShowLineBreaks(line) << "\nseen\n" << ShowLineBreaks(log);
     EXPECT_FALSE(CanRegisterHotkey(FromControlForm(376))) << "the lower slot did not register it";
     EXPECT_EQ(0, ExitThroughTrayMenu());
     EXPECT_TRUE(SameBytes(SettingsFile(stored), ReadFile("settings.ini")));

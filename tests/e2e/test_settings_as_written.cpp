@@ -28,16 +28,6 @@ const char productTitle[] = "Glintcatcher v3.1";
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// Lines of a text made visible in a failure message.
-std::string Shown(const std::string& text) {
-    std::string shown;
-    for (char c : text) {
-        if (c == '\r') shown += "\\r";
-        else if (c == '\n') shown += "\\n\n";
-        else shown += c;
-    }
-    return shown;
-}
 
 std::vector<std::string> LinesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -128,12 +118,12 @@ TEST_P(OutOfRange, NumbersAreNeverWrappedIntoOtherValues) {
     const std::string file = ReadFile("settings.ini");
     for (const KeyCase& c : round) {
         EXPECT_TRUE(Contains(file, "\r\n" + std::string(c.key) + "=" + c.written + "\r\n"))
-            << c.key << "=" << c.stored << ": expected it written as " << c.written << ", file:\n" << Shown(file);
+            << c.key << "=" << c.stored << ": expected it written as " << c.written << ", file:\n" << ShowLineBreaks(file);
         EXPECT_EQ(c.logged, !LogLineWith(std::string(c.key) + "=" + c.stored).empty())
-            << c.key << "=" << c.stored << ", error.log:\n" << Shown(Log());
+            << c.key << "=" << c.stored << ", error.log:\n" << ShowLineBreaks(Log());
     }
-    EXPECT_EQ(loggedCount, LinesOf(Log()).size()) << Shown(Log());
-    EXPECT_TRUE(Contains(file, "\r\nPATH_TEMPLATE=" + AsCurrentDirectory(Folder()) + "\\\r\n")) << Shown(file);
+    EXPECT_EQ(loggedCount, LinesOf(Log()).size()) << ShowLineBreaks(Log());
+    EXPECT_TRUE(Contains(file, "\r\nPATH_TEMPLATE=" + AsCurrentDirectory(Folder()) + "\\\r\n")) << ShowLineBreaks(file);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -227,7 +217,7 @@ TEST_P(LongTemplate, IsRefusedWholeAndKeptAsWritten) {
     // This run uses the default: pictures in the current directory.
     PressCombination(shiftF7);
     ASSERT_TRUE(WaitForFile(PathOf("img004.PNG"))) << "no picture under the default template";
-    EXPECT_EQ(1u, LinesOf(Log()).size()) << Shown(Log());
+    EXPECT_EQ(1u, LinesOf(Log()).size()) << ShowLineBreaks(Log());
 
     // The dialog shows the template in force; OK without a change keeps the user's.
     HWND dialog = OpenSettingsDialog();
@@ -240,7 +230,7 @@ TEST_P(LongTemplate, IsRefusedWholeAndKeptAsWritten) {
                                  "\r\nTOTAL_PICTURES=5\r\n";
     const std::string file = ReadFile("settings.ini");
     EXPECT_EQ(0u, file.find(expected)) << "the stored template was not written back as it was:\n"
-                                       << Shown(file.substr(0, 400));
+                                       << ShowLineBreaks(file.substr(0, 400));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, LongTemplate, ::testing::Values(319, 1000, 0),
@@ -307,8 +297,8 @@ TEST_P(Utf8File, IsReadAsUtf8AndWrittenBackInTheCodePage) {
     EXPECT_TRUE(WaitForFile(shots + "\\кадр000.PNG")) << "the folder's name did not come out as written";
     EXPECT_EQ(0, ExitThroughTrayMenu());
     const std::string file = ReadFile("settings.ini");
-    EXPECT_EQ(0u, file.find(text)) << "expected the user's lines in CP1251 first, seen:\n" << Shown(file);
-    EXPECT_EQ(std::string::npos, file.find(Utf8Of(hotkeyKeys[3]))) << Shown(file);
+    EXPECT_EQ(0u, file.find(text)) << "expected the user's lines in CP1251 first, seen:\n" << ShowLineBreaks(file);
+    EXPECT_EQ(std::string::npos, file.find(Utf8Of(hotkeyKeys[3]))) << ShowLineBreaks(file);
     EXPECT_FALSE(HasFile("error.log")) << Log();
 }
 
@@ -341,7 +331,7 @@ TEST_P(UnwritableSettings, AtExitIsLogged) {
     EXPECT_EQ(0, ExitThroughTrayMenu());
     if (held) CloseHandle(holder);
     const std::vector<std::string> lines = LinesOf(Log());
-    ASSERT_EQ(1u, lines.size()) << "expected one line about settings.ini, seen:\n" << Shown(Log());
+    ASSERT_EQ(1u, lines.size()) << "expected one line about settings.ini, seen:\n" << ShowLineBreaks(Log());
     const std::string quoted = "\"" + AsCurrentDirectory(Folder()) + "\\settings.ini\" ";
     EXPECT_TRUE(Contains(lines[0], quoted)) << lines[0];
     EXPECT_GT(lines[0].size(), lines[0].find(quoted) + quoted.size()) << "no reason: " << lines[0];
@@ -400,7 +390,7 @@ TEST_F(AsWritten, ACaptureTooLargeForMemoryReservesNoNameAndLogsTheRealReason) {
     PressCombination(shiftF9);
     ASSERT_TRUE(WaitForFile(PathOf("error.log"))) << "the failed capture was not logged";
     const std::vector<std::string> lines = LinesOf(Log());
-    ASSERT_EQ(1u, lines.size()) << Shown(Log());
+    ASSERT_EQ(1u, lines.size()) << ShowLineBreaks(Log());
     const std::string reason = gctest::SystemMessage(ERROR_NOT_ENOUGH_MEMORY);
     ASSERT_FALSE(reason.empty());
     EXPECT_TRUE(Contains(lines[0] + "\r\n", "\"Снимок не сделан\" " + reason)) << lines[0];
@@ -426,7 +416,7 @@ TEST_P(AutoPause, OutsideTheRangeStartsNothingAndSaysWhy) {
                   "\r\nCOMPRESSION_TYPE=0\r\n");
     ASSERT_TRUE(Start());
     PressCombination(shiftF12);
-    ASSERT_TRUE(WaitForLogLine("автосъёмка не начата")) << Shown(Log());
+    ASSERT_TRUE(WaitForLogLine("автосъёмка не начата")) << ShowLineBreaks(Log());
     EXPECT_TRUE(Contains(LogLineWith("автосъёмка не начата"), std::string("\"") + c.shown + " мс: "))
         << LogLineWith("автосъёмка не начата");
     EXPECT_TRUE(TrayIconShows(TrayPicture::errorIcon));

@@ -317,6 +317,38 @@ std::string ReadBytes(const std::string& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+std::string ShowLineBreaks(const std::string& text) {
+    std::string shown;
+    for (char c : text) {
+        if (c == '\r') shown += "\\r";
+        else if (c == '\n') shown += "\\n\n";
+        else shown += c;
+    }
+    return shown;
+}
+
+namespace {
+const char runKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const char runValueName[] = "Glintcatcher v3.1";
+}  // namespace
+
+std::string AutorunValue() {
+    char data[1024] = {};
+    DWORD size = sizeof data - 1;
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, runKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return "(none)";
+    LONG status = RegQueryValueExA(key, runValueName, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS ? std::string(data) : "(none)";
+}
+
+void RemoveAutorunValue() {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, runKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    RegDeleteValueA(key, runValueName);
+    RegCloseKey(key);
+}
+
 std::vector<std::string> FilesEndingWith(const std::string& folder, const std::string& ending) {
     std::vector<std::string> found;
     WIN32_FIND_DATAA entry;

@@ -154,6 +154,12 @@ std::string ReadBytes(const std::string& path);
 std::vector<std::string> FilesEndingWith(const std::string& folder, const std::string& ending);
 // The clipboard's CF_BITMAP as pixels; false when there is none.
 bool ClipboardPixels(gctest::Pixels* out);
+// A text's line breaks made visible, for a failure message about a file's lines.
+std::string ShowLineBreaks(const std::string& text);
+
+// The program's value under HKEY_LOCAL_MACHINE's Run key, or "(none)"; and its removal.
+std::string AutorunValue();
+void RemoveAutorunValue();
 
 // ---------------------------------------------------------------------------------
 // Menus
