@@ -124,8 +124,10 @@ void Scrot::Run() {
         unixFolder.clear();
         return;
     }
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    // Wine starts a Unix program with no process handle and stale bytes in hThread, which
+    // may be a handle of ours: only handles that name this process and thread are closed.
+    if (pi.hThread && pi.dwThreadId && GetThreadId(pi.hThread) == pi.dwThreadId) CloseHandle(pi.hThread);
+    if (pi.hProcess && pi.dwProcessId && GetProcessId(pi.hProcess) == pi.dwProcessId) CloseHandle(pi.hProcess);
     const double start = Now();
     while (FileSize(done) <= 0 && Now() - start < 20000) Sleep(1);
     const std::string micros = ReadSmallFile(done);
