@@ -13,8 +13,8 @@ using namespace gce2e;
 namespace {
 
 const KeyCombination pickKey = {MOD_SHIFT, VK_F9};  // "Снимать окно под курсором"=376
-// A point of the bare desktop, between the helper's windows.
-const POINT bareDesktop = {880, 520};
+// A point of the bare desktop, below the helper's window with a menu bar and right of its MDI frame.
+const POINT bareDesktop = {880, 690};
 
 POINT Centre(const RECT& r) {
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
