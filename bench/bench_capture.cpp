@@ -128,8 +128,10 @@ std::string RunUnixScript(const std::string& script, const std::string& done, do
     if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
         return "";
     }
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    // Wine starts a Unix program with no process handle and stale bytes in hThread, which
+    // may be a handle of ours: only handles that name this process and thread are closed.
+    if (pi.hThread && pi.dwThreadId && GetThreadId(pi.hThread) == pi.dwThreadId) CloseHandle(pi.hThread);
+    if (pi.hProcess && pi.dwProcessId && GetProcessId(pi.hProcess) == pi.dwProcessId) CloseHandle(pi.hProcess);
     const double start = Now();
     while (FileSize(done) <= 0 && Now() - start < timeoutMs) Sleep(1);
     return ReadSmallFile(done);

@@ -51,9 +51,10 @@ bool RunTool(const char* tool, const std::string& arguments, std::vector<unsigne
                         nullptr, &startup, &process)) {
         return false;
     }
-    WaitForSingleObject(process.hProcess, 60000);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    // Under Wine there is no handle to wait on; the status file tells the end.
+    if (process.hProcess && process.dwProcessId && GetProcessId(process.hProcess) == process.dwProcessId)
+        WaitForSingleObject(process.hProcess, 60000);
+    CloseProcessHandles(process);
     for (int i = 0; i < 3000 && !FileExists(status); ++i) Sleep(20);
     const std::vector<unsigned char> code = ReadFileBytes(status);
     if (code.empty() || code[0] != '0') return false;

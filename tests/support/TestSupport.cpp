@@ -25,6 +25,13 @@ ScratchDir::~ScratchDir() {
     if (!path.empty()) RemoveTree(path);
 }
 
+void CloseProcessHandles(const PROCESS_INFORMATION& info) {
+    if (info.hThread && info.dwThreadId != 0 && GetThreadId(info.hThread) == info.dwThreadId)
+        CloseHandle(info.hThread);
+    if (info.hProcess && info.dwProcessId != 0 && GetProcessId(info.hProcess) == info.dwProcessId)
+        CloseHandle(info.hProcess);
+}
+
 bool FileExists(const std::string& path) {
     DWORD a = GetFileAttributesA(path.c_str());
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);

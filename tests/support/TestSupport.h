@@ -29,6 +29,13 @@ std::vector<unsigned char> ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 void RemoveTree(const std::string& path);
 
+// Closes what CreateProcess returned, each handle only when it names that very process
+// or thread. For a Unix program (Z:\bin\sh) Wine reports success with no process handle
+// and leaves stale stack bytes in hThread, which can be any handle we hold: closing it
+// once took the thread's desktop, and from then on SendInput and SetForegroundWindow
+// failed.
+void CloseProcessHandles(const PROCESS_INFORMATION& info);
+
 // Pixels as 0x00RRGGBB, rows top-down.
 struct Pixels {
     int width = 0;

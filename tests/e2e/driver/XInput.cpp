@@ -30,8 +30,7 @@ bool Xdotool(const std::string& arguments) {
         ADD_FAILURE() << "cannot start /bin/sh for xdotool " << arguments << " (error " << GetLastError() << ")";
         return false;
     }
-    if (info.hThread) CloseHandle(info.hThread);
-    if (info.hProcess) CloseHandle(info.hProcess);
+    gctest::CloseProcessHandles(info);
     DWORD start = GetTickCount();
     while (!gctest::FileExists(windowsMark)) {
         if (GetTickCount() - start > waitTimeout) {
