@@ -51,7 +51,6 @@ public:
     // False when the current directory and "\settings.ini" did not fit the path buffer.
     bool HasSettingsPath() const { return settingsPathFits; }
 
-    int GetAutoAction() const { return autoAction; }
     void SetFixedArea(int left, int top, int right, int bottom);
     bool ShowNormalTip();
     bool ShowErrorTip(const char* text);
