@@ -31,11 +31,11 @@ int CaptureController::WritePicture(HDC memoryDC, HBITMAP bitmap, unsigned int f
 bool CaptureController::FinishSave(bool written, const char* fileName) {
     if (!written) {
         LogSaveFailure(fileName);
-        grabber.Free();
+        grabber.Recycle();
         return false;
     }
     CountSavedPicture();
-    grabber.Free();
+    grabber.Recycle();
     return true;
 }
 

@@ -48,9 +48,31 @@ static RECT MenuBarOf(HWND window, POINT clientOrigin) {
     return RECT{};
 }
 
+// Whether a copy from the source fills every pixel of the rectangle: one from the
+// desktop's DC that stays within the desktop does; beyond it, or from another window's
+// DC (whose window may reach past the screen), pixels may be left as they were.
+static bool CopyFillsRectangle(HDC source, int x, int y, int width, int height) {
+    HWND desktop = GetDesktopWindow();
+    if (WindowFromDC(source) != desktop) return false;
+    RECT r = {};
+    if (!GetWindowRect(desktop, &r)) return false;
+    return x >= 0 && y >= 0 && width <= (r.right - r.left) - x && height <= (r.bottom - r.top) - y;
+}
+
 ScreenGrabber::ScreenGrabber()
     : memoryDC(nullptr), bitmap(nullptr), withCursor(true), margins(new (std::nothrow) CaptureMargins()),
-      error(0) {}
+      error(0), spareDC(nullptr), spare(nullptr), spareWidth(0), spareHeight(0), heldWidth(0), heldHeight(0) {}
+
+ScreenGrabber::~ScreenGrabber() {
+    DeleteSpare();
+}
+
+void ScreenGrabber::DeleteSpare() {
+    if (spareDC) DeleteDC(spareDC);
+    if (spare) DeleteObject(spare);
+    spareDC = nullptr;
+    spare = nullptr;
+}
 
 bool ScreenGrabber::Grab(int x, int y, int width, int height, HDC source) {
     HWND desktop = nullptr;
@@ -58,12 +80,22 @@ bool ScreenGrabber::Grab(int x, int y, int width, int height, HDC source) {
         desktop = GetDesktopWindow();
         source = GetWindowDC(desktop);
     }
+    // A capture still held is replaced by a bitmap of another handle, not overwritten.
     if (memoryDC || bitmap) Free();
 
-    // A bitmap compatible with the source keeps the screen's own pixel format.
-    SetLastError(0);
-    memoryDC = CreateCompatibleDC(source);
-    bitmap = memoryDC ? CreateCompatibleBitmap(source, width, height) : nullptr;
+    const bool reuse = spare && width == spareWidth && height == spareHeight;
+    if (reuse) {
+        memoryDC = spareDC;
+        bitmap = spare;
+        spareDC = nullptr;
+        spare = nullptr;
+    } else {
+        DeleteSpare();
+        // A bitmap compatible with the source keeps the screen's own pixel format.
+        SetLastError(0);
+        memoryDC = CreateCompatibleDC(source);
+        bitmap = memoryDC ? CreateCompatibleBitmap(source, width, height) : nullptr;
+    }
     if (!bitmap) {
         // A bitmap of a real size that GDI cannot make is one there is no memory for,
         // whatever GDI says (under Wine, "invalid parameter" past 2 GB).
@@ -74,7 +106,11 @@ bool ScreenGrabber::Grab(int x, int y, int width, int height, HDC source) {
         return false;
     }
     error = 0;
+    heldWidth = width;
+    heldHeight = height;
     HGDIOBJ previous = SelectObject(memoryDC, bitmap);
+    // What the copy leaves out (a source beyond the screen) is black, as in a new bitmap.
+    if (reuse && !CopyFillsRectangle(source, x, y, width, height)) PatBlt(memoryDC, 0, 0, width, height, BLACKNESS);
     BitBlt(memoryDC, 0, 0, width, height, source, x, y, kCaptureRop);
 
     if (withCursor) {
@@ -96,6 +132,22 @@ bool ScreenGrabber::Grab(int x, int y, int width, int height, HDC source) {
 void ScreenGrabber::Free() {
     if (memoryDC) DeleteDC(memoryDC);
     if (bitmap) DeleteObject(bitmap);
+    memoryDC = nullptr;
+    bitmap = nullptr;
+    DeleteSpare();
+}
+
+void ScreenGrabber::Recycle() {
+    if (memoryDC && bitmap) {
+        DeleteSpare();
+        spareDC = memoryDC;
+        spare = bitmap;
+        spareWidth = heldWidth;
+        spareHeight = heldHeight;
+    } else {
+        if (memoryDC) DeleteDC(memoryDC);
+        if (bitmap) DeleteObject(bitmap);
+    }
     memoryDC = nullptr;
     bitmap = nullptr;
 }

@@ -14,12 +14,20 @@ struct CaptureMargins {
 class ScreenGrabber {
 public:
     ScreenGrabber();
+    ~ScreenGrabber();
+    ScreenGrabber(const ScreenGrabber&) = delete;
+    ScreenGrabber& operator=(const ScreenGrabber&) = delete;
 
-    // Copies a rectangle of the source DC (none: the desktop window's DC) into a fresh
-    // memory bitmap, drawing the arrow cursor in when withCursor is set. False, the
-    // grabber empty and the reason in `error`, when the bitmap could not be made.
+    // Copies a rectangle of the source DC (none: the desktop window's DC) into a memory
+    // bitmap (black where the source gives nothing), drawing the arrow cursor in when
+    // withCursor is set. False, the grabber empty and the reason in `error`, when the
+    // bitmap could not be made.
     bool Grab(int x, int y, int width, int height, HDC source = nullptr);
+    // Deletes the capture, and the bitmap kept for the next one.
     void Free();
+    // Done with the capture: the grabber is empty, as after Free, but keeps the bitmap
+    // for the next capture of the same size.
+    void Recycle();
     void DrawCursor(int x, int y);
     HWND FindActiveMdiChild(RECT* rect, HWND frame = nullptr);
 
@@ -36,4 +44,16 @@ public:
     bool withCursor;
     CaptureMargins* margins;  // owned, lives as long as the grabber
     DWORD error;              // why the last Grab failed; 0 after a success
+
+private:
+    // The bitmap and DC of the capture last recycled, kept for the next capture of the
+    // same size: a new bitmap's pages are faulted in by the copy itself, some 4 ms for a
+    // 1920x1080 screen under Wine. Costs one bitmap (8 MB at 1920x1080) while idle.
+    HDC spareDC;
+    HBITMAP spare;
+    int spareWidth;
+    int spareHeight;
+    int heldWidth;
+    int heldHeight;
+    void DeleteSpare();
 };

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 BitmapPixels::~BitmapPixels() {
-    std::free(pixels);
+    if (!block) std::free(pixels);
 }
 
 bool BitmapPixels::Fetch(HBITMAP bitmap) {
@@ -17,8 +17,12 @@ bool BitmapPixels::Fetch(HBITMAP bitmap) {
         SetLastError(ERROR_ARITHMETIC_OVERFLOW);
         return false;
     }
-    std::free(pixels);
-    pixels = static_cast<uint32_t*>(allocate(size_t(count) * 4));
+    if (block) {
+        pixels = static_cast<uint32_t*>(block->Take(size_t(count) * 4, allocate));
+    } else {
+        std::free(pixels);
+        pixels = static_cast<uint32_t*>(allocate(size_t(count) * 4));
+    }
     if (!pixels) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;

@@ -8,7 +8,9 @@
 
 class BitmapPixels {
 public:
-    explicit BitmapPixels(AllocateFunction allocate) : allocate(allocate) {}
+    // With a block, the pixels are read into it and it keeps them; without, they have a
+    // block of their own.
+    explicit BitmapPixels(AllocateFunction allocate, KeptBlock* block = nullptr) : allocate(allocate), block(block) {}
     ~BitmapPixels();
     BitmapPixels(const BitmapPixels&) = delete;
     BitmapPixels& operator=(const BitmapPixels&) = delete;
@@ -26,4 +28,5 @@ public:
 
 private:
     AllocateFunction allocate;
+    KeptBlock* block;
 };

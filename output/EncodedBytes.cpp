@@ -37,3 +37,16 @@ void EncodedBytes::Adopt(unsigned char* block, size_t count) {
     data = block;
     size = capacity = count;
 }
+
+KeptBlock::~KeptBlock() {
+    std::free(data);
+}
+
+void* KeptBlock::Take(size_t bytes, AllocateFunction allocate) {
+    if (data && bytes <= capacity) return data;
+    std::free(data);
+    capacity = 0;
+    data = allocate(bytes ? bytes : 1);
+    if (data) capacity = bytes;
+    return data;
+}

@@ -31,3 +31,24 @@ private:
     size_t size = 0;
     size_t capacity = 0;
 };
+
+// A block kept from one save to the next: a picture that fits reuses it, so that its
+// pages are not faulted in afresh on every capture (an 8 MB block, the pixels of a
+// 1920x1080 screen, costs some 4 ms of first touches under Wine). It holds the largest
+// block asked for so far.
+class KeptBlock {
+public:
+    KeptBlock() = default;
+    ~KeptBlock();
+    KeptBlock(const KeptBlock&) = delete;
+    KeptBlock& operator=(const KeptBlock&) = delete;
+
+    // At least `bytes` bytes: the kept block when it is big enough, else a new one from
+    // `allocate` in its place (released with std::free). Null when out of memory; the old
+    // block is gone then.
+    void* Take(size_t bytes, AllocateFunction allocate);
+
+private:
+    void* data = nullptr;
+    size_t capacity = 0;
+};

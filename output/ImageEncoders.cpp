@@ -119,11 +119,14 @@ bool WriteFilePieces(const PictureDestination& to, const FilePiece* pieces, int 
 // Fetches the pixels first, so that a bitmap GDI cannot read never replaces a file;
 // any failure after the file was created removes it again. The last error is the
 // code of the call that failed.
-bool WriteBmpFile(const PictureDestination& to, BITMAPINFOHEADER* info, HBITMAP bitmap, HDC dc) {
+bool WriteBmpFile(const PictureDestination& to, BITMAPINFOHEADER* info, HBITMAP bitmap, HDC dc, KeptBlock* block) {
     const DWORD imageBytes = info->biSizeImage;
     const LONG height = info->biHeight;
-    void* pixels = GlobalAlloc(GMEM_FIXED, imageBytes ? imageBytes : 1);
-    if (!pixels) return false;
+    void* pixels = block->Take(imageBytes, std::malloc);
+    if (!pixels) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
 
     const BITMAPINFOHEADER requested = *info;
     SetLastError(ERROR_SUCCESS);
@@ -131,7 +134,6 @@ bool WriteBmpFile(const PictureDestination& to, BITMAPINFOHEADER* info, HBITMAP 
                          reinterpret_cast<BITMAPINFO*>(info), DIB_RGB_COLORS);
     if (rows != height) {
         DWORD code = GetLastError();
-        GlobalFree(pixels);
         SetLastError(code != ERROR_SUCCESS ? code : ERROR_INVALID_PARAMETER);
         return false;
     }
@@ -141,7 +143,6 @@ bool WriteBmpFile(const PictureDestination& to, BITMAPINFOHEADER* info, HBITMAP 
     if (info->biWidth != requested.biWidth || info->biHeight != requested.biHeight ||
         info->biBitCount != requested.biBitCount ||
         info->biCompression != requested.biCompression) {
-        GlobalFree(pixels);
         SetLastError(ERROR_INVALID_DATA);
         return false;
     }
@@ -164,11 +165,7 @@ bool WriteBmpFile(const PictureDestination& to, BITMAPINFOHEADER* info, HBITMAP 
 
     const FilePiece pieces[] = {
         {&fileHeader, kFileHeaderSize}, {info, headerBytes}, {pixels, info->biSizeImage}};
-    bool ok = WriteFilePieces(to, pieces, 3);
-    DWORD code = GetLastError();
-    GlobalFree(pixels);
-    SetLastError(code);
-    return ok;
+    return WriteFilePieces(to, pieces, 3);
 }
 
 bool CheckFile(HANDLE file) {
@@ -243,7 +240,7 @@ int ImageEncoders::WriteGif(HBITMAP bitmap, HANDLE file) {
 int ImageEncoders::Bmp(HDC dc, HBITMAP bitmap, const PictureDestination& to) {
     BITMAPINFOHEADER* info = MakeBitmapInfo(bitmap);
     if (!info) return 1;
-    bool ok = WriteBmpFile(to, info, bitmap, dc);
+    bool ok = WriteBmpFile(to, info, bitmap, dc, &kept);
     DWORD code = GetLastError();
     LocalFree(info);
     SetLastError(code);
@@ -251,7 +248,7 @@ int ImageEncoders::Bmp(HDC dc, HBITMAP bitmap, const PictureDestination& to) {
 }
 
 int ImageEncoders::Encoded(HBITMAP bitmap, const PictureDestination& to, Format format, int quality) {
-    BitmapPixels image(allocate);
+    BitmapPixels image(allocate, &kept);
     if (!image.Fetch(bitmap)) return 1;
     if (format == formatGif && (image.width > 0xFFFF || image.height > 0xFFFF)) {
         SetLastError(ERROR_INVALID_PARAMETER);  // beyond what GIF can describe
@@ -262,7 +259,7 @@ int ImageEncoders::Encoded(HBITMAP bitmap, const PictureDestination& to, Format 
     if (format == formatGif) {
         encoded = EncodeGif(image.pixels, image.width, image.height, &bytes);
     } else if (format == formatPng) {
-        encoded = EncodePng(image.pixels, image.width, image.height, &bytes);
+        encoded = EncodePng(image.pixels, image.width, image.height, &bytes, &pngRows);
     } else {
         unsigned char* rgb = image.ToRgb();
         if (rgb) encoded = EncodeJpeg(rgb, image.width, image.height, quality, &bytes);

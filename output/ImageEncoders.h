@@ -36,4 +36,10 @@ private:
     enum Format { formatPng, formatJpeg, formatGif };
     int Bmp(HDC dc, HBITMAP bitmap, const PictureDestination& to);
     int Encoded(HBITMAP bitmap, const PictureDestination& to, Format format, int quality);
+
+    // The pixels of the last save, kept for the next one (as many bytes as the largest
+    // picture's pixels at 32 bits, 8 MB for 1920x1080), and the PNG writer's filtered rows
+    // (3 bytes a pixel, 6 MB).
+    KeptBlock kept;
+    KeptBlock pngRows;
 };

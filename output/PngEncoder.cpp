@@ -294,7 +294,7 @@ int Processors() {
 
 }  // namespace
 
-bool EncodePng(const uint32_t* pixels, int width, int height, EncodedBytes* out) {
+bool EncodePng(const uint32_t* pixels, int width, int height, EncodedBytes* out, KeptBlock* rows) {
     const AllocateFunction allocate = out->Allocator();
     const size_t rowBytes = 1 + 3 * size_t(width);
     int count = Processors();
@@ -302,7 +302,8 @@ bool EncodePng(const uint32_t* pixels, int width, int height, EncodedBytes* out)
     if (count > height / minBandRows) count = height / minBandRows;
     if (count < 1) count = 1;
 
-    auto* filtered = static_cast<unsigned char*>(allocate(rowBytes * size_t(height)));
+    const size_t filteredBytes = rowBytes * size_t(height);
+    auto* filtered = static_cast<unsigned char*>(rows ? rows->Take(filteredBytes, allocate) : allocate(filteredBytes));
     Band bands[maxBands] = {};
     bool ok = filtered != nullptr;
     const int bandRows = (height + count - 1) / count;
@@ -339,6 +340,6 @@ bool EncodePng(const uint32_t* pixels, int width, int height, EncodedBytes* out)
         std::free(bands[i].output[1]);
         std::free(bands[i].screenMemory);
     }
-    std::free(filtered);
+    if (!rows) std::free(filtered);
     return ok;
 }

@@ -511,6 +511,39 @@ TEST(SavePng, IsPixelExactAsRgbWithoutAlpha) {
     }
 }
 
+// One writer object saves picture after picture, as the program does, reusing its
+// memory: each file holds its own picture, whatever size and content came before, in
+// every format.
+TEST(AllWriters, EachPictureOfASeriesIsExact) {
+    ScratchDir dir("gc-series");
+    const struct {
+        int width, height;
+        uint32_t (*colour)(int, int);
+    } series[] = {
+        {640, 480, [](int x, int y) { return (x / 16 + y / 12) % 5 ? 0xECE9D8u : 0x0A246Au; }},
+        {33, 7, [](int x, int y) { return (x + y) % 2 ? 0x316AC5u : 0xFFFFFFu; }},
+        {641, 481, [](int x, int y) { return (x / 10 + y / 10) % 3 ? 0x000080u : 0xD4D0C8u; }},
+        {640, 480, [](int x, int y) { return x < 320 ? 0xFF0000u : y < 240 ? 0x00FF00u : 0x0000FFu; }},
+    };
+    ImageEncoders encoders;
+    for (const auto& s : series) {
+        HBITMAP bitmap = PaintedBitmap(s.width, s.height, s.colour);
+        const std::string label = std::to_string(s.width) + "x" + std::to_string(s.height);
+        for (const char* format : {"png", "gif", "bmp"}) {
+            SCOPED_TRACE(label + " " + format);
+            const std::string name = dir / (std::string("series.") + format);
+            MemoryDC memory;
+            const int result = format[0] == 'p' ? encoders.SavePng(bitmap, name.c_str())
+                               : format[0] == 'g' ? encoders.SaveGif(bitmap, name.c_str())
+                                                  : encoders.SaveBmp(memory.dc, bitmap, name.c_str());
+            ASSERT_EQ(result, 0) << GetLastError();
+            EXPECT_EQ(ImageMagickDifference(name, bitmap), "");
+            DeleteFileA(name.c_str());
+        }
+        DeleteObject(bitmap);
+    }
+}
+
 // A desktop as users capture it: panels, frames and lines of text drawn by GDI in two
 // fonts, the same glyphs again and again, antialiased where the font is.
 TEST(SavePng, WindowsAndTextArePixelExact) {

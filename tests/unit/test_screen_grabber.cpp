@@ -637,6 +637,46 @@ TEST_F(GrabberTest, SecondCaptureReplacesTheFirst) {
     EXPECT_EQ("", CaptureVersusScreen({100, 100, 130, 120}));
 }
 
+// A recycled capture leaves its bitmap for the next capture of the same size, which
+// must show what a new bitmap shows: the screen, and beyond the screen's edge what a new
+// bitmap gets there, not the pixels of the capture before.
+TEST_F(GrabberTest, ACaptureAfterARecycledOneIsWhatANewBitmapGives) {
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    // A pattern (never black) up to the screen's right edge and past it.
+    TestWindow window(CreatePatternWindow(screenWidth - 200, 200, 300, 200));
+    BringToFront(window.Get());
+    const RECT onScreen = {screenWidth - 160, 240, screenWidth - 80, 300};
+    const RECT pastEdge = {screenWidth - 40, 240, screenWidth + 40, 300};
+
+    ScreenGrabber fresh;
+    fresh.withCursor = false;
+    ASSERT_TRUE(fresh.CaptureRect(pastEdge.left, pastEdge.top, 80, 60));
+    const Pixels expected = BitmapPixels(fresh.bitmap);
+    fresh.Free();
+
+    ASSERT_TRUE(grabber.CaptureRect(onScreen.left, onScreen.top, 80, 60));
+    EXPECT_EQ("", CaptureVersusScreen(onScreen));
+    grabber.Recycle();
+    EXPECT_EQ(grabber.memoryDC, nullptr);
+    EXPECT_EQ(grabber.bitmap, nullptr);
+    ASSERT_TRUE(grabber.CaptureRect(pastEdge.left, pastEdge.top, 80, 60));
+    EXPECT_EQ("", ComparePixels(expected, BitmapPixels(grabber.bitmap))) << "past the right edge";
+    grabber.Recycle();
+    ASSERT_TRUE(grabber.CaptureRect(onScreen.left, onScreen.top, 80, 60));
+    EXPECT_EQ("", CaptureVersusScreen(onScreen));
+    grabber.Recycle();
+
+    // The whole desktop twice, the window moved in between.
+    RECT desktop = WindowRectOf(GetDesktopWindow());
+    ASSERT_TRUE(grabber.CaptureDesktop());
+    EXPECT_EQ("", CaptureVersusScreen(desktop));
+    grabber.Recycle();
+    SetWindowPos(window.Get(), nullptr, 100, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    PumpMessagesFor(300);
+    ASSERT_TRUE(grabber.CaptureDesktop());
+    EXPECT_EQ("", CaptureVersusScreen(desktop)) << "after the window moved";
+}
+
 TEST_F(GrabberTest, BitmapIsNotSelectedBetweenCaptures) {
     ASSERT_TRUE(grabber.CaptureRect(10, 20, 40, 30));
     ASSERT_NE(grabber.memoryDC, nullptr);
