@@ -50,6 +50,18 @@ RECT RectOf(HWND window) {
                                          << "," << r.bottom << " " << covering;
 }
 
+// Under Wine a pointer move can be lost or undone while windows come and go: the move is
+// repeated until the platform reports the pointer there.
+void MovePointerTo(int x, int y) {
+    for (int i = 0; i < 40; ++i) {
+        SetCursorPos(x, y);
+        gctest::PumpMessagesFor(25);
+        POINT p = {};
+        if (GetCursorPos(&p) && p.x == x && p.y == y) return;
+    }
+    ADD_FAILURE() << "the pointer does not stay at " << x << "," << y;
+}
+
 HWND ShowWindowAt(int x, int y) {
     HWND w = CreateWindowExA(WS_EX_TOPMOST, "Static", "", WS_POPUP | WS_VISIBLE | WS_BORDER, x, y, 200, 150, nullptr,
                              nullptr, GetModuleHandleA(nullptr), nullptr);
@@ -61,13 +73,13 @@ TEST(WindowPicker, FramesTheWindowUnderThePointerAndTheStopNamesTheLastOne) {
     HWND first = ShowWindowAt(100, 100);
     HWND second = ShowWindowAt(400, 100);
     ASSERT_TRUE(first && second);
-    SetCursorPos(150, 150);
+    MovePointerTo(150, 150);
 
     WindowPicker picker;
     ASSERT_TRUE(picker.Start());
     EXPECT_TRUE(picker.IsActive());
     EXPECT_TRUE(FramedAround(RectOf(first)));
-    SetCursorPos(450, 150);
+    MovePointerTo(450, 150);
     EXPECT_TRUE(FramedAround(RectOf(second)));
     // The frames are never what the pointer finds: the point lies on them.
     for (HWND strip : FrameStrips()) EXPECT_NE(strip, WindowFromPoint(POINT{398, 150}));
@@ -78,7 +90,7 @@ TEST(WindowPicker, FramesTheWindowUnderThePointerAndTheStopNamesTheLastOne) {
     EXPECT_EQ(nullptr, picker.Stop()) << "a stopped picker names no window";
 
     // A second run starts afresh.
-    SetCursorPos(150, 150);
+    MovePointerTo(150, 150);
     ASSERT_TRUE(picker.Start());
     EXPECT_TRUE(FramedAround(RectOf(first)));
     EXPECT_EQ(first, picker.Stop());
