@@ -31,16 +31,6 @@ struct Setting {
 };
 using Settings = std::vector<Setting>;
 
-// How the program's process names a folder that it was started in as its current
-// directory.
-std::string AsCurrentDirectory(const std::string& folder) {
-    char saved[MAX_PATH] = {}, named[MAX_PATH] = {};
-    GetCurrentDirectoryA(MAX_PATH, saved);
-    if (SetCurrentDirectoryA(folder.c_str())) GetCurrentDirectoryA(MAX_PATH, named);
-    SetCurrentDirectoryA(saved);
-    return named;
-}
-
 // Every key in the order of the file that a start without one writes, with the values
 // written then; an empty template stands for the current directory and a backslash.
 Settings Defaults(const std::string& folder) {

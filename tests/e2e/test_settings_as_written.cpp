@@ -38,15 +38,6 @@ std::vector<std::string> LinesOf(const std::string& text) {
     return lines;
 }
 
-// How the program's process names a folder it was started in.
-std::string AsCurrentDirectory(const std::string& folder) {
-    char saved[MAX_PATH] = {}, named[MAX_PATH] = {};
-    GetCurrentDirectoryA(MAX_PATH, saved);
-    if (SetCurrentDirectoryA(folder.c_str())) GetCurrentDirectoryA(MAX_PATH, named);
-    SetCurrentDirectoryA(saved);
-    return named;
-}
-
 // The program's texts are CP1251; an editor saving UTF-8 writes these bytes instead.
 std::string Utf8Of(const std::string& codePage) {
     std::wstring wide(codePage.size(), L'\0');

@@ -327,6 +327,14 @@ std::string ShowLineBreaks(const std::string& text) {
     return shown;
 }
 
+std::string AsCurrentDirectory(const std::string& folder) {
+    char saved[MAX_PATH] = {}, named[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, saved);
+    if (SetCurrentDirectoryA(folder.c_str())) GetCurrentDirectoryA(MAX_PATH, named);
+    SetCurrentDirectoryA(saved);
+    return named;
+}
+
 namespace {
 const char runKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char runValueName[] = "Glintcatcher v3.1";

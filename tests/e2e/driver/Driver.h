@@ -156,6 +156,9 @@ std::vector<std::string> FilesEndingWith(const std::string& folder, const std::s
 bool ClipboardPixels(gctest::Pixels* out);
 // A text's line breaks made visible, for a failure message about a file's lines.
 std::string ShowLineBreaks(const std::string& text);
+// How a process started in folder names its current directory (the platform's form of
+// the path, as the program writes it into settings.ini).
+std::string AsCurrentDirectory(const std::string& folder);
 
 // The program's value under HKEY_LOCAL_MACHINE's Run key, or "(none)"; and its removal.
 std::string AutorunValue();
