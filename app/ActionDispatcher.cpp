@@ -46,7 +46,8 @@ void CaptureController::RunAction(unsigned int action, UINT hotkeyModifiers) {
         ToggleWindowPicker(hotkeyModifiers);
         break;
     case actionSelectArea:
-        SelectAndCapture(hotkeyModifiers);
+        // A request without a hotkey here is the tray's; a tick's comes through RunAutoCaptureTick.
+        SelectAndCapture(hotkeyModifiers, hotkeyModifiers == notFromHotkey);
         break;
     case actionStartAuto:
         // 0 would capture as fast as the disk takes it; a negative or huge period is

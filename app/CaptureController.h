@@ -69,7 +69,9 @@ public:
 
     // Interactive captures: the area-selection overlay and the window picker
     // How the overlay ended (overlayDone, overlayCancelled, ...).
-    INT_PTR SelectAndCapture(UINT hotkeyModifiers = notFromHotkey);
+    // afterTrayMenu: the request came from the tray, whose menu and tip may still stand on
+    // the screen; the overlay waits until they are gone before it freezes the screen.
+    INT_PTR SelectAndCapture(UINT hotkeyModifiers = notFromHotkey, bool afterTrayMenu = false);
     // The overlay for the settings dialog's "+" button: a release stores the dragged
     // rectangle as the fixed area, nothing is captured. Returns the rectangle as it
     // stood when the overlay closed, however it closed.

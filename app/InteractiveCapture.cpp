@@ -80,10 +80,10 @@ INT_PTR RunOverlay(CaptureController* opener, bool forSettings) {
 
 }  // namespace
 
-INT_PTR CaptureController::SelectAndCapture(UINT hotkeyModifiers) {
+INT_PTR CaptureController::SelectAndCapture(UINT hotkeyModifiers, bool afterTrayMenu) {
     if (AreaOverlayOpen()) return overlayNotOpened;
     const RECT kept = selectionRect;
-    if (hotkeyModifiers == notFromHotkey) ClearTrayPopups();
+    if (afterTrayMenu) ClearTrayPopups();
     // Esc and "Отмена" cancel; a click without a drag selects nothing.
     const INT_PTR end = RunOverlay(this, false);
     if (end == overlayDone && HasArea(selectionRect)) {
