@@ -12,6 +12,8 @@
 // default filters and level) and by zopflipng at its most thorough, and the sizes are
 // set beside those.
 #include "capture/ScreenGrabber.h"
+#include "capture/ScreenGrabber.h"
+#include "output/BandWorkers.h"
 #include "output/BitmapPixels.h"
 #include "output/ImageEncoders.h"
 #include "output/PngEncoder.h"
@@ -392,11 +394,20 @@ void MeasureRawSteps(const std::string& base) {
     HDC memory = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
 
-    Report("BitBlt of the desktop", [&] {
+    Report("BitBlt of the desktop, one call", [&] {
         HGDIOBJ old = SelectObject(memory, bitmap);
         BitBlt(memory, 0, 0, w, h, screen, 0, 0, SRCCOPY | CAPTUREBLT);
         SelectObject(memory, old);
     });
+    // The program's own copy: the desktop in strips of rows, into the bitmap kept from
+    // the capture before.
+    ScreenGrabber grabber;
+    grabber.withCursor = false;
+    Report("the grabber's copy, in strips", [&] {
+        grabber.CaptureDesktop();
+        grabber.Recycle();
+    });
+    grabber.Free();
     // The same copy into a 32-bit DIB section, whose pixels could be read in place.
     BITMAPINFO sectionInfo = {};
     sectionInfo.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -431,9 +442,10 @@ void MeasureRawSteps(const std::string& base) {
     BitmapPixels fetched(std::malloc);
     Report("pixels fetched for the encoders", [&] { fetched.Fetch(bitmap); });
     size_t pngBytes = 0;
+    BandWorkers workers;
     Report("PNG encoding alone, in memory", [&] {
         EncodedBytes bytes(std::malloc);
-        EncodePng(fetched.pixels, fetched.width, fetched.height, &bytes);
+        EncodePng(fetched.pixels, fetched.width, fetched.height, &bytes, nullptr, &workers);
         pngBytes = bytes.Size();
     });
     std::printf("  %-32s %zu bytes\n", "", pngBytes);

@@ -6,6 +6,13 @@
 
 // Copy raster operation of every capture: CAPTUREBLT takes layered windows in as well.
 static const DWORD kCaptureRop = SRCCOPY | CAPTUREBLT;  // 0x40CC0020
+// Pixels copied by one BitBlt, by default: 546 rows of a 1920-pixel screen, 4 MB at 32 bits. Under
+// Wine, in the program just after a hotkey, a 1920x1080 screen took 11-14 ms in one copy,
+// 7-10 ms in two strips and 13-14 ms in eight (the cost of a call grows there); copied
+// again and again without a pause, 12-20 ms in one and 3-7 ms in strips. On Windows one
+// call more costs next to nothing.
+static const int kStripPixels = 1 << 20;
+
 // How long another program may take to name its active MDI child.
 static const UINT kMdiQueryTimeout = 1000;  // ms
 
@@ -48,6 +55,20 @@ static RECT MenuBarOf(HWND window, POINT clientOrigin) {
     return RECT{};
 }
 
+// The rectangle of the source copied to the target's (0, 0), a strip of rows at a time.
+// A rectangle that is empty or inverted goes to the platform as given, in one call.
+static void CopyInStrips(HDC target, HDC source, int x, int y, int width, int height, int stripPixels) {
+    const int rows = width > 0 && width <= stripPixels ? stripPixels / width : 1;
+    if (width <= 0 || height <= rows) {
+        BitBlt(target, 0, 0, width, height, source, x, y, kCaptureRop);
+        return;
+    }
+    for (int top = 0; top < height; top += rows) {
+        const int count = height - top < rows ? height - top : rows;
+        BitBlt(target, 0, top, width, count, source, x, y + top, kCaptureRop);
+    }
+}
+
 // Whether a copy from the source fills every pixel of the rectangle: one from the
 // desktop's DC that stays within the desktop does; beyond it, or from another window's
 // DC (whose window may reach past the screen), pixels may be left as they were.
@@ -61,7 +82,8 @@ static bool CopyFillsRectangle(HDC source, int x, int y, int width, int height) 
 
 ScreenGrabber::ScreenGrabber()
     : memoryDC(nullptr), bitmap(nullptr), withCursor(true), margins(new (std::nothrow) CaptureMargins()),
-      error(0), spareDC(nullptr), spare(nullptr), spareWidth(0), spareHeight(0), heldWidth(0), heldHeight(0) {}
+      error(0), stripPixels(kStripPixels), spareDC(nullptr), spare(nullptr), spareWidth(0), spareHeight(0),
+      heldWidth(0), heldHeight(0) {}
 
 ScreenGrabber::~ScreenGrabber() {
     DeleteSpare();
@@ -111,7 +133,7 @@ bool ScreenGrabber::Grab(int x, int y, int width, int height, HDC source) {
     HGDIOBJ previous = SelectObject(memoryDC, bitmap);
     // What the copy leaves out (a source beyond the screen) is black, as in a new bitmap.
     if (reuse && !CopyFillsRectangle(source, x, y, width, height)) PatBlt(memoryDC, 0, 0, width, height, BLACKNESS);
-    BitBlt(memoryDC, 0, 0, width, height, source, x, y, kCaptureRop);
+    CopyInStrips(memoryDC, source, x, y, width, height, stripPixels);
 
     if (withCursor) {
         // The DC origin is the screen position of the source's (0, 0): the window's

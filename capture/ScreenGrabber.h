@@ -44,6 +44,7 @@ public:
     bool withCursor;
     CaptureMargins* margins;  // owned, lives as long as the grabber
     DWORD error;              // why the last Grab failed; 0 after a success
+    int stripPixels;          // at most this many pixels a copy; a capture takes strips of rows
 
 private:
     // The bitmap and DC of the capture last recycled, kept for the next capture of the

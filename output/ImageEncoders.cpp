@@ -259,7 +259,7 @@ int ImageEncoders::Encoded(HBITMAP bitmap, const PictureDestination& to, Format 
     if (format == formatGif) {
         encoded = EncodeGif(image.pixels, image.width, image.height, &bytes);
     } else if (format == formatPng) {
-        encoded = EncodePng(image.pixels, image.width, image.height, &bytes, &pngRows);
+        encoded = EncodePng(image.pixels, image.width, image.height, &bytes, &pngRows, &pngWorkers);
     } else {
         unsigned char* rgb = image.ToRgb();
         if (rgb) encoded = EncodeJpeg(rgb, image.width, image.height, quality, &bytes);

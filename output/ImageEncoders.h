@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 
+#include "output/BandWorkers.h"
 #include "output/EncodedBytes.h"
 
 struct PictureDestination;
@@ -42,4 +43,5 @@ private:
     // (3 bytes a pixel, 6 MB).
     KeptBlock kept;
     KeptBlock pngRows;
+    BandWorkers pngWorkers;
 };

@@ -1,16 +1,18 @@
 #include "output/PngEncoder.h"
 
+#include "output/BandWorkers.h"
 #include "output/ScreenDeflate.h"
 
 #include <windows.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-const int maxBands = 8;
+const int maxBands = BandWorkers::maxThreads + 1;
 const int minBandRows = 16;
 const int fullLevel = 6;
 const int pixelBytes = 3;
@@ -151,61 +153,38 @@ struct Band {
     }
 
     // Filters the band, then deflates it once the bands before it, whose rows its
-    // window may reach back into, are filtered too.
-    HANDLE filteredEvent;
-    const HANDLE* earlierEvents;
-    int earlierCount;
+    // window may reach back into, are filtered too. The wait is short (all bands start
+    // together and filter in well under a millisecond) and is spent yielding.
+    std::atomic<bool>* filteredFlags;  // one per band, in band order
+    int index;
 
     void Run() {
         Filter();
-        SetEvent(filteredEvent);
-        if (earlierCount) WaitForMultipleObjects(DWORD(earlierCount), earlierEvents, TRUE, INFINITE);
+        filteredFlags[index].store(true, std::memory_order_release);
+        for (int i = 0; i < index; ++i) {
+            while (!filteredFlags[i].load(std::memory_order_acquire)) SwitchToThread();
+        }
         Deflate();
     }
 
-    static DWORD WINAPI Thread(void* self) {
-        static_cast<Band*>(self)->Run();
-        return 0;
-    }
+    static void Task(void* self) { static_cast<Band*>(self)->Run(); }
 };
 
-// Runs every band, each on a thread of its own where one can be had: one thread per band
-// from filter to deflate, the first band on this one. The bands left without a thread run
-// here after the first, before any thread is waited for; without events, all of it runs
-// here in order.
-void RunBands(Band* bands, int count) {
-    HANDLE events[maxBands] = {};
-    bool signalled = true;
+// Runs every band: with workers, the first on this thread and the others beside it;
+// without, all of them here in order.
+void RunBands(Band* bands, int count, BandWorkers* workers) {
+    std::atomic<bool> filtered[maxBands];
+    void* arguments[maxBands];
     for (int i = 0; i < count; ++i) {
-        events[i] = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        signalled = signalled && events[i];
+        filtered[i].store(false, std::memory_order_relaxed);
+        bands[i].filteredFlags = filtered;
+        bands[i].index = i;
+        arguments[i] = &bands[i];
     }
-    if (!signalled) {
-        for (int i = 0; i < count; ++i) bands[i].Filter();
-        for (int i = 0; i < count; ++i) bands[i].Deflate();
+    if (workers) {
+        workers->Run(Band::Task, arguments, count);
     } else {
-        for (int i = 0; i < count; ++i) {
-            bands[i].filteredEvent = events[i];
-            bands[i].earlierEvents = events;
-            bands[i].earlierCount = i;
-        }
-        // The first band's rows first, which the second band's window needs at once.
-        bands[0].Filter();
-        SetEvent(events[0]);
-        HANDLE threads[maxBands] = {};
-        for (int i = 1; i < count; ++i) threads[i] = CreateThread(nullptr, 0, Band::Thread, &bands[i], 0, nullptr);
-        bands[0].Deflate();
-        for (int i = 1; i < count; ++i) {
-            if (!threads[i]) bands[i].Run();
-        }
-        for (int i = 1; i < count; ++i) {
-            if (!threads[i]) continue;
-            WaitForSingleObject(threads[i], INFINITE);
-            CloseHandle(threads[i]);
-        }
-    }
-    for (int i = 0; i < count; ++i) {
-        if (events[i]) CloseHandle(events[i]);
+        for (int i = 0; i < count; ++i) bands[i].Run();
     }
 }
 
@@ -294,10 +273,11 @@ int Processors() {
 
 }  // namespace
 
-bool EncodePng(const uint32_t* pixels, int width, int height, EncodedBytes* out, KeptBlock* rows) {
+bool EncodePng(const uint32_t* pixels, int width, int height, EncodedBytes* out, KeptBlock* rows,
+               BandWorkers* workers) {
     const AllocateFunction allocate = out->Allocator();
     const size_t rowBytes = 1 + 3 * size_t(width);
-    int count = Processors();
+    int count = workers ? Processors() : 1;
     if (count > maxBands) count = maxBands;
     if (count > height / minBandRows) count = height / minBandRows;
     if (count < 1) count = 1;
@@ -329,7 +309,7 @@ bool EncodePng(const uint32_t* pixels, int width, int height, EncodedBytes* out,
         ok = b.streamReady && b.output[0] && b.output[1] && b.screenMemory;
     }
     if (ok) {
-        RunBands(bands, count);
+        RunBands(bands, count, workers);
         for (int i = 0; i < count; ++i) ok = ok && bands[i].ok;
     }
     if (ok) ok = Assemble(bands, count, width, height, out);

@@ -496,6 +496,25 @@ TEST_F(GrabberTest, CaptureRectTakesTheGivenScreenRectangle) {
     EXPECT_EQ("", CaptureVersusScreen(r));
 }
 
+// A capture is copied in strips of rows: every strip from its own rows of the source,
+// whether the source is the screen or the window's own DC with an offset, the last one
+// shorter.
+TEST_F(GrabberTest, ACaptureIsWholeAcrossItsStrips) {
+    grabber.stripPixels = 960 * 97;
+    TestWindow window(CreatePatternWindow(20, 10, 960, 700));
+    BringToFront(window.Get());
+    ASSERT_EQ(GetForegroundWindow(), window.Get());
+    const RECT w = WindowRectOf(window.Get());
+
+    *grabber.margins = {7, -3, 11, -2};
+    ASSERT_TRUE(grabber.CaptureActiveWindow());
+    EXPECT_EQ("", CaptureVersusScreen({w.left + 11, w.top + 7, w.right - 2, w.bottom - 3})) << "window DC";
+
+    const RECT r = {w.left + 5, w.top + 3, w.left + 5 + 900, w.top + 3 + 690};
+    ASSERT_TRUE(grabber.CaptureRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+    EXPECT_EQ("", CaptureVersusScreen(r)) << "screen";
+}
+
 // ---------------------------------------------------------------------------------------
 // The cursor
 

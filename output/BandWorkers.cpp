@@ -1,0 +1,61 @@
+#include "output/BandWorkers.h"
+
+BandWorkers::~BandWorkers() {
+    for (int i = 0; i < made; ++i) {
+        Worker& w = workers[i];
+        w.task = nullptr;
+        SetEvent(w.go);
+        WaitForSingleObject(w.thread, INFINITE);
+        CloseHandle(w.thread);
+        CloseHandle(w.go);
+        CloseHandle(w.done);
+    }
+}
+
+DWORD WINAPI BandWorkers::Loop(void* worker) {
+    Worker& w = *static_cast<Worker*>(worker);
+    for (;;) {
+        if (WaitForSingleObject(w.go, INFINITE) != WAIT_OBJECT_0 || !w.task) return 0;
+        w.task(w.argument);
+        SetEvent(w.done);
+    }
+}
+
+bool BandWorkers::Ready(int i) {
+    if (i < made) return true;
+    // Threads are made in order: one that could not be made is not tried again this time.
+    if (i > made) return false;
+    Worker& w = workers[i];
+    w.go = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    w.done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    w.thread = w.go && w.done ? CreateThread(nullptr, 0, Loop, &w, 0, nullptr) : nullptr;
+    if (!w.thread) {
+        if (w.go) CloseHandle(w.go);
+        if (w.done) CloseHandle(w.done);
+        w = Worker{};
+        return false;
+    }
+    ++made;
+    return true;
+}
+
+void BandWorkers::Run(Task task, void* const* arguments, int count) {
+    if (count < 1) return;
+    HANDLE done[maxThreads];
+    int started = 0;
+    bool onThread[maxThreads + 1] = {};
+    for (int i = 1; i < count && i <= maxThreads; ++i) {
+        if (!Ready(i - 1)) break;
+        Worker& w = workers[i - 1];
+        w.task = task;
+        w.argument = arguments[i];
+        SetEvent(w.go);
+        done[started++] = w.done;
+        onThread[i] = true;
+    }
+    task(arguments[0]);
+    for (int i = 1; i < count; ++i) {
+        if (i > maxThreads || !onThread[i]) task(arguments[i]);
+    }
+    if (started) WaitForMultipleObjects(DWORD(started), done, TRUE, INFINITE);
+}
