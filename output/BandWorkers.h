@@ -8,7 +8,7 @@
 class BandWorkers {
 public:
     using Task = void (*)(void* argument);
-    static const int maxThreads = 7;
+    static constexpr int maxThreads = 7;
 
     BandWorkers() = default;
     // Ends the threads and waits for them.
