@@ -23,8 +23,7 @@ DWORD WINAPI BandWorkers::Loop(void* worker) {
 
 bool BandWorkers::Ready(int i) {
     if (i < made) return true;
-    // Threads are made in order: one that could not be made is not tried again this time.
-    if (i > made) return false;
+    // Threads are made in order, so i == made here.
     Worker& w = workers[i];
     w.go = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     w.done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
@@ -41,21 +40,17 @@ bool BandWorkers::Ready(int i) {
 
 void BandWorkers::Run(Task task, void* const* arguments, int count) {
     if (count < 1) return;
+    // Tasks 1 to `started` go to the threads, the rest stay here.
     HANDLE done[maxThreads];
     int started = 0;
-    bool onThread[maxThreads + 1] = {};
-    for (int i = 1; i < count && i <= maxThreads; ++i) {
-        if (!Ready(i - 1)) break;
-        Worker& w = workers[i - 1];
+    while (started + 1 < count && started < maxThreads && Ready(started)) {
+        Worker& w = workers[started];
         w.task = task;
-        w.argument = arguments[i];
+        w.argument = arguments[started + 1];
         SetEvent(w.go);
         done[started++] = w.done;
-        onThread[i] = true;
     }
     task(arguments[0]);
-    for (int i = 1; i < count; ++i) {
-        if (i > maxThreads || !onThread[i]) task(arguments[i]);
-    }
+    for (int i = started + 1; i < count; ++i) task(arguments[i]);
     if (started) WaitForMultipleObjects(DWORD(started), done, TRUE, INFINITE);
 }

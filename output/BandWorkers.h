@@ -31,7 +31,7 @@ private:
         void* argument;
     };
     static DWORD WINAPI Loop(void* worker);
-    // Whether worker i is running, starting it now if need be.
+    // Whether worker i is running, starting it now if need be; the ones below it are.
     bool Ready(int i);
 
     Worker workers[maxThreads] = {};
