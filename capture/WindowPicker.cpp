@@ -176,10 +176,6 @@ LRESULT CALLBACK WindowPicker::FrameProc(HWND frame, UINT message, WPARAM wParam
     }
 }
 
-bool WindowPicker::IsOwnWindow(HWND window) const {
-    return window == owner || IsSkipped(window, strips, stripCount);
-}
-
 void WindowPicker::ShowFrames() {
     RECT at[stripCount];
     StripRects(pickerFrameRect, at);
@@ -202,8 +198,9 @@ void WindowPicker::Track() {
         PumpMessages();
         POINT p = {};
         GetCursorPos(&p);
+        // The strips are looked through; their owner is never shown.
         HWND under = WindowUnderPoint(p, strips, stripCount);
-        if (under != last && !IsOwnWindow(under)) {
+        if (under != last) {
             last = under;
             pickedWindow = under;
             RECT r = {};

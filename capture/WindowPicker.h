@@ -31,7 +31,6 @@ private:
     static DWORD WINAPI PickerThreadProc(LPVOID picker);
     static LRESULT CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam);
     void Track();
-    bool IsOwnWindow(HWND window) const;
     void ShowFrames();
 
     HANDLE thread;
