@@ -280,17 +280,18 @@ bool CaptureController::HeldByLowerSlot(int slot) const {
     return false;
 }
 
-void CaptureController::OpenInShell(const char* target) {
+namespace {
+
+// "open" for a file or folder, in a normal window, with no message box of the shell's.
+SHELLEXECUTEINFOA OpenRequest(const char* target, ULONG moreFlags) {
     SHELLEXECUTEINFOA request = {};
     request.cbSize = sizeof request;
-    request.fMask = SEE_MASK_FLAG_NO_UI;
+    request.fMask = SEE_MASK_FLAG_NO_UI | moreFlags;
     request.lpVerb = apptexts::shellOpen;
     request.lpFile = target;
     request.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExA(&request)) LogError(target, -1);
+    return request;
 }
-
-namespace {
 
 // How long a launcher has to fail before the guide counts as shown. A browser that
 // stays open, or hands the page on and ends well, is success.
@@ -325,6 +326,11 @@ bool LauncherSucceeded(HANDLE launcher) {
 
 }  // namespace
 
+void CaptureController::OpenInShell(const char* target) {
+    SHELLEXECUTEINFOA request = OpenRequest(target, 0);
+    if (!ShellExecuteExA(&request)) LogError(target, -1);
+}
+
 void CaptureController::OpenOutputFolder() {
     char folder[MAX_PATH];
     bool exists = savePath.NextFolder(folder);
@@ -342,12 +348,7 @@ void CaptureController::OpenGuide() {
     if (opening) return;
     const std::string guide = CompanionFile(apptexts::guideFileName);
     const std::string notShown = apptexts::guideNotShown + guide;
-    SHELLEXECUTEINFOA request = {};
-    request.cbSize = sizeof request;
-    request.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOCLOSEPROCESS;
-    request.lpVerb = apptexts::shellOpen;
-    request.lpFile = guide.c_str();
-    request.nShow = SW_SHOWNORMAL;
+    SHELLEXECUTEINFOA request = OpenRequest(guide.c_str(), SEE_MASK_NOCLOSEPROCESS);
     if (!ShellExecuteExA(&request)) {
         LogError(notShown.c_str(), -1);
         return;
