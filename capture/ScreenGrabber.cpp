@@ -6,11 +6,11 @@
 
 // Copy raster operation of every capture: CAPTUREBLT takes layered windows in as well.
 static const DWORD kCaptureRop = SRCCOPY | CAPTUREBLT;  // 0x40CC0020
-// Pixels copied by one BitBlt, by default: 546 rows of a 1920-pixel screen, 4 MB at 32 bits. Under
-// Wine, in the program just after a hotkey, a 1920x1080 screen took 11-14 ms in one copy,
-// 7-10 ms in two strips and 13-14 ms in eight (the cost of a call grows there); copied
-// again and again without a pause, 12-20 ms in one and 3-7 ms in strips. On Windows one
-// call more costs next to nothing.
+// Pixels copied by one BitBlt, by default: 546 rows of a 1920-pixel screen, 4 MB at 32
+// bits. Under Wine, in the program just after a hotkey, a 1920x1080 screen took 11-14 ms
+// in one copy, 7-10 ms in two strips and 13-14 ms in eight (the cost of a call grows
+// there); copied again and again without a pause, 12-20 ms in one and 3-7 ms in strips.
+// On Windows one call more costs next to nothing.
 static const int kStripPixels = 1 << 20;
 
 // How long another program may take to name its active MDI child.

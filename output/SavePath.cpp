@@ -22,7 +22,7 @@ const char kReplacePrompt[] = "Файл %s уже существует.\nЗам�
 const char kSaveAsFilter[] = "BMP\0*.bmp\0PNG\0*.png\0JPG\0*.jpg\0GIF\0*.gif\0";
 
 const size_t kMaxName = maxTemplateLength;  // characters in a 260-byte buffer
-const size_t kMaxFolderPrefix = 255;     // a folder prefix is formed in 256 bytes
+const size_t kMaxFolderPrefix = 255;        // a folder prefix is formed in 256 bytes
 
 enum TokenKind { kNoToken = -1, kYear, kMonth, kDay, kHour, kMinute, kSecond, kCounter };
 

@@ -16,8 +16,8 @@ void Release(Interface*& pointer) {
 }  // namespace
 
 VideoOverlayGuard::VideoOverlayGuard()
-    : mediaFileName(), comInitialized(false), rendered(false), running(false), graph(nullptr), control(nullptr), events(nullptr),
-      videoWindow(nullptr) {}
+    : mediaFileName(), comInitialized(false), rendered(false), running(false), graph(nullptr), control(nullptr),
+      events(nullptr), videoWindow(nullptr) {}
 
 VideoOverlayGuard::~VideoOverlayGuard() {
     StopGraph();
