@@ -21,13 +21,15 @@ void CaptureController::RunAction(unsigned int action, UINT hotkeyModifiers) {
     case actionActiveWindow:
         OnGrabbed(grabber.CaptureActiveWindow(), hotkeyModifiers);
         break;
-    case actionActiveChild:
-        if (!grabber.CaptureMdiChild()) {
+    case actionActiveChild: {
+        const bool grabbed = grabber.CaptureMdiChild();
+        if (!grabbed && grabber.targetProblem == TargetProblem::none) {
             LogError(apptexts::mdiChildNotFound, -1);
             break;
         }
-        OnGrabbed(true, hotkeyModifiers);
+        OnGrabbed(grabbed, hotkeyModifiers);
         break;
+    }
     case actionClientArea:
         OnGrabbed(grabber.CaptureClientArea(checkMenu != 0), hotkeyModifiers);
         break;
@@ -79,7 +81,21 @@ void CaptureController::RunAutoCaptureTick() {
     if (end == overlayCancelled || end == overlayEscaped) KillTimer(mainWindow, autoCaptureTimerId);
 }
 
+// Why a window mode saved nothing, for error.log and the tip.
+static const char* TextOf(TargetProblem problem) {
+    switch (problem) {
+    case TargetProblem::minimised: return apptexts::windowMinimised;
+    case TargetProblem::hidden: return apptexts::windowHidden;
+    case TargetProblem::noSize: return apptexts::windowWithoutSize;
+    default: return apptexts::captureFailed;
+    }
+}
+
 void CaptureController::OnGrabbed(bool grabbed, UINT hotkeyModifiers) {
+    if (!grabbed && grabber.targetProblem != TargetProblem::none) {
+        LogError(TextOf(grabber.targetProblem), 0);
+        return;
+    }
     if (!grabbed || !grabber.bitmap) {
         LogError(apptexts::captureFailed, int(grabber.error));
         return;

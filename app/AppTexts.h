@@ -51,6 +51,10 @@ constexpr char settingsUtf8NotConverted[] =
 constexpr char autoPauseOutOfRange[] =
     " мс: автосъёмка не начата, интервал IN_AUTO_PAUSE должен быть от 100 мс до 24 ч (86400000 мс)";
 constexpr char captureFailed[] = "Снимок не сделан";
+// A window mode's window is not on the screen: nothing to capture.
+constexpr char windowMinimised[] = "Окно свёрнуто, снимок не сделан";
+constexpr char windowHidden[] = "Окно скрыто, снимок не сделан";
+constexpr char windowWithoutSize[] = "У окна нет размера, снимок не сделан";
 constexpr char templateTooLongTyped[] =
     "Шаблон пути слишком длинный: %u символов, допустимо не больше 259 (с точкой в конце).";
 constexpr char autoPauseRefused[] =

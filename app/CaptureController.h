@@ -28,6 +28,9 @@ enum CaptureAction : unsigned int {
 };
 
 constexpr UINT_PTR autoCaptureTimerId = 1;
+// Esc, held as a hotkey of the main window while the window picker frames, ends it;
+// beyond the slots' ids 0 to 8.
+constexpr int pickerCancelHotkeyId = 0x100;
 // The auto-capture intervals that start: one picture per 100 ms at most, and at least
 // one a day.
 constexpr int minAutoPause = 100;            // ms
@@ -77,8 +80,10 @@ public:
     // stood when the overlay closed, however it closed.
     RECT PickFixedArea();
     void ToggleWindowPicker(UINT hotkeyModifiers = notFromHotkey);
-    // Exit while the picker tracks: the thread ends and the frames go, nothing is captured.
-    void StopWindowPicker();
+    // Esc, the tray icon, the settings dialog or the exit while the picker tracks: the
+    // thread ends, the frames go and Esc is let go, nothing is captured. Returns the
+    // window framed last (null when the picker was not tracking).
+    HWND StopWindowPicker();
 
     // Save destinations
     bool SaveCapture(HDC memoryDC, HBITMAP bitmap, const char* fileName, unsigned int formatCode);

@@ -103,10 +103,17 @@ RECT CaptureController::PickFixedArea() {
 
 void CaptureController::ToggleWindowPicker(UINT hotkeyModifiers) {
     if (!picker.IsActive()) {
-        if (!picker.Start()) LogError(apptexts::pickerNotStarted, -1);
+        if (!picker.Start()) {
+            LogError(apptexts::pickerNotStarted, -1);
+            return;
+        }
+        // A hotkey reaches us whichever program has the keyboard, and takes Esc from the
+        // others only while the frames show. Where another program holds Esc, the picker
+        // ends by its own hotkey or the tray icon alone.
+        RegisterHotKey(mainWindow, pickerCancelHotkeyId, 0, VK_ESCAPE);
         return;
     }
-    HWND window = picker.Stop();
+    HWND window = StopWindowPicker();
     if (!window || !IsWindow(window)) {
         LogError(apptexts::pickedWindowGone, 0);
         return;
@@ -114,6 +121,7 @@ void CaptureController::ToggleWindowPicker(UINT hotkeyModifiers) {
     OnGrabbed(grabber.CaptureWindow(window), hotkeyModifiers);
 }
 
-void CaptureController::StopWindowPicker() {
-    picker.Stop();
+HWND CaptureController::StopWindowPicker() {
+    UnregisterHotKey(mainWindow, pickerCancelHotkeyId);
+    return picker.Stop();
 }

@@ -64,12 +64,18 @@ void OnExitCommand() {
     CloseWhatIsOpen();
 }
 
+// The user has turned to the program itself: a picker still framing ends without a picture.
+void OpenSettings() {
+    controller->StopWindowPicker();
+    ShowSettingsDialog();
+}
+
 // Menu commands carry their id with a zero high word; control notifications match nothing.
 LRESULT OnCommand(WPARAM command) {
     switch (command) {
     case CMD_ABOUT: ShowAboutBox(nullptr); break;
     case CMD_EXIT: OnExitCommand(); break;
-    case CMD_SETTINGS: ShowSettingsDialog(); break;
+    case CMD_SETTINGS: OpenSettings(); break;
     case CMD_SNAPSHOT: controller->RunAction(actionSelectArea); break;
     case CMD_SAVE_USUAL: controller->SaveAsUsual(); break;
     case CMD_SAVE_FLOPPY: controller->SaveToFloppy(); break;
@@ -94,14 +100,20 @@ LRESULT OnTimer(WPARAM id) {
 LRESULT OnTrayNotify(LPARAM mouseMessage) {
     switch (mouseMessage) {
     case WM_RBUTTONDOWN:
+        // The picker's frames would stand over the menu and whatever it opens.
+        controller->StopWindowPicker();
         controller->tray.ShowMenu(mainWindow, IDM_POPUPS, POPUP_TRAY);
         break;
     case WM_LBUTTONDOWN:
         controller->ShowNormalTip();
         break;
     case WM_LBUTTONDBLCLK:
-        if (controller->onDblShowMain) ShowSettingsDialog();
-        else controller->RunAction(actionSelectArea);
+        if (controller->onDblShowMain) {
+            OpenSettings();
+        } else {
+            controller->StopWindowPicker();
+            controller->RunAction(actionSelectArea);
+        }
         break;
     default:
         break;
@@ -111,7 +123,8 @@ LRESULT OnTrayNotify(LPARAM mouseMessage) {
 
 // The low word of lParam holds the hotkey's modifiers.
 LRESULT OnHotkey(WPARAM id, LPARAM keys) {
-    controller->RunAction(unsigned(id), LOWORD(keys));
+    if (id == pickerCancelHotkeyId) controller->StopWindowPicker();
+    else controller->RunAction(unsigned(id), LOWORD(keys));
     return 0;
 }
 

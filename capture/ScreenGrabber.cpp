@@ -1,8 +1,11 @@
 #include "capture/ScreenGrabber.h"
 
 #include "platform/ScopedDC.h"
+#include "platform/ScopedGdiObject.h"
 
+#include <cstdint>
 #include <new>
+#include <vector>
 
 // Copy raster operation of every capture: CAPTUREBLT takes layered windows in as well.
 static const DWORD kCaptureRop = SRCCOPY | CAPTUREBLT;  // 0x40CC0020
@@ -15,6 +18,170 @@ static const int kStripPixels = 1 << 20;
 
 // How long another program may take to name its active MDI child.
 static const UINT kMdiQueryTimeout = 1000;  // ms
+
+// How long a program may take to answer before it is asked to draw its window for us.
+static const UINT kDrawRequestTimeout = 1000;  // ms
+// PrintWindow: the client area only (placed by us: Wine draws no frame, and puts the
+// client area at the picture's corner), as the compositor has it where there is one
+// (PW_RENDERFULLCONTENT, Windows 8.1 on).
+static const UINT kPrintClientFlags = PW_CLIENTONLY | 0x00000002;
+
+// Whether the window is on the screen at all: not minimised, nor inside a minimised
+// window (an MDI child of a minimised frame); shown; of some size.
+static TargetProblem ProblemOf(HWND window) {
+    HWND desktop = GetDesktopWindow();
+    for (HWND w = window; w && w != desktop; w = GetAncestor(w, GA_PARENT))
+        if (IsIconic(w)) return TargetProblem::minimised;
+    if (!IsWindowVisible(window)) return TargetProblem::hidden;
+    RECT r = {};
+    if (!GetWindowRect(window, &r) || r.right <= r.left || r.bottom <= r.top) return TargetProblem::noSize;
+    return TargetProblem::none;
+}
+
+static RECT ClientOnScreen(HWND window) {
+    RECT r = {};
+    GetClientRect(window, &r);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// The part of the window's rectangle r where the screen does not show the window: under
+// the windows in front of it and of its ancestors, outside its ancestors' client areas,
+// beyond the screen. Relative to r's corner; null when the screen shows all of it.
+static HRGN HiddenPart(HWND window, const RECT& r) {
+    ScopedGdiObject<HRGN> shown(CreateRectRgnIndirect(&r));
+    HRGN hidden = CreateRectRgnIndirect(&r);
+    if (!shown || !hidden) {
+        if (hidden) DeleteObject(hidden);
+        return nullptr;
+    }
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    RECT bounds = {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    HWND desktop = GetDesktopWindow();
+    for (HWND w = window; w && w != desktop; w = GetAncestor(w, GA_PARENT)) {
+        for (HWND above = GetWindow(w, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
+            RECT a = {};
+            if (!IsWindowVisible(above) || IsIconic(above) || !GetWindowRect(above, &a)) continue;
+            ScopedGdiObject<HRGN> cover(CreateRectRgnIndirect(&a));
+            if (cover) CombineRgn(shown, shown, cover, RGN_DIFF);
+        }
+        HWND parent = GetAncestor(w, GA_PARENT);
+        if (parent && parent != desktop) {
+            RECT inside = ClientOnScreen(parent);
+            IntersectRect(&bounds, &bounds, &inside);
+        }
+    }
+    ScopedGdiObject<HRGN> within(CreateRectRgnIndirect(&bounds));
+    if (within) CombineRgn(shown, shown, within, RGN_AND);
+    if (CombineRgn(hidden, hidden, shown, RGN_DIFF) == NULLREGION) {
+        DeleteObject(hidden);
+        return nullptr;
+    }
+    OffsetRgn(hidden, -r.left, -r.top);
+    return hidden;
+}
+
+// A bitmap of the screen's format, selected into a DC of its own, for one scope.
+class Canvas {
+public:
+    Canvas(HDC screen, int width, int height)
+        : dc(CreateCompatibleDC(screen)), bitmap(CreateCompatibleBitmap(screen, width, height)),
+          previous(dc && bitmap ? SelectObject(dc, bitmap) : nullptr) {}
+    ~Canvas() {
+        if (previous) SelectObject(dc, previous);
+        if (bitmap) DeleteObject(bitmap);
+        if (dc) DeleteDC(dc);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+    bool Ready() const { return previous != nullptr; }
+
+    HDC dc;
+    HBITMAP bitmap;
+
+private:
+    HGDIOBJ previous;
+};
+
+// A bitmap's pixels as 32-bit 0x00RRGGBB, rows top-down; empty when they cannot be read.
+static std::vector<uint32_t> PixelsOf(HDC screen, HBITMAP bitmap, int width, int height) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    if (GetDIBits(screen, bitmap, 0, UINT(height), pixels.data(), &info, DIB_RGB_COLORS) != height) pixels.clear();
+    for (uint32_t& p : pixels) p &= 0xFFFFFF;
+    return pixels;
+}
+
+// The window's own drawing of its client area where the screen does not show the window
+// (covered, or beyond the screen), over what the capture holds there. The window is
+// asked to draw twice, over black and over white: a pixel that came out the same both
+// times is one it drew; the others keep what the screen shows. Under Wine another
+// program's window draws nothing for us, and a window of our own only what it draws on
+// WM_PRINTCLIENT. Pixels of the frame keep what the screen shows.
+static void TakeOwnDrawingWhereHidden(HDC memoryDC, HBITMAP capture, HWND window, const RECT& r) {
+    ScopedGdiObject<HRGN> hidden(HiddenPart(window, r));
+    if (!hidden) return;
+    // A hung program would hang the capture with it.
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kDrawRequestTimeout, &answer)) return;
+    const RECT client = ClientOnScreen(window);
+    const int cw = client.right - client.left;
+    const int ch = client.bottom - client.top;
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    if (cw <= 0 || ch <= 0) return;
+
+    ScopedDC screen(nullptr);
+    Canvas overBlack(screen, cw, ch);
+    Canvas overWhite(screen, cw, ch);
+    if (!overBlack.Ready() || !overWhite.Ready()) return;
+    PatBlt(overBlack.dc, 0, 0, cw, ch, BLACKNESS);
+    PatBlt(overWhite.dc, 0, 0, cw, ch, WHITENESS);
+    PrintWindow(window, overBlack.dc, kPrintClientFlags);
+    PrintWindow(window, overWhite.dc, kPrintClientFlags);
+    std::vector<uint32_t> drawn = PixelsOf(screen, overBlack.bitmap, cw, ch);
+    const std::vector<uint32_t> other = PixelsOf(screen, overWhite.bitmap, cw, ch);
+    const std::vector<uint32_t> held = PixelsOf(screen, capture, width, height);
+    if (drawn.empty() || other.empty() || held.empty()) return;
+
+    // Where the window drew nothing, the client area keeps what the capture holds.
+    const int dx = client.left - r.left;
+    const int dy = client.top - r.top;
+    bool any = false;
+    for (int y = 0; y < ch; ++y) {
+        for (int x = 0; x < cw; ++x) {
+            const size_t i = size_t(y) * size_t(cw) + size_t(x);
+            if (drawn[i] == other[i]) {
+                any = true;
+                continue;
+            }
+            const int hx = x + dx, hy = y + dy;
+            drawn[i] = hx >= 0 && hy >= 0 && hx < width && hy < height ? held[size_t(hy) * size_t(width) + size_t(hx)] : 0;
+        }
+    }
+    if (!any) return;
+
+    // Written through the hidden part as the clip region: what the screen shows stays.
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = cw;
+    info.bmiHeader.biHeight = -ch;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HGDIOBJ previous = SelectObject(memoryDC, capture);
+    SelectClipRgn(memoryDC, hidden);
+    SetDIBitsToDevice(memoryDC, dx, dy, DWORD(cw), DWORD(ch), 0, 0, 0, UINT(ch), drawn.data(), &info, DIB_RGB_COLORS);
+    SelectClipRgn(memoryDC, nullptr);
+    SelectObject(memoryDC, previous);
+}
 
 // A child window of another process reads black through its own DC (under Wine); the
 // screen shows it as the user sees it.
@@ -82,7 +249,7 @@ static bool CopyFillsRectangle(HDC source, int x, int y, int width, int height) 
 
 ScreenGrabber::ScreenGrabber()
     : memoryDC(nullptr), bitmap(nullptr), withCursor(true), margins(new (std::nothrow) CaptureMargins()),
-      error(0), stripPixels(kStripPixels), spareDC(nullptr), spare(nullptr), spareWidth(0), spareHeight(0),
+      error(0), targetProblem(TargetProblem::none), stripPixels(kStripPixels), spareDC(nullptr), spare(nullptr), spareWidth(0), spareHeight(0),
       heldWidth(0), heldHeight(0) {}
 
 ScreenGrabber::~ScreenGrabber() {
@@ -97,6 +264,7 @@ void ScreenGrabber::DeleteSpare() {
 }
 
 bool ScreenGrabber::Grab(int x, int y, int width, int height, HDC source) {
+    targetProblem = TargetProblem::none;
     HWND desktop = nullptr;
     if (!source) {
         desktop = GetDesktopWindow();
@@ -208,14 +376,25 @@ bool ScreenGrabber::CaptureWindow(HWND window) {
     if (!window) return CaptureDesktop();
     RECT r = {};
     GetWindowRect(window, &r);
-    if (ReadFromScreen(window)) return Grab(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    ScopedDC dc(window, GetWindowDC(window));
-    return Grab(0, 0, r.right - r.left, r.bottom - r.top, dc);
+    if (window == GetDesktopWindow()) {
+        ScopedDC dc(window, GetWindowDC(window));
+        return Grab(0, 0, r.right - r.left, r.bottom - r.top, dc);
+    }
+    targetProblem = ProblemOf(window);
+    if (targetProblem != TargetProblem::none) return false;
+    // A window's own DC reads black where other windows cover it (under Wine), and so
+    // does another program's child window everywhere: the screen shows what the user
+    // sees.
+    if (!Grab(r.left, r.top, r.right - r.left, r.bottom - r.top)) return false;
+    TakeOwnDrawingWhereHidden(memoryDC, bitmap, window, r);
+    return true;
 }
 
 bool ScreenGrabber::CaptureActiveWindow() {
     HWND window = GetForegroundWindow();
     if (!window) return CaptureDesktop();
+    targetProblem = ProblemOf(window);
+    if (targetProblem != TargetProblem::none) return false;
     RECT r = {};
     GetWindowRect(window, &r);
     const CaptureMargins& m = *margins;
@@ -235,11 +414,19 @@ bool ScreenGrabber::CaptureActiveWindow() {
 
 bool ScreenGrabber::CaptureMdiChild() {
     RECT r = {};
-    if (!FindActiveMdiChild(&r)) {
+    targetProblem = TargetProblem::none;
+    HWND child = FindActiveMdiChild(&r);
+    if (!child) {
         // The caller logs the last error, which is to read "no error" here.
         SetLastError(0);
         return false;
     }
+    targetProblem = ProblemOf(child);
+    // The MDI client shows its children within its client area: a maximised child's
+    // frame and caption lie outside it, under the frame's toolbar and borders.
+    const RECT shown = ClientOnScreen(GetParent(child));
+    if (targetProblem == TargetProblem::none && !IntersectRect(&r, &r, &shown)) targetProblem = TargetProblem::noSize;
+    if (targetProblem != TargetProblem::none) return false;
     const CaptureMargins& m = *margins;
     Grab(r.left + m.left, r.top + m.top, (r.right - r.left) - m.left + m.right,
          (r.bottom - r.top) - m.top + m.bottom);
@@ -251,11 +438,17 @@ bool ScreenGrabber::CaptureClientArea(bool checkMenu) {
     HWND target = FindActiveMdiChild(&scratch);
     if (!target) target = GetForegroundWindow();
     if (!target) return CaptureDesktop();
+    targetProblem = ProblemOf(target);
+    if (targetProblem != TargetProblem::none) return false;
 
     RECT client = {};
     GetClientRect(target, &client);
     const int cw = client.right - client.left;
     const int ch = client.bottom - client.top;
+    if (cw <= 0 || ch <= 0) {
+        targetProblem = TargetProblem::noSize;
+        return false;
+    }
     POINT origin = {0, 0};
     ClientToScreen(target, &origin);
 

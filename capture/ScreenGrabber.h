@@ -11,6 +11,9 @@ struct CaptureMargins {
     int right;
 };
 
+// Why a capture mode copied nothing from the window it found: it is not on the screen.
+enum class TargetProblem { none, minimised, hidden, noSize };
+
 class ScreenGrabber {
 public:
     ScreenGrabber();
@@ -31,8 +34,15 @@ public:
     void DrawCursor(int x, int y);
     HWND FindActiveMdiChild(RECT* rect, HWND frame = nullptr);
 
+    // The window and client-area modes return false, holding what they held before and
+    // with the reason in targetProblem, when their window is minimised (or inside a
+    // minimised window), hidden or of no size.
+    // The whole window: what the screen shows, and where other windows cover it (or the
+    // screen ends), the window's own drawing of its client area when it gives one.
     bool CaptureWindow(HWND window = nullptr);
     bool CaptureActiveWindow();
+    // The active child as its MDI client shows it (a maximised child without its
+    // hidden frame), with the corrections.
     bool CaptureMdiChild();
     bool CaptureClientArea(bool checkMenu);
     bool CaptureDesktop();
@@ -44,6 +54,7 @@ public:
     bool withCursor;
     CaptureMargins* margins;  // owned, lives as long as the grabber
     DWORD error;              // why the last Grab failed; 0 after a success
+    TargetProblem targetProblem;  // why the last window mode found nothing to copy
     int stripPixels;          // at most this many pixels a copy; a capture takes strips of rows
 
 private:

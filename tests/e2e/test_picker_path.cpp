@@ -2,9 +2,13 @@
 // back onto a window before the second press, onto a child window, onto a button inside
 // a group box. What is saved is the window under the pointer at the second press, never
 // the desktop the pointer passed over; the frames never cover what they frame and show
-// nowhere else (no taskbar button). Real keys (SendInput), the X-level pointer (xdotool),
-// the helper as the other program.
+// nowhere else (no taskbar button). A window partly covered is saved as the screen shows
+// it, never with black holes. Esc, the tray menu and the settings dialog end the picker
+// without a picture. Real keys (SendInput), the X-level pointer (xdotool), the helper as
+// the other program.
 #include "driver/Driver.h"
+
+#include "res/resource.h"
 
 #include <sstream>
 
@@ -30,13 +34,20 @@ class PickerPath : public GlintcatcherApp {
 protected:
     void SetUp() override { ASSERT_TRUE(helper.Start(Folder())); }
 
-    void StartWithSettings() {
+    void StartWithSettings(const std::string& extra = std::string()) {
         WriteSettings("[SETTINGS]\r\nСнимать окно под курсором=376\r\nCAPTURE_WITH_CURSOR=0\r\nCOMPRESSION_TYPE=0\r\n"
-                      "PATH_TEMPLATE=" + PathOf("win$TTL.") + "\r\n");
+                      "PATH_TEMPLATE=" + PathOf("win$TTL.") + "\r\n" + extra);
         ASSERT_TRUE(Start());
     }
 
     std::vector<HWND> Strips() { return ProcessWindows(App().Id(), "GC_PickerFrame", true); }
+
+    // Waits until no frame of the picker is shown any more.
+    ::testing::AssertionResult NoFrames() {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < waitTimeout; Sleep(25))
+            if (Strips().empty()) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << Strips().size() << " frame windows still shown";
+    }
 
     // Waits until the program's frames stand 3 pixels around r: together they span that
     // ring, and none of them covers any of r.
@@ -145,6 +156,115 @@ TEST_F(PickerPath, TheFramesShowNoTaskbarButton) {
     EXPECT_EQ("", gctest::ComparePixels(before, taskbarPicture())) << "the taskbar changed while the picker tracks";
     PressCombination(pickKey);
     ExpectSaved(0, WindowRect(helper.pattern), "the top-level window");
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
+// Pixels of the picture at r (screen coordinates) that lie outside `except`, against the
+// same pixels of another picture of r; "" when they agree.
+std::string CompareOutside(const gctest::Pixels& expected, const gctest::Pixels& actual, const RECT& r,
+                           const RECT& except) {
+    if (expected.width != actual.width || expected.height != actual.height) return "sizes differ";
+    for (int y = 0; y < actual.height; ++y)
+        for (int x = 0; x < actual.width; ++x) {
+            const POINT p = {r.left + x, r.top + y};
+            if (PtInRect(&except, p) || expected.At(x, y) == actual.At(x, y)) continue;
+            std::ostringstream text;
+            text << "pixel (" << x << "," << y << "): expected " << std::hex << expected.At(x, y) << ", got "
+                 << actual.At(x, y);
+            return text.str();
+        }
+    return "";
+}
+
+TEST_F(PickerPath, APartlyCoveredWindowIsSavedAsTheScreenShowsItWithoutBlackHoles) {
+    StartWithSettings();
+    const RECT r = WindowRect(helper.pattern);
+    // What the window shows while nothing covers it.
+    const gctest::Pixels uncovered = ScreenPixels(r);
+    // Another of the helper's windows in front of the lower right of it.
+    ASSERT_TRUE(SetWindowPos(helper.buttonHost, HWND_TOP, (r.left + r.right) / 2, r.top + 80, 0, 0,
+                             SWP_NOSIZE | SWP_NOACTIVATE));
+    gctest::PumpMessagesFor(300);
+    const RECT cover = WindowRect(helper.buttonHost);
+    RECT overlap = {};
+    ASSERT_TRUE(IntersectRect(&overlap, &r, &cover)) << "the helper's window does not cover the picked one";
+
+    // The pointer on the visible title bar.
+    ASSERT_TRUE(XMoveTo(Inside(r, 60, 8)));
+    PressCombination(pickKey);
+    EXPECT_TRUE(FramedAround(r));
+    PressCombination(pickKey);
+    // Where it is covered, another program's window cannot be drawn for us (under Wine,
+    // or on Windows when it does not answer): the screen's picture there, the window in
+    // front, as the user sees it.
+    ExpectSaved(0, r, "the partly covered window");
+    gctest::Pixels saved;
+    ASSERT_TRUE(gctest::LoadImagePixels(PathOf("win000.BMP"), &saved));
+    EXPECT_EQ("", CompareOutside(uncovered, saved, r, overlap))
+        << "the part no window covers, against the window when nothing covered it";
+    EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
+TEST_F(PickerPath, EscEndsThePickerWithoutAPictureAndHoldsEscOnlyWhileItFrames) {
+    StartWithSettings();
+    const KeyCombination esc = {0, VK_ESCAPE};
+    ASSERT_TRUE(CanRegisterHotkey(esc)) << "another program holds Esc";
+    const RECT r = WindowRect(helper.pattern);
+    ASSERT_TRUE(XMoveTo(Inside(r, 100, 100)));
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        PressCombination(pickKey);
+        ASSERT_TRUE(FramedAround(r));
+        EXPECT_FALSE(CanRegisterHotkey(esc)) << "Esc is not held while the picker frames";
+        PressKey(VK_ESCAPE);
+        EXPECT_TRUE(NoFrames()) << "after Esc";
+        EXPECT_TRUE(CanRegisterHotkey(esc)) << "Esc is still held after the picker ended";
+    }
+    // The picker starts anew, and its picture is the first one.
+    PressCombination(pickKey);
+    EXPECT_TRUE(FramedAround(r));
+    PressCombination(pickKey);
+    ExpectSaved(0, r, "the window picked after Esc");
+    EXPECT_EQ(1u, FilesEndingWith(Folder(), ".BMP").size()) << "Esc saved a picture";
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
+TEST_F(PickerPath, TheTrayMenuAndTheSettingsDialogEndThePickerWithoutAPicture) {
+    StartWithSettings("ON_DBL_SHOW_MAIN=1\r\n");
+    const RECT r = WindowRect(helper.pattern);
+    const struct {
+        const char* what;
+        bool settingsDialog;  // a double-click on the icon; otherwise a right click, the menu
+    } ways[] = {{"the tray menu", false}, {"the settings dialog and its \"Отмена\"", true}};
+    int index = 0;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        ASSERT_TRUE(XMoveTo(Inside(r, 100, 100)));
+        PressCombination(pickKey);
+        ASSERT_TRUE(FramedAround(r));
+        if (way.settingsDialog) {
+            SendTrayMouse(WM_LBUTTONDBLCLK);
+            HWND dialog = WaitForDialog(App().Id(), "Настройки:");
+            ASSERT_NE(nullptr, dialog) << "a double-click on the icon opened no settings dialog";
+            EXPECT_TRUE(NoFrames()) << "with the settings dialog open";
+            Click(dialog, IDC_CANCEL);
+            ASSERT_TRUE(WaitUntilGone(dialog));
+        } else {
+            ASSERT_NE(nullptr, OpenTrayMenu());
+            EXPECT_TRUE(NoFrames()) << "with the tray menu open";
+            PressKey(VK_ESCAPE);
+            ASSERT_TRUE(WaitForNoPopupMenu(App().Id()));
+        }
+        EXPECT_TRUE(NoFrames()) << "afterwards";
+        // The next press starts the picker anew rather than capturing.
+        ASSERT_TRUE(XMoveTo(Inside(r, 100, 100)));
+        PressCombination(pickKey);
+        EXPECT_TRUE(FramedAround(r));
+        PressCombination(pickKey);
+        ExpectSaved(index++, r, std::string("the window picked after ") + way.what);
+    }
+    EXPECT_EQ(2u, FilesEndingWith(Folder(), ".BMP").size());
     EXPECT_EQ(0, ExitThroughTrayMenu());
 }
 

@@ -1,5 +1,7 @@
 // What the user sees is what is saved: the client area with its menu bar, corrections that
-// reach beyond the window, and the frozen screen of the overlay opened from the tray menu;
+// reach beyond the window, a maximised MDI child as it shows, nothing at all for a
+// minimised window (but a line that says why), and the frozen screen of the overlay
+// opened from the tray menu;
 // the settings dialog can be found on the taskbar, and a guide that no browser shows is
 // named in the tip and the log. Every picture is judged against the screen; the windows
 // captured are another program's (the helper).
@@ -110,6 +112,88 @@ TEST_F(WhatIsSaved, CorrectionsThatReachBeyondTheWindowTakeWhatTheScreenShowsThe
     ExpectSaved(1, RECT{child.left - 5, child.top - 3, child.right + 4, child.bottom + 10},
                 "the active MDI child, corrected");
     EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
+TEST_F(WhatIsSaved, AMaximisedMdiChildIsSavedAsItShowsWithoutTheFramesToolbar) {
+    StartWithSettings("");
+    BringToFront(helper.frame);
+    HWND mdiClient = GetParent(helper.child);
+    SendMessageA(mdiClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(helper.child), 0);
+    for (int i = 0; i < 100 && !IsZoomed(helper.child); ++i) Sleep(20);
+    ASSERT_TRUE(IsZoomed(helper.child)) << "the MDI child did not maximise";
+    gctest::PumpMessagesFor(300);
+    // The child's own frame and caption lie outside the MDI client, under the toolbar.
+    const RECT shown = ClientOnScreen(mdiClient);
+    const RECT child = WindowRect(helper.child);
+    ASSERT_LT(child.top, shown.top) << "the maximised child's frame is inside the MDI client";
+
+    PressCombination(mdiChildKey);
+    ExpectSaved(0, shown, "the maximised MDI child");
+    PressCombination(clientKey);
+    ExpectSaved(1, ClientOnScreen(helper.child), "the maximised MDI child's client area");
+    EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
+// error.log's lines.
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+TEST_F(WhatIsSaved, AMinimisedWindowSavesNothingCountsNothingAndSaysWhyInEachMode) {
+    StartWithSettings("TOTAL_PICTURES=0\r\n");
+    const char minimised[] = "Окно свёрнуто, снимок не сделан";
+    // The foreground window stays the minimised one, as after a click on its taskbar
+    // button.
+    const struct {
+        const char* what;
+        KeyCombination key;
+        HWND front;
+        HWND minimise;
+    } cases[] = {
+        {"the active window", activeKey, helper.pattern, helper.pattern},
+        {"the client area", clientKey, helper.pattern, helper.pattern},
+        {"the active MDI child of a minimised frame", mdiChildKey, helper.frame, helper.frame},
+        {"the client area of a minimised frame's MDI child", clientKey, helper.frame, helper.frame},
+        {"a minimised MDI child", mdiChildKey, helper.frame, helper.child},
+        {"the client area of a minimised MDI child", clientKey, helper.frame, helper.child},
+    };
+    size_t logged = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowWindow(c.minimise, SW_RESTORE);
+        BringToFront(c.front);
+        ShowWindow(c.minimise, SW_MINIMIZE);
+        for (int i = 0; i < 100 && !IsIconic(c.minimise); ++i) Sleep(20);
+        ASSERT_TRUE(IsIconic(c.minimise));
+        gctest::PumpMessagesFor(200);
+        ASSERT_EQ(c.front, GetForegroundWindow()) << "the minimised window lost the foreground";
+        if (c.minimise == helper.child) {
+            ASSERT_EQ(helper.child, reinterpret_cast<HWND>(SendMessageA(GetParent(helper.child), WM_MDIGETACTIVE, 0, 0)));
+        }
+
+        PressCombination(c.key);
+        std::vector<std::string> lines;
+        for (DWORD start = GetTickCount(); lines.size() <= logged && GetTickCount() - start < waitTimeout; Sleep(50))
+            lines = LinesOf(ReadFile("error.log"));
+        ASSERT_EQ(logged + 1, lines.size()) << "error.log: " << ReadFile("error.log");
+        EXPECT_NE(std::string::npos, lines.back().find(std::string("\"") + minimised + "\"")) << lines.back();
+        logged = lines.size();
+        ShowWindow(c.minimise, SW_RESTORE);
+    }
+    EXPECT_TRUE(FilesEndingWith(Folder(), ".BMP").empty()) << "a minimised window gave a picture";
+    EXPECT_TRUE(TrayIconShows(TrayPicture::errorIcon));
+    EXPECT_EQ(minimised, ReadTrayTip()) << "the tray tip";
+
+    // Shown again, the window is saved under the counter's first number.
+    BringToFront(helper.pattern);
+    PressCombination(activeKey);
+    ExpectSaved(0, WindowRect(helper.pattern), "the active window, shown again");
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_EQ("1", Stored("TOTAL_PICTURES"));
 }
 
 // The tips the shell shows now.

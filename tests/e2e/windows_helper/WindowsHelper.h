@@ -9,6 +9,7 @@ constexpr char helperPatternClass[] = "GC_HelperPattern";
 constexpr char helperButtonHostClass[] = "GC_HelperButtonHost";
 constexpr char helperFrameClass[] = "GC_HelperFrame";
 constexpr char helperChildClass[] = "GC_HelperChild";
+constexpr char helperToolbarClass[] = "GC_HelperToolbar";
 constexpr char helperGroupHostClass[] = "GC_HelperGroupHost";
 constexpr char helperMenuHostClass[] = "GC_HelperMenuHost";
 
@@ -19,6 +20,9 @@ constexpr RECT helperButtonHostRect = {420, 40, 720, 260};
 constexpr RECT helperButtonAt = {40, 50, 220, 110};
 constexpr RECT helperFrameRect = {40, 320, 640, 700};
 constexpr RECT helperChildAt = {20, 20, 340, 240};
+// The MDI frame's toolbar: a strip of this height along the top of its client area,
+// with the MDI client below it.
+constexpr int helperToolbarHeight = 28;
 // A dialog-like window with a button inside a group box that lies in front of it.
 constexpr RECT helperGroupHostRect = {740, 40, 1000, 300};
 constexpr RECT helperGroupBoxAt = {10, 10, 230, 200};

@@ -1,5 +1,6 @@
 // Another program's windows for the end-to-end scenarios: a plain top-level window, a
-// window with a button, an MDI frame with one child, and a window with a menu bar, each
+// window with a button, an MDI frame with a toolbar and one child, and a window with a
+// menu bar, each
 // painted with a pattern of its own so that a wrong rectangle or a black copy shows.
 // Posted messages change the patterns (helperRepaint) or hang the program's thread
 // (helperHang).
@@ -76,13 +77,30 @@ HMENU MenuBar() {
 }
 
 HWND mdiClient = nullptr;
+HWND toolbar = nullptr;
+
+// The toolbar along the top, the MDI client in the rest (DefFrameProc would give the
+// MDI client the whole client area).
+void LayOutFrame(HWND frame) {
+    RECT client;
+    GetClientRect(frame, &client);
+    MoveWindow(toolbar, 0, 0, client.right, helperToolbarHeight, TRUE);
+    MoveWindow(mdiClient, 0, helperToolbarHeight, client.right, client.bottom - helperToolbarHeight, TRUE);
+}
 
 LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (HandleRequest(message, wParam)) return 0;
     if (message == WM_CREATE) {
+        toolbar = CreateWindowExA(0, helperToolbarClass, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+        SetWindowLongPtrA(toolbar, GWLP_USERDATA, 5);
         CLIENTCREATESTRUCT ccs = {nullptr, 50000};
         mdiClient = CreateWindowExA(0, "MDIClient", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0,
                                     window, nullptr, GetModuleHandleA(nullptr), &ccs);
+        return 0;
+    }
+    if (message == WM_SIZE) {
+        LayOutFrame(window);
         return 0;
     }
     return DefFrameProcA(window, mdiClient, message, wParam, lParam);
@@ -122,6 +140,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     RegisterWindowClass(helperButtonHostClass, PatternProc);
     RegisterWindowClass(helperFrameClass, FrameProc);
     RegisterWindowClass(helperChildClass, ChildProc);
+    RegisterWindowClass(helperToolbarClass, PatternProc);
     RegisterWindowClass(helperGroupHostClass, PatternProc);
     RegisterWindowClass(helperMenuHostClass, PatternProc);
 
@@ -140,9 +159,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     SetWindowPos(group, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     Create(helperMenuHostClass, "Menu", helperMenuHostRect, 4, MenuBar());
     HWND frame = Create(helperFrameClass, "MDI", helperFrameRect, 0);
-    RECT client;
-    GetClientRect(frame, &client);
-    MoveWindow(mdiClient, 0, 0, client.right, client.bottom, TRUE);
+    LayOutFrame(frame);
     MDICREATESTRUCTA mcs = {};
     mcs.szClass = helperChildClass;
     mcs.szTitle = "Child";
