@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -63,6 +64,15 @@ LRESULT CALLBACK PatternProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     return CellsProc(window, message, wParam, lParam, false);
 }
 
+// The same cells, drawn also for others who ask (WM_PRINTCLIENT, as PrintWindow does).
+LRESULT CALLBACK PrintingPatternProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PRINTCLIENT) {
+        PaintCells(window, reinterpret_cast<HDC>(wParam));
+        return 0;
+    }
+    return CellsProc(window, message, wParam, lParam, false);
+}
+
 LRESULT CALLBACK MdiChildProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return CellsProc(window, message, wParam, lParam, true);
 }
@@ -81,6 +91,7 @@ LRESULT CALLBACK MdiFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 }
 
 const char kPatternClass[] = "GrabberTestPattern";
+const char kPrintingPatternClass[] = "GrabberTestPrintingPattern";
 const char kMdiFrameClass[] = "GrabberTestMdiFrame";
 const char kMdiChildClass[] = "GrabberTestMdiChild";
 
@@ -93,6 +104,9 @@ void RegisterClasses() {
     wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
     wc.lpfnWndProc = PatternProc;
     wc.lpszClassName = kPatternClass;
+    RegisterClassA(&wc);
+    wc.lpfnWndProc = PrintingPatternProc;
+    wc.lpszClassName = kPrintingPatternClass;
     RegisterClassA(&wc);
     wc.lpfnWndProc = MdiChildProc;
     wc.lpszClassName = kMdiChildClass;
@@ -326,6 +340,141 @@ TEST_F(GrabberTest, CaptureWindowTakesTheWholeWindowWithoutCorrections) {
     EXPECT_EQ("", CaptureVersusScreen(WindowRectOf(front.Get())));
 }
 
+// A popup of one colour in front, never activated, so that the windows behind it keep
+// their looks.
+HWND CreateCover(const RECT& r) {
+    RegisterClasses();
+    HWND cover = CreateWindowExA(WS_EX_NOACTIVATE | WS_EX_TOPMOST, kMdiFrameClass, "", WS_POPUP, r.left, r.top,
+                                 r.right - r.left, r.bottom - r.top, nullptr, nullptr, GetModuleHandleA(nullptr),
+                                 nullptr);
+    ShowWindow(cover, SW_SHOWNOACTIVATE);
+    UpdateWindow(cover);
+    PumpMessagesFor(300);
+    return cover;
+}
+
+// Where other windows cover it, or the screen ends, a window that draws itself for us
+// gives its own client area; one that does not gives what the screen shows there. The
+// parts the screen shows are the screen's.
+TEST_F(GrabberTest, CaptureWindowTakesTheWindowsOwnDrawingWhereTheScreenDoesNotShowIt) {
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const struct {
+        const char* what;
+        const char* windowClass;
+        bool drawsForUs;
+        int left;  // the window is 300 wide: from screenWidth - 200 on, it reaches past the screen
+    } cases[] = {
+        {"covered, drawing itself for us", kPrintingPatternClass, true, 150},
+        {"covered, not drawing itself for us", kPatternClass, false, 150},
+        {"beyond the screen's edge, drawing itself for us", kPrintingPatternClass, true, screenWidth - 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RegisterClasses();
+        TestWindow window(CreateWindowExA(0, c.windowClass, "Covered", WS_OVERLAPPEDWINDOW, c.left, 120, 300, 240,
+                                          nullptr, nullptr, GetModuleHandleA(nullptr), nullptr));
+        BringToFront(window.Get());
+        const RECT w = WindowRectOf(window.Get());
+        const RECT client = ClientScreenRect(window.Get());
+        // The cover lies over the lower right of the client area and past the window.
+        const RECT coverAt = {client.left + 100, client.top + 60, w.right + 40, w.bottom + 40};
+        TestWindow cover(c.left == 150 ? CreateCover(coverAt) : nullptr);
+        RECT hidden = {};
+        const RECT screen = {0, 0, screenWidth, GetSystemMetrics(SM_CYSCREEN)};
+        if (cover.Get()) {
+            IntersectRect(&hidden, &client, &coverAt);
+        } else {
+            hidden = client;
+            hidden.left = screenWidth;
+        }
+        ASSERT_FALSE(IsRectEmpty(&hidden));
+        const Pixels onScreen = ScreenOf(w);
+
+        ASSERT_TRUE(grabber.CaptureWindow(window.Get()));
+        const Pixels captured = BitmapPixels(grabber.bitmap);
+        ASSERT_EQ(w.right - w.left, captured.width);
+        ASSERT_EQ(w.bottom - w.top, captured.height);
+        std::string difference;
+        for (int y = w.top; y < w.bottom && difference.empty(); ++y)
+            for (int x = w.left; x < w.right && difference.empty(); ++x) {
+                const POINT p = {x, y};
+                const uint32_t got = captured.At(x - w.left, y - w.top);
+                uint32_t expected = 0;
+                if (PtInRect(&hidden, p) && c.drawsForUs) {
+                    const COLORREF cell = CellColour((x - client.left) / kCell, (y - client.top) / kCell);
+                    expected = uint32_t(GetRValue(cell)) << 16 | uint32_t(GetGValue(cell)) << 8 | GetBValue(cell);
+                } else if (PtInRect(&screen, p)) {
+                    expected = onScreen.At(x - w.left, y - w.top);
+                } else {
+                    continue;  // beyond the screen, outside the client area: nothing to judge by
+                }
+                if (got == expected) continue;
+                char text[128];
+                std::snprintf(text, sizeof text, "pixel (%d,%d) of the screen, %s part: expected %06X, got %06X", x, y,
+                              PtInRect(&hidden, p) ? "hidden" : "shown", unsigned(expected), unsigned(got));
+                difference = text;
+            }
+        EXPECT_EQ("", difference) << "window " << RectText(w) << ", hidden part of its client area " << RectText(hidden);
+    }
+}
+
+// A window that is not on the screen gives no capture: the grabber holds what it held
+// and names the reason.
+void ExpectNotCaptured(ScreenGrabber& grabber, bool (*capture)(ScreenGrabber&, HWND), HWND window,
+                       TargetProblem expected) {
+    ASSERT_TRUE(grabber.CaptureRect(10, 10, 50, 40));
+    HBITMAP held = grabber.bitmap;
+    EXPECT_FALSE(capture(grabber, window));
+    EXPECT_EQ(int(expected), int(grabber.targetProblem));
+    EXPECT_EQ(held, grabber.bitmap);
+    ASSERT_TRUE(grabber.CaptureRect(10, 10, 50, 40));
+    EXPECT_EQ(int(TargetProblem::none), int(grabber.targetProblem)) << "after a capture that succeeded";
+}
+
+bool WholeWindow(ScreenGrabber& g, HWND w) { return g.CaptureWindow(w); }
+bool ActiveWindow(ScreenGrabber& g, HWND) { return g.CaptureActiveWindow(); }
+bool ClientAreaOf(ScreenGrabber& g, HWND) { return g.CaptureClientArea(true); }
+bool MdiChild(ScreenGrabber& g, HWND) { return g.CaptureMdiChild(); }
+
+TEST_F(GrabberTest, AMinimisedHiddenOrEmptyWindowGivesNoCapture) {
+    TestWindow hidden(CreatePatternWindow(200, 150, 300, 200));
+    RegisterClasses();
+    TestWindow empty(CreateWindowExA(WS_EX_NOACTIVATE, kPatternClass, "", WS_POPUP | WS_VISIBLE, 100, 100, 0, 0,
+                                     nullptr, nullptr, GetModuleHandleA(nullptr), nullptr));
+    TestWindow minimised(CreatePatternWindow(200, 150, 300, 200));
+    BringToFront(minimised.Get());
+    ShowWindow(minimised.Get(), SW_MINIMIZE);
+    PumpMessagesFor(300);
+    ASSERT_TRUE(IsIconic(minimised.Get()));
+    // The window picker's whole window.
+    ExpectNotCaptured(grabber, WholeWindow, minimised.Get(), TargetProblem::minimised);
+    ExpectNotCaptured(grabber, WholeWindow, hidden.Get(), TargetProblem::hidden);
+    ExpectNotCaptured(grabber, WholeWindow, empty.Get(), TargetProblem::noSize);
+    // The foreground window's modes, as after a click on its taskbar button.
+    if (GetForegroundWindow() != minimised.Get()) SetForegroundWindow(minimised.Get());
+    ASSERT_EQ(minimised.Get(), GetForegroundWindow()) << "the minimised window is not the foreground one";
+    ExpectNotCaptured(grabber, ActiveWindow, nullptr, TargetProblem::minimised);
+    ExpectNotCaptured(grabber, ClientAreaOf, nullptr, TargetProblem::minimised);
+}
+
+TEST_F(GrabberTest, AMinimisedMdiChildOrFrameGivesNoCapture) {
+    MdiFrame mdi(true);
+    ASSERT_NE(mdi.child, nullptr);
+    ShowWindow(mdi.child, SW_MINIMIZE);
+    PumpMessagesFor(300);
+    ASSERT_EQ(reinterpret_cast<HWND>(SendMessageA(mdi.client, WM_MDIGETACTIVE, 0, 0)), mdi.child);
+    ExpectNotCaptured(grabber, MdiChild, nullptr, TargetProblem::minimised);
+    ExpectNotCaptured(grabber, ClientAreaOf, nullptr, TargetProblem::minimised);
+
+    ShowWindow(mdi.child, SW_RESTORE);
+    ShowWindow(mdi.frame.Get(), SW_MINIMIZE);
+    PumpMessagesFor(300);
+    if (GetForegroundWindow() != mdi.frame.Get()) SetForegroundWindow(mdi.frame.Get());
+    ASSERT_EQ(mdi.frame.Get(), GetForegroundWindow());
+    ExpectNotCaptured(grabber, MdiChild, nullptr, TargetProblem::minimised);
+    ExpectNotCaptured(grabber, ClientAreaOf, nullptr, TargetProblem::minimised);
+}
+
 // ---------------------------------------------------------------------------------------
 // Action 1: the active MDI child
 
@@ -353,6 +502,23 @@ INSTANTIATE_TEST_SUITE_P(Corrections, MdiChildMargins,
                          [](const ::testing::TestParamInfo<MarginCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A maximised child's frame and caption lie outside the MDI client: the capture is what
+// the client shows of the child.
+TEST_F(GrabberTest, AMaximisedMdiChildIsCapturedAsTheMdiClientShowsIt) {
+    MdiFrame mdi(true);
+    ASSERT_NE(mdi.child, nullptr);
+    SendMessageA(mdi.client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(mdi.child), 0);
+    BringToFront(mdi.frame.Get());
+    ASSERT_TRUE(IsZoomed(mdi.child));
+    const RECT shown = ClientScreenRect(mdi.client);
+    const RECT child = WindowRectOf(mdi.child);
+    ASSERT_LT(child.top, shown.top);
+
+    ASSERT_TRUE(grabber.CaptureMdiChild());
+    EXPECT_EQ("", CaptureVersusScreen(shown)) << "the MDI client's area " << RectText(shown) << ", the child "
+                                              << RectText(child);
+}
 
 TEST_F(GrabberTest, FindActiveMdiChildNamesTheChildAndItsScreenRectangle) {
     MdiFrame mdi(true);
