@@ -160,8 +160,10 @@ std::string ShowLineBreaks(const std::string& text);
 // the path, as the program writes it into settings.ini).
 std::string AsCurrentDirectory(const std::string& folder);
 
-// The program's value under HKEY_LOCAL_MACHINE's Run key, or "(none)"; and its removal.
-std::string AutorunValue();
+// The program's value under the user's Run key, or "(none)"; HKEY_LOCAL_MACHINE for the
+// machine-wide one, where an older version kept it. Setting it, and its removal from both.
+std::string AutorunValue(HKEY root = HKEY_CURRENT_USER);
+void SetAutorunValue(HKEY root, const std::string& command);
 void RemoveAutorunValue();
 
 // ---------------------------------------------------------------------------------
