@@ -445,15 +445,15 @@ std::string GlintcatcherApp::CopyOfProgram(const std::string& subfolder) {
     return exe;
 }
 
-void GlintcatcherApp::SendTrayMouse(UINT mouseMessage) {
-    // The notification area notifies without waiting for the owner (SendNotifyMessage).
-    SendNotifyMessageA(Window(), 512, 1, mouseMessage);
+void GlintcatcherApp::SendTrayMouse(UINT mouseMessage, POINT at) {
+    SendTrayMouseTo(Window(), mouseMessage, at);
 }
 
 HWND GlintcatcherApp::OpenTrayMenu(POINT at) {
     KeepAWindowInFront();
+    // The pointer where the click is, as after a real one.
     SetCursorPos(at.x, at.y);
-    SendTrayMouse(WM_RBUTTONDOWN);
+    SendTrayMouse(WM_RBUTTONDOWN, at);
     HWND popup = WaitForPopupMenu(App().Id());
     if (!popup) ADD_FAILURE() << "a right button on the tray icon opened no popup menu (#32768) of the program";
     return popup;
