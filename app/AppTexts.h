@@ -29,13 +29,19 @@ constexpr char guideFileName[] = "\\help\\readme.html";
 constexpr char guideNotShown[] = "Браузер не открыл руководство: ";
 constexpr char mediaFileName[] = "\\cap.dat";
 constexpr char shellOpen[] = "open";
-constexpr char autorunNotWritten[] = "Автозапуск не включён (HKEY_LOCAL_MACHINE\\...\\Run)";
+constexpr char autorunNotWritten[] = "Автозапуск не включён (HKEY_CURRENT_USER\\...\\Run)";
 // After the file name: a device or anything else that is no file on a disk.
 constexpr char notDiskFile[] = ": это не файл на диске (имя устройства), снимок не сохранён";
 constexpr char counterAtEnd[] =
     "Счётчик снимков дошёл до предела 2147483647, снимок не сохранён: "
     "«Сброс» в окне настроек начинает счёт заново";
-constexpr char autorunNotDeleted[] = "Автозапуск не выключен (HKEY_LOCAL_MACHINE\\...\\Run)";
+constexpr char autorunNotDeleted[] = "Автозапуск не выключен (HKEY_CURRENT_USER\\...\\Run)";
+// An older version's machine-wide value that this user may not remove.
+constexpr char autorunMachineValueKept[] =
+    "Автозапуск остаётся в HKEY_LOCAL_MACHINE\\...\\Run (значение администратора), "
+    "перенести его в HKEY_CURRENT_USER не удалось";
+constexpr char autorunMachineValueRemains[] =
+    "Автозапуск не выключен: значение администратора в HKEY_LOCAL_MACHINE\\...\\Run осталось";
 
 // Settings that cannot be used as written: error.log lines (the key and its text come
 // first) and the settings dialog's refusals.

@@ -2,7 +2,6 @@
 
 #include "app/AppTexts.h"
 #include "app/Globals.h"
-#include "config/AutorunEntry.h"
 #include "res/resource.h"
 
 #include <cstring>
@@ -96,13 +95,11 @@ bool CaptureController::BrowseSaveFolder(HWND owner) {
     return savePath.BrowseForFolder(owner);
 }
 
-std::string CaptureController::AutorunCommand() const {
-    char programPath[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, programPath, MAX_PATH);
-    // The folder is the one this run started in, where its settings.ini is; a /dir the
-    // command line already carries gives way to it.
-    const std::string command = autorun::WithoutStartFolder(GetCommandLineA());
-    return autorun::WithStartFolder(autorun::StoredForm(command.c_str(), programPath), currentDirectory);
+autorun::Program CaptureController::AutorunProgram() const {
+    // Paths of any length the module may have; the Run value names the program by it.
+    std::string path(32768, 0);
+    path.resize(GetModuleFileNameA(nullptr, &path[0], DWORD(path.size())));
+    return {path, currentDirectory};
 }
 
 std::string CaptureController::CompanionFile(const char* name) const {
@@ -119,17 +116,19 @@ std::string CaptureController::CompanionFile(const char* name) const {
 }
 
 void CaptureController::WriteAutorun() {
-    LONG status = autorun::Write(apptexts::productTitle, AutorunCommand());
-    if (status != ERROR_SUCCESS) LogError(apptexts::autorunNotWritten, int(status));
+    const autorun::Outcome outcome = autorun::Enable(autorun::RunKeys(), apptexts::productTitle, AutorunProgram());
+    if (outcome.user != ERROR_SUCCESS) LogError(apptexts::autorunNotWritten, int(outcome.user));
+    if (outcome.machine != ERROR_SUCCESS) LogError(apptexts::autorunMachineValueKept, int(outcome.machine));
 }
 
 void CaptureController::DeleteAutorun() {
-    LONG status = autorun::Delete(apptexts::productTitle);
-    if (status != ERROR_SUCCESS) LogError(apptexts::autorunNotDeleted, int(status));
+    const autorun::Outcome outcome = autorun::Disable(autorun::RunKeys(), apptexts::productTitle, AutorunProgram());
+    if (outcome.user != ERROR_SUCCESS) LogError(apptexts::autorunNotDeleted, int(outcome.user));
+    if (outcome.machine != ERROR_SUCCESS) LogError(apptexts::autorunMachineValueRemains, int(outcome.machine));
 }
 
 bool CaptureController::IsAutorunSet() {
-    return autorun::Matches(apptexts::productTitle, AutorunCommand());
+    return autorun::IsSet(autorun::RunKeys(), apptexts::productTitle, AutorunProgram());
 }
 
 // The platform's video stack keeps much of every graph it has built for good (some

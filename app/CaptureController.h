@@ -6,6 +6,7 @@
 #include "app/TrayIcon.h"
 #include "capture/ScreenGrabber.h"
 #include "capture/WindowPicker.h"
+#include "config/AutorunEntry.h"
 #include "config/HotkeySlot.h"
 #include "config/SettingsFile.h"
 #include "diag/ErrorLog.h"
@@ -160,9 +161,8 @@ private:
     // A slot whose code a lower slot already holds: two of the dialog's controls got
     // the same combination.
     bool HeldByLowerSlot(int slot) const;
-    // The autorun value's data: the command line, a path with spaces quoted, and the
-    // start-up folder after /dir.
-    std::string AutorunCommand() const;
+    // What the autorun value starts: this module, in the start-up folder.
+    autorun::Program AutorunProgram() const;
     // A file that comes with the program (help\readme.html, cap.dat): in the start-up
     // folder, or else beside the program, as an installed one keeps them; the start-up
     // folder's path when neither has it.

@@ -57,6 +57,7 @@ void OnExitCommand() {
     if (!exitRequested) {
         exitRequested = true;
         KillTimer(mainWindow, autoCaptureTimerId);
+        KillTimer(mainWindow, trayRetryTimerId);
         controller->StopWindowPicker();
         controller->UnregisterAllHotkeys();
         SetTimer(mainWindow, closingTimerId, closingPeriod, nullptr);
@@ -93,21 +94,26 @@ LRESULT OnTimer(WPARAM id) {
         return 0;
     }
     if (exitRequested) return 0;
+    if (id == trayRetryTimerId) {
+        controller->tray.Retry();
+        return 0;
+    }
     controller->RunAutoCaptureTick();
     return 0;
 }
 
-LRESULT OnTrayNotify(LPARAM mouseMessage) {
-    switch (mouseMessage) {
-    case WM_RBUTTONDOWN:
+LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam) {
+    const TrayNotification notification = controller->tray.Interpret(wParam, lParam);
+    switch (notification.event) {
+    case TrayEvent::menu:
         // The picker's frames would stand over the menu and whatever it opens.
         controller->StopWindowPicker();
-        controller->tray.ShowMenu(mainWindow, IDM_POPUPS, POPUP_TRAY);
+        controller->tray.ShowMenuAt(mainWindow, IDM_POPUPS, POPUP_TRAY, notification.anchor);
         break;
-    case WM_LBUTTONDOWN:
+    case TrayEvent::select:
         controller->ShowNormalTip();
         break;
-    case WM_LBUTTONDBLCLK:
+    case TrayEvent::doubleClick:
         if (controller->onDblShowMain) {
             OpenSettings();
         } else {
@@ -115,7 +121,7 @@ LRESULT OnTrayNotify(LPARAM mouseMessage) {
             controller->RunAction(actionSelectArea);
         }
         break;
-    default:
+    case TrayEvent::none:
         break;
     }
     return 0;
@@ -129,7 +135,7 @@ LRESULT OnHotkey(WPARAM id, LPARAM keys) {
 }
 
 void OnTaskbarCreated() {
-    controller->tray.Add(mainWindow, apptexts::productTitle, LoadIconA(appInstance, MAKEINTRESOURCEA(IDI_TRAY_NORMAL)));
+    controller->tray.Add(mainWindow, apptexts::productTitle, IDI_TRAY_NORMAL);
 }
 
 // A close request (a task manager's, for one) ends the program as "Выход" does, also
@@ -166,7 +172,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_ENDSESSION: return OnEndSession(wParam);
     case WM_COMMAND: return OnCommand(wParam);
     case WM_TIMER: return OnTimer(wParam);
-    case trayCallbackMessage: return OnTrayNotify(lParam);
+    case trayCallbackMessage: return OnTrayNotify(wParam, lParam);
     case WM_HOTKEY: return OnHotkey(wParam, lParam);
     default: return DefWindowProcA(window, message, wParam, lParam);
     }

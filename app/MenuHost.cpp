@@ -1,14 +1,30 @@
 #include "app/MenuHost.h"
 
+namespace {
+
+POINT CursorPosition() {
+    POINT at = {};
+    GetCursorPos(&at);
+    return at;
+}
+
+}  // namespace
+
 void MenuHost::Show(HWND owner, int menuId, int subMenu) {
+    ShowAt(owner, menuId, subMenu, CursorPosition());
+}
+
+void MenuHost::ShowAt(HWND owner, int menuId, int subMenu, POINT at) {
     HMENU menu = LoadMenuA(module, MAKEINTRESOURCEA(menuId));
-    if (menu) Track(owner, menu, subMenu);
+    if (menu) TrackAt(owner, menu, subMenu, at);
 }
 
 void MenuHost::Track(HWND owner, HMENU menu, int subMenu) {
+    TrackAt(owner, menu, subMenu, CursorPosition());
+}
+
+void MenuHost::TrackAt(HWND owner, HMENU menu, int subMenu, POINT at) {
     HMENU popup = subMenu >= 0 ? GetSubMenu(menu, subMenu) : menu;
-    POINT at = {};
-    GetCursorPos(&at);
     // Without this the popup would not close when the user clicks elsewhere.
     HWND userWindow = GetForegroundWindow();
     SetForegroundWindow(owner);

@@ -1,4 +1,5 @@
-// Loads a popup menu resource anew for each showing and tracks it at the cursor.
+// Loads a popup menu resource anew for each showing and tracks it at the cursor or at a
+// point given.
 #pragma once
 #include <windows.h>
 
@@ -7,9 +8,13 @@ public:
     MenuHost() : module(GetModuleHandleA(nullptr)) {}
 
     void Show(HWND owner, int menuId, int subMenu);
+    // At a point the caller names: the tray menu opens at the anchor that the shell's
+    // event carries (the icon, for a keyboard user).
+    void ShowAt(HWND owner, int menuId, int subMenu, POINT at);
     // subMenu < 0 tracks the menu itself. The menu is destroyed afterwards, and the
     // window that was in front before gets the front back.
     void Track(HWND owner, HMENU menu, int subMenu);
+    void TrackAt(HWND owner, HMENU menu, int subMenu, POINT at);
 
     HMODULE module;
 };

@@ -29,12 +29,16 @@ bool EnterStartFolder() {
 }
 
 int RunMessageLoop() {
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0)) {
+    MSG message = {};
+    BOOL got;
+    while ((got = GetMessageA(&message, nullptr, 0, 0)) > 0) {
         DispatchMessageA(&message);
         FinishExitIfRequested();
     }
-    return int(message.wParam);
+    if (got == 0) return int(message.wParam);
+    // -1: the loop cannot go on; the program ends as an exit does (settings written).
+    if (IsWindow(mainWindow)) DestroyWindow(mainWindow);
+    return 1;
 }
 
 }  // namespace
@@ -66,7 +70,7 @@ int RunGlintcatcher(HINSTANCE instance) {
     if (!created->HasSettingsPath()) return ReportStartFailure(apptexts::settingsPathTooLong);
     controller = created;
 
-    controller->tray.Add(mainWindow, apptexts::productTitle, LoadIconA(appInstance, MAKEINTRESOURCEA(IDI_TRAY_NORMAL)));
+    controller->tray.Add(mainWindow, apptexts::productTitle, IDI_TRAY_NORMAL);
     for (int i = 0; i < hotkeyCount; ++i) controller->hotkeys[i].owner = mainWindow;
     controller->LoadSettingsFromFile();
     if (controller->captureVideo) controller->StartVideoGuard();

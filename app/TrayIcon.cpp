@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 TrayIcon::TrayIcon()
-    : tipText(new (std::nothrow) char[tipTextSize]()), icon(nullptr), ownerWindow(nullptr), notifyData() {}
+    : tipText(new (std::nothrow) char[tipTextSize]()), ownerWindow(nullptr), notifyData(), shown(false),
+      version4(false) {}
 
 void CopyTextFitting(char* destination, size_t size, const char* text) {
     static const char ellipsis[] = "...";
@@ -23,34 +25,97 @@ void TrayIcon::SetTip(const char* tip) {
     CopyTextFitting(notifyData.szTip, sizeof notifyData.szTip, tipText);
 }
 
-void TrayIcon::Add(HWND owner, const char* tip, HICON iconHandle) {
-    SetTip(tip);
-    icon = iconHandle;
-    notifyData.hIcon = iconHandle;
-    ownerWindow = owner;
-    notifyData.hWnd = owner;
-    // The record form with the 128-byte tip and no balloon fields (488 bytes in a
-    // 32-bit build); the same form at this build's pointer size.
-    notifyData.cbSize = NOTIFYICONDATAA_V2_SIZE;
-    notifyData.uID = trayIconId;
-    notifyData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    notifyData.uCallbackMessage = trayCallbackMessage;
-    Shell_NotifyIconA(NIM_ADD, &notifyData);
+// The resource's image closest to the size the notification area draws, so that it is
+// not a 32x32 picture shrunk (or a 16x16 one blown up at 150 %).
+OwnedIcon TrayIcon::LoadSmallIcon(int iconId) const {
+    return OwnedIcon(static_cast<HICON>(LoadImageA(menus.module, MAKEINTRESOURCEA(iconId), IMAGE_ICON,
+                                                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                                   LR_DEFAULTCOLOR)));
 }
 
-bool TrayIcon::Modify(const char* tip, HICON iconHandle) {
+bool TrayIcon::PutIntoShell() {
+    if (!Shell_NotifyIconA(NIM_ADD, &notifyData) && !Shell_NotifyIconA(NIM_MODIFY, &notifyData)) return false;
+    notifyData.uVersion = NOTIFYICON_VERSION_4;
+    version4 = Shell_NotifyIconA(NIM_SETVERSION, &notifyData) != FALSE;
+    return true;
+}
+
+void TrayIcon::StartRetry() {
+    if (ownerWindow) SetTimer(ownerWindow, trayRetryTimerId, trayRetryPeriod, nullptr);
+}
+
+bool TrayIcon::Retry() {
+    shown = shown || PutIntoShell();
+    if (shown && ownerWindow) KillTimer(ownerWindow, trayRetryTimerId);
+    else StartRetry();
+    return shown;
+}
+
+bool TrayIcon::Add(HWND owner, const char* tip, int iconId) {
+    SetTip(tip);
+    OwnedIcon loaded = LoadSmallIcon(iconId);
+    if (loaded) notifyData.hIcon = loaded.Handle();
+    ownerWindow = owner;
+    notifyData.hWnd = owner;
+    notifyData.cbSize = sizeof notifyData;
+    notifyData.uID = trayIconId;
+    // Under version 4 the shell shows the standard tip only when asked to, and the tip
+    // is where errors are shown.
+    notifyData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP;
+    notifyData.uCallbackMessage = trayCallbackMessage;
+    shown = false;
+    const bool added = Retry();
+    // The previous picture goes only once the shell holds the new one.
+    if (loaded) icon = std::move(loaded);
+    return added;
+}
+
+bool TrayIcon::Modify(const char* tip, OwnedIcon newIcon) {
     if (tip && *tip) SetTip(tip);
-    if (iconHandle) {
-        icon = iconHandle;
-        notifyData.hIcon = iconHandle;
+    if (newIcon) notifyData.hIcon = newIcon.Handle();
+    bool done = shown && Shell_NotifyIconA(NIM_MODIFY, &notifyData) != FALSE;
+    if (!done) {
+        // Lost by the shell, or not taken yet: added again (at once, or by the timer).
+        shown = false;
+        done = Retry();
     }
-    return Shell_NotifyIconA(NIM_MODIFY, &notifyData) != FALSE;
+    if (newIcon) icon = std::move(newIcon);
+    return done;
 }
 
 void TrayIcon::Delete() {
-    Shell_NotifyIconA(NIM_DELETE, &notifyData);
+    if (ownerWindow) KillTimer(ownerWindow, trayRetryTimerId);
+    if (shown) Shell_NotifyIconA(NIM_DELETE, &notifyData);
+    shown = false;
 }
 
 bool TrayIcon::SetTipAndIcon(const char* tip, int iconId) {
-    return Modify(tip, LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(iconId)));
+    return Modify(tip, LoadSmallIcon(iconId));
+}
+
+TrayNotification TrayIcon::Interpret(WPARAM wParam, LPARAM lParam) const {
+    TrayNotification notification;
+    const UINT event = LOWORD(lParam);
+    if (HIWORD(lParam) == trayIconId) {
+        notification.anchor = {short(LOWORD(wParam)), short(HIWORD(wParam))};
+    } else {
+        GetCursorPos(&notification.anchor);
+    }
+    if (version4) {
+        switch (event) {
+        case NIN_SELECT:
+        case NIN_KEYSELECT: notification.event = TrayEvent::select; break;
+        case WM_CONTEXTMENU: notification.event = TrayEvent::menu; break;
+        case WM_LBUTTONDBLCLK: notification.event = TrayEvent::doubleClick; break;
+        default: break;
+        }
+    } else {
+        switch (event) {
+        case WM_LBUTTONDOWN: notification.event = TrayEvent::select; break;
+        case WM_RBUTTONDOWN: notification.event = TrayEvent::menu; break;
+        case WM_LBUTTONDBLCLK: notification.event = TrayEvent::doubleClick; break;
+        default: break;
+        }
+    }
+    return notification;
 }

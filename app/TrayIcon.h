@@ -5,29 +5,71 @@
 #include <shellapi.h>
 
 #include "app/MenuHost.h"
+#include "platform/OwnedIcon.h"
 
-constexpr UINT trayCallbackMessage = 512;
+// From the range the platform keeps for a program's own messages.
+constexpr UINT trayCallbackMessage = WM_APP + 1;
 constexpr UINT trayIconId = 1;
+// While the shell does not take the icon (not up yet at logon), the owner window's timer
+// of this id tries again at this period.
+constexpr UINT_PTR trayRetryTimerId = 3;
+constexpr UINT trayRetryPeriod = 1000;  // ms
 constexpr size_t tipTextSize = 250;
+
+// What a callback message from the shell asks for.
+enum class TrayEvent {
+    none,
+    select,       // a left click, Enter or Space on the icon
+    menu,         // a right click, Shift+F10 or the menu key: the tray menu at `anchor`
+    doubleClick,
+};
+struct TrayNotification {
+    TrayEvent event = TrayEvent::none;
+    POINT anchor = {};  // screen point: the one the event carries, else the cursor
+};
 
 class TrayIcon {
 public:
     TrayIcon();
 
-    void Add(HWND owner, const char* tip, HICON iconHandle);
-    bool Modify(const char* tip, HICON iconHandle);
+    // Puts the icon with the resource's picture at the small-icon size of the current DPI
+    // into the notification area, and asks for the shell's version 4 events. An icon the
+    // shell still holds (the taskbar announced itself again) is updated instead. When
+    // the shell takes neither, the owner's retry timer runs until Retry() succeeds.
+    bool Add(HWND owner, const char* tip, int iconId);
+    // The retry timer's try; stops the timer once the icon is in.
+    bool Retry();
+    // Changes the tip and/or the icon; an empty tip or no icon keeps its part. An icon
+    // the shell has lost is added again.
+    bool Modify(const char* tip, OwnedIcon newIcon);
     void Delete();
     bool SetTipAndIcon(const char* tip, int iconId);
     void ShowMenu(HWND owner, int menuId, int subMenu) { menus.Show(owner, menuId, subMenu); }
+    void ShowMenuAt(HWND owner, int menuId, int subMenu, POINT at) { menus.ShowAt(owner, menuId, subMenu, at); }
+
+    // The meaning of a callback message, by the version the shell agreed to: version 4
+    // sends NIN_SELECT, NIN_KEYSELECT and WM_CONTEXTMENU with the anchor point in
+    // wParam and the icon id in lParam's high word; an older shell sends mouse messages.
+    TrayNotification Interpret(WPARAM wParam, LPARAM lParam) const;
+
+    bool IsShown() const { return shown; }
+    bool HasVersion4() const { return version4; }
 
     char* tipText;  // owned, tipTextSize bytes
-    HICON icon;
+    OwnedIcon icon;  // the picture last given to the notification area
     HWND ownerWindow;
     NOTIFYICONDATAA notifyData;
     MenuHost menus;
 
 private:
     void SetTip(const char* tip);
+    // NIM_ADD, or NIM_MODIFY of an icon the shell still holds; then the version.
+    bool PutIntoShell();
+    void StartRetry();
+    OwnedIcon LoadSmallIcon(int iconId) const;
+
+    bool shown;
+    bool version4;
 };
 
 // Copies text into a buffer of the given size; a text that does not fit keeps its

@@ -1,18 +1,20 @@
 #include "config/AutorunEntry.h"
 
-#include "config/RegistryKey.h"
-
-#include <cstring>
 #include <vector>
 
 namespace {
 
 const char runKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr REGSAM readWrite = KEY_QUERY_VALUE | KEY_SET_VALUE;
 
 const char folderSwitch[] = "/dir";
 
 bool SameLetters(const char* a, const char* b, size_t length) {
     return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a, int(length), b, int(length)) == CSTR_EQUAL;
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && SameLetters(a.c_str(), b.c_str(), a.size());
 }
 
 // One argument of a command line: [begin, end) in the line, its text without quotes.
@@ -69,67 +71,84 @@ FolderArgument FindFolderArgument(const std::string& line) {
     return result;
 }
 
+// The root, once its Run key exists: a new profile may have none.
+HKEY WithRunKey(HKEY root) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(root, runKey, 0, nullptr, 0, KEY_QUERY_VALUE, nullptr, &key, nullptr) == ERROR_SUCCESS)
+        RegCloseKey(key);
+    return root;
+}
+
+// Whether the key holds the value and it starts this program with its folder.
+bool Holds(const RegistryKey& key, const char* valueName, const autorun::Program& program) {
+    if (!key.IsOpen()) return false;
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueExA(key.Handle(), valueName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
+    if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
+    std::vector<char> stored(size + 1, 0);
+    if (RegQueryValueExA(key.Handle(), valueName, nullptr, &type, reinterpret_cast<BYTE*>(stored.data()), &size) !=
+        ERROR_SUCCESS)
+        return false;
+    return autorun::StartsProgram(stored.data(), program);
+}
+
+LONG WriteValue(const RegistryKey& key, const char* valueName, const std::string& command) {
+    if (!key.IsOpen()) return key.Status();
+    return RegSetValueExA(key.Handle(), valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                          DWORD(command.size() + 1));
+}
+
+LONG DeleteValue(const RegistryKey& key, const char* valueName) {
+    if (!key.IsOpen()) return key.Status();
+    LONG status = RegDeleteValueA(key.Handle(), valueName);
+    return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
+}
+
 }  // namespace
 
 namespace autorun {
-
-std::string StoredForm(const char* commandLine, const char* programPath) {
-    const size_t pathLength = std::strlen(programPath);
-    const bool unquotedPathWithSpaces = commandLine[0] != '"' && std::strchr(programPath, ' ') &&
-                                        std::strlen(commandLine) >= pathLength &&
-                                        SameLetters(commandLine, programPath, pathLength) &&
-                                        (commandLine[pathLength] == 0 || commandLine[pathLength] == ' ');
-    if (!unquotedPathWithSpaces) return commandLine;
-    return "\"" + std::string(commandLine, pathLength) + "\"" + (commandLine + pathLength);
-}
 
 std::string StartFolderOf(const char* commandLine) {
     FolderArgument found = FindFolderArgument(commandLine);
     return found.found ? found.folder.text : std::string();
 }
 
-std::string WithoutStartFolder(const char* commandLine) {
-    const std::string line = commandLine;
-    FolderArgument found = FindFolderArgument(line);
-    if (!found.found) return line;
-    // From the space before the switch to the end of the folder.
-    size_t begin = found.name.begin;
-    if (begin > 0 && line[begin - 1] == ' ') --begin;
-    return line.substr(0, begin) + line.substr(found.folder.end);
+std::string StartCommand(const Program& program) {
+    return "\"" + program.path + "\" " + folderSwitch + " \"" + program.folder + "\"";
 }
 
-std::string WithStartFolder(const std::string& command, const char* folder) {
-    return command + " " + folderSwitch + " \"" + folder + "\"";
+bool StartsProgram(const std::string& stored, const Program& program) {
+    const FolderArgument folder = FindFolderArgument(stored);
+    return SameText(NextArgument(stored, 0).text, program.path) && folder.found &&
+           SameText(folder.folder.text, program.folder);
 }
 
-LONG Write(const char* valueName, const std::string& command) {
-    RegistryKey key(HKEY_LOCAL_MACHINE, runKey, KEY_SET_VALUE);
-    if (!key.IsOpen()) return key.Status();
-    return RegSetValueExA(key.Handle(), valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                          DWORD(command.size() + 1));
+RunKeys::RunKeys()
+    : user(WithRunKey(HKEY_CURRENT_USER), runKey, readWrite, KEY_QUERY_VALUE),
+      machine(HKEY_LOCAL_MACHINE, runKey, readWrite, KEY_QUERY_VALUE) {}
+
+RunKeys::RunKeys(HKEY userRoot, REGSAM userAccess, HKEY machineRoot, REGSAM machineAccess)
+    : user(userRoot, runKey, userAccess), machine(machineRoot, runKey, machineAccess) {}
+
+bool IsSet(const RunKeys& keys, const char* valueName, const Program& program) {
+    return Holds(keys.user, valueName, program) || Holds(keys.machine, valueName, program);
 }
 
-LONG Delete(const char* valueName) {
-    RegistryKey key(HKEY_LOCAL_MACHINE, runKey, KEY_SET_VALUE);
-    if (!key.IsOpen()) return key.Status();
-    LONG status = RegDeleteValueA(key.Handle(), valueName);
-    return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
+Outcome Enable(const RunKeys& keys, const char* valueName, const Program& program) {
+    Outcome outcome;
+    outcome.user = WriteValue(keys.user, valueName, StartCommand(program));
+    if (outcome.user != ERROR_SUCCESS || !Holds(keys.machine, valueName, program)) return outcome;
+    outcome.machine = DeleteValue(keys.machine, valueName);
+    if (outcome.machine != ERROR_SUCCESS) DeleteValue(keys.user, valueName);
+    return outcome;
 }
 
-bool Matches(const char* valueName, const std::string& command) {
-    RegistryKey key(HKEY_LOCAL_MACHINE, runKey, KEY_QUERY_VALUE);
-    if (!key.IsOpen()) return false;
-    // Room for the command, its NUL and one byte more: a longer value cannot fit, so
-    // it reads as different.
-    std::vector<char> stored(command.size() + 2, 0);
-    DWORD type = 0;
-    DWORD size = DWORD(stored.size());
-    if (RegQueryValueExA(key.Handle(), valueName, nullptr, &type, reinterpret_cast<BYTE*>(stored.data()), &size) !=
-        ERROR_SUCCESS)
-        return false;
-    if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
-    stored.back() = 0;
-    return command == stored.data();
+Outcome Disable(const RunKeys& keys, const char* valueName, const Program& program) {
+    Outcome outcome;
+    outcome.user = DeleteValue(keys.user, valueName);
+    if (Holds(keys.machine, valueName, program)) outcome.machine = DeleteValue(keys.machine, valueName);
+    return outcome;
 }
 
 }  // namespace autorun

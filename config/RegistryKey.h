@@ -8,6 +8,11 @@ public:
         : key(nullptr), status(RegOpenKeyExA(root, subKey, 0, access, &key)) {
         if (status != ERROR_SUCCESS) key = nullptr;
     }
+    // Opened with `access` where the rights allow, else with `fallback`: a standard user
+    // reads the machine-wide keys but may not write them. Status() tells of the first try.
+    RegistryKey(HKEY root, const char* subKey, REGSAM access, REGSAM fallback) : RegistryKey(root, subKey, access) {
+        if (!key && RegOpenKeyExA(root, subKey, 0, fallback, &key) != ERROR_SUCCESS) key = nullptr;
+    }
     ~RegistryKey() {
         if (key) RegCloseKey(key);
     }

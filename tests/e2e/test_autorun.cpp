@@ -1,6 +1,8 @@
-// "Автоматически запускать с Windows" in the settings dialog of the real program,
-// judged by the machine-wide Run key of the registry: its value is the command line and
-// the folder the program started in.
+// "Автоматически запускать с Windows" in the settings dialog of the real program, judged by
+// the Run keys of the registry: the value lives under the user's own key and names the
+// program by its full path and the folder it started in; an older version's machine-wide
+// value counts, moves to the user's key when the box is confirmed and goes when it is
+// cleared.
 #include "driver/Driver.h"
 
 #include "res/resource.h"
@@ -9,9 +11,10 @@ using namespace gce2e;
 
 namespace {
 
-const char runKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-const char valueName[] = "Glintcatcher v3.1";
-
+std::string Upper(std::string text) {
+    for (char& c : text) c = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return text;
+}
 
 class Autorun : public GlintcatcherApp {
 protected:
@@ -30,17 +33,17 @@ protected:
         EXPECT_TRUE(WaitUntilGone(dialog));
         return wasSet;
     }
+    // The command that starts the driver's glintcatcher.exe in the scratch folder.
+    std::string ThisProgramHere() const { return "\"" + GlintcatcherExe() + "\" /dir \"" + Folder() + "\""; }
 };
 
-TEST_F(Autorun, TheBoxWritesTheCommandLineShowsItSetAgainAndClearingItRemovesIt) {
+TEST_F(Autorun, TheBoxWritesTheUsersValueShowsItSetAgainAndClearingItRemovesIt) {
     ASSERT_TRUE(Start());
-    // The command line as the driver starts it, and the folder it starts in.
-    const std::string commandLine = "\"" + GlintcatcherExe() + "\" /dir \"" + Folder() + "\"";
-
     EXPECT_FALSE(ConfirmWithBox(true)) << "the box was set before any value existed";
-    EXPECT_EQ(commandLine, AutorunValue());
+    EXPECT_EQ(ThisProgramHere(), AutorunValue());
+    EXPECT_EQ("(none)", AutorunValue(HKEY_LOCAL_MACHINE)) << "the box wrote the machine-wide key";
     EXPECT_TRUE(ConfirmWithBox(true)) << "reopened, the box does not show the value it wrote";
-    EXPECT_EQ(commandLine, AutorunValue());
+    EXPECT_EQ(ThisProgramHere(), AutorunValue());
     EXPECT_TRUE(ConfirmWithBox(false));
     EXPECT_EQ("(none)", AutorunValue());
     EXPECT_FALSE(ConfirmWithBox(false));
@@ -48,34 +51,53 @@ TEST_F(Autorun, TheBoxWritesTheCommandLineShowsItSetAgainAndClearingItRemovesIt)
     EXPECT_EQ(0, ExitThroughTrayMenu());
 }
 
-TEST_F(Autorun, AnUnquotedProgramPathWithSpacesIsStoredQuotedAndStillRecognised) {
-    // The program copied to a folder whose name has a space, started unquoted.
-    const std::string folder = PathOf("Glint Tools");
-    const std::string exe = folder + "\\glintcatcher.exe";
-    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
-    ASSERT_TRUE(CopyFileA(GlintcatcherExe().c_str(), exe.c_str(), FALSE));
-    ASSERT_TRUE(Start(exe, exe + " /tray"));
+TEST_F(Autorun, AProgramStartedByItsBareNameIsStoredByItsFullQuotedPath) {
+    // A copy in a folder whose name has a space, started as "glintcatcher" with an
+    // argument: at logon the shell would search the PATH for a bare name.
+    const std::string exe = CopyOfProgram("Glint Tools");
+    ASSERT_NE("", exe);
+    ASSERT_TRUE(Start(exe, "glintcatcher /tray"));
 
     EXPECT_FALSE(ConfirmWithBox(true));
-    EXPECT_EQ("\"" + exe + "\" /tray /dir \"" + Folder() + "\"", AutorunValue());
-    EXPECT_TRUE(ConfirmWithBox(false)) << "the box does not recognise the quoted form it stored";
+    EXPECT_EQ("\"" + exe + "\" /dir \"" + Folder() + "\"", AutorunValue());
+    EXPECT_TRUE(ConfirmWithBox(false)) << "the box does not recognise the command it stored";
     EXPECT_EQ("(none)", AutorunValue());
     EXPECT_EQ(0, ExitThroughTrayMenu());
 }
 
-TEST_F(Autorun, AValueThatDiffersInLetterCaseCountsAsNotSet) {
-    const std::string commandLine = "\"" + GlintcatcherExe() + "\"";
-    std::string otherCase = commandLine;
-    for (char& c : otherCase) c = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    HKEY key;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, runKey, 0, KEY_SET_VALUE, &key));
-    RegSetValueExA(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(otherCase.c_str()),
-                   DWORD(otherCase.size() + 1));
-    RegCloseKey(key);
-
+TEST_F(Autorun, AValueInOtherLetterCaseStartsThisProgramAndCountsAsSet) {
+    SetAutorunValue(HKEY_CURRENT_USER, Upper(ThisProgramHere()));
     ASSERT_TRUE(Start());
-    EXPECT_FALSE(ConfirmWithBox(false));
+    EXPECT_TRUE(ConfirmWithBox(false)) << "the box does not show " << Upper(ThisProgramHere());
     EXPECT_EQ("(none)", AutorunValue()) << "confirming with the box clear left the value";
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
+TEST_F(Autorun, AnOlderVersionsMachineWideValueCountsAsSetAndMovesToTheUsersKey) {
+    // As an older version stored it: the command line, with an argument of its own.
+    SetAutorunValue(HKEY_LOCAL_MACHINE, "\"" + GlintcatcherExe() + "\" /tray /dir \"" + Folder() + "\"");
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(ConfirmWithBox(true)) << "the machine-wide value does not show as set";
+    EXPECT_EQ("(none)", AutorunValue(HKEY_LOCAL_MACHINE)) << "the machine-wide value stayed beside the user's";
+    EXPECT_EQ(ThisProgramHere(), AutorunValue());
+    EXPECT_TRUE(ConfirmWithBox(true));
+    EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
+TEST_F(Autorun, ClearingTheBoxRemovesTheMachineWideValueOfThisFolderAndLeavesAnotherUsers) {
+    SetAutorunValue(HKEY_LOCAL_MACHINE, ThisProgramHere());
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(ConfirmWithBox(false));
+    EXPECT_EQ("(none)", AutorunValue(HKEY_LOCAL_MACHINE));
+    EXPECT_EQ("(none)", AutorunValue());
+
+    // Another account's folder: that user's start, not this one's.
+    const std::string otherUsers = "\"" + GlintcatcherExe() + "\" /dir \"C:\\users\\other\\Glintcatcher\"";
+    SetAutorunValue(HKEY_LOCAL_MACHINE, otherUsers);
+    EXPECT_FALSE(ConfirmWithBox(false));
+    EXPECT_EQ(otherUsers, AutorunValue(HKEY_LOCAL_MACHINE));
+    EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
     EXPECT_EQ(0, ExitThroughTrayMenu());
 }
 

@@ -89,7 +89,7 @@ long ExitThroughTheTrayMenuOf(AppProcess& process) {
     const std::vector<MenuEntry> tray = ProgramMenu(134, 0);
     if (tray.empty()) return -1;
     SetCursorPos(restingPoint.x, restingPoint.y);
-    SendNotifyMessageA(process.MainWindow(), 512, 1, WM_RBUTTONDOWN);
+    SendTrayMouseTo(process.MainWindow(), WM_RBUTTONDOWN, restingPoint);
     if (!WaitForPopupMenu(process.Id())) return -1;
     ChooseByKeyboard(tray, tray.size() - 1);
     return process.WaitForExit();

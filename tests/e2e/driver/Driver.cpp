@@ -340,21 +340,28 @@ const char runKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char runValueName[] = "Glintcatcher v3.1";
 }  // namespace
 
-std::string AutorunValue() {
+std::string AutorunValue(HKEY root) {
     char data[1024] = {};
     DWORD size = sizeof data - 1;
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, runKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return "(none)";
+    if (RegOpenKeyExA(root, runKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return "(none)";
     LONG status = RegQueryValueExA(key, runValueName, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
     RegCloseKey(key);
     return status == ERROR_SUCCESS ? std::string(data) : "(none)";
 }
 
+void SetAutorunValue(HKEY root, const std::string& command) {
+    LONG status = RegSetKeyValueA(root, runKey, runValueName, REG_SZ, command.c_str(), DWORD(command.size() + 1));
+    if (status != ERROR_SUCCESS) ADD_FAILURE() << "cannot set the Run value (error " << status << ")";
+}
+
 void RemoveAutorunValue() {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, runKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-    RegDeleteValueA(key, runValueName);
-    RegCloseKey(key);
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        HKEY key;
+        if (RegOpenKeyExA(root, runKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) continue;
+        RegDeleteValueA(key, runValueName);
+        RegCloseKey(key);
+    }
 }
 
 std::vector<std::string> FilesEndingWith(const std::string& folder, const std::string& ending) {
@@ -438,15 +445,15 @@ std::string GlintcatcherApp::CopyOfProgram(const std::string& subfolder) {
     return exe;
 }
 
-void GlintcatcherApp::SendTrayMouse(UINT mouseMessage) {
-    // The notification area notifies without waiting for the owner (SendNotifyMessage).
-    SendNotifyMessageA(Window(), 512, 1, mouseMessage);
+void GlintcatcherApp::SendTrayMouse(UINT mouseMessage, POINT at) {
+    SendTrayMouseTo(Window(), mouseMessage, at);
 }
 
 HWND GlintcatcherApp::OpenTrayMenu(POINT at) {
     KeepAWindowInFront();
+    // The pointer where the click is, as after a real one.
     SetCursorPos(at.x, at.y);
-    SendTrayMouse(WM_RBUTTONDOWN);
+    SendTrayMouse(WM_RBUTTONDOWN, at);
     HWND popup = WaitForPopupMenu(App().Id());
     if (!popup) ADD_FAILURE() << "a right button on the tray icon opened no popup menu (#32768) of the program";
     return popup;

@@ -160,8 +160,10 @@ std::string ShowLineBreaks(const std::string& text);
 // the path, as the program writes it into settings.ini).
 std::string AsCurrentDirectory(const std::string& folder);
 
-// The program's value under HKEY_LOCAL_MACHINE's Run key, or "(none)"; and its removal.
-std::string AutorunValue();
+// The program's value under the user's Run key, or "(none)"; HKEY_LOCAL_MACHINE for the
+// machine-wide one, where an older version kept it. Setting it, and its removal from both.
+std::string AutorunValue(HKEY root = HKEY_CURRENT_USER);
+void SetAutorunValue(HKEY root, const std::string& command);
 void RemoveAutorunValue();
 
 // ---------------------------------------------------------------------------------
@@ -202,6 +204,17 @@ void ChooseByKeyboard(const std::vector<MenuEntry>& entries, size_t position);
 
 // ---------------------------------------------------------------------------------
 // The notification area of the Wine desktop's taskbar
+
+// One notification as a version 4 shell sends it to the program's window, without
+// waiting (SendNotifyMessage): the tray callback message with the event (NIN_SELECT,
+// NIN_KEYSELECT, WM_CONTEXTMENU, a mouse message) in lParam's low word, the icon id in its
+// high word and the anchor point in wParam.
+void SendTrayEvent(HWND window, UINT event, POINT anchor);
+// The sequence a version 4 shell sends for a press of a mouse button on the icon at
+// `at`: a left click is WM_LBUTTONDOWN, WM_LBUTTONUP and NIN_SELECT; the second press of
+// a double-click WM_LBUTTONDBLCLK, WM_LBUTTONUP and NIN_SELECT; a right click
+// WM_RBUTTONDOWN, WM_RBUTTONUP and WM_CONTEXTMENU.
+void SendTrayMouseTo(HWND window, UINT mouseMessage, POINT at);
 
 // What a place of the notification area shows: icon 130 (teal camera), icon 137 (red
 // disc), something else, or nothing.
@@ -327,9 +340,10 @@ protected:
     AppProcess& App() { return *processes.front(); }
     HWND Window() { return App().MainWindow(); }
 
-    // The shell's notifications to the program's window: the tray callback message 512
-    // with a mouse message, as the notification area sends it (without waiting).
-    void SendTrayMouse(UINT mouseMessage);
+    // What a version 4 shell sends the program for a press of a mouse button on its icon
+    // (SendTrayMouseTo): WM_LBUTTONDOWN a left click, WM_LBUTTONDBLCLK the second press
+    // of a double-click, WM_RBUTTONDOWN a right click at `at`.
+    void SendTrayMouse(UINT mouseMessage, POINT at = restingPoint);
     // Right button on the icon, then the popup menu that opens; null (failure recorded)
     // when none opens. The pointer is first put at `at`, where the popup opens.
     HWND OpenTrayMenu(POINT at = restingPoint);

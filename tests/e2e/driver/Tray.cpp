@@ -2,6 +2,9 @@
 #include "driver/Driver.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
+
+#include "app/TrayIcon.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -159,6 +162,20 @@ const char* Describe(TrayPicture picture) {
     case TrayPicture::other: return "some other icon";
     }
     return "?";
+}
+
+void SendTrayEvent(HWND window, UINT event, POINT anchor) {
+    SendNotifyMessageA(window, trayCallbackMessage, MAKEWPARAM(anchor.x, anchor.y), MAKELPARAM(event, trayIconId));
+}
+
+void SendTrayMouseTo(HWND window, UINT mouseMessage, POINT at) {
+    UINT up = WM_LBUTTONUP;
+    UINT then = NIN_SELECT;
+    if (mouseMessage == WM_RBUTTONDOWN) {
+        up = WM_RBUTTONUP;
+        then = WM_CONTEXTMENU;
+    }
+    for (UINT event : {mouseMessage, up, then}) SendTrayEvent(window, event, at);
 }
 
 HWND Taskbar() {
