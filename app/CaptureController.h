@@ -122,6 +122,8 @@ public:
     // and carries the registration's own error. `text` is the caller's label
     // ("LoadSettingsFromFile:", "SetSettingsFromDlg:").
     void LogHotkeyFailure(const char* text, int slot);
+    // The lowest slot before `slot` that has the same combination, or -1.
+    int LowerSlotWithSameKey(int slot) const;
 
     HotkeySlot* hotkeys;  // hotkeyCount slots; index = hotkey id = action
     TrayIcon tray;
@@ -143,6 +145,9 @@ public:
     int inAutoPause;
     int autoAction;
     SavePath savePath;
+    // False while the template is the default (the current directory of each start):
+    // settings.ini then holds it empty, so that a moved folder takes its pictures along.
+    bool templateFromUser;
     SettingsFile settingsFile;
     char* textBuffer;  // owned, MAX_PATH bytes
     char currentDirectory[MAX_PATH];
@@ -152,9 +157,6 @@ public:
 
 private:
     bool WantsWhereSaveMenu(UINT hotkeyModifiers) const;
-    // A slot whose code a lower slot already holds: two of the dialog's controls got
-    // the same combination.
-    bool HeldByLowerSlot(int slot) const;
     // The autorun value's data: the command line, a path with spaces quoted, and the
     // start-up folder after /dir.
     std::string AutorunCommand() const;
