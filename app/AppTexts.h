@@ -50,10 +50,17 @@ constexpr char noKeyCombination[] = " — не сочетание клавиш, 
 constexpr char noFormat[] = " — нет такого формата (0 BMP, 1 PNG, 2 JPG, 3 GIF), снимки не сохраняются";
 constexpr char templateTooLongStart[] = "PATH_TEMPLATE не принят: ";
 constexpr char templateTooLongEnd[] = " символов, допустимо не больше 259; снимки сохраняются в ";
-constexpr char settingsUtf8Lossy[] =
-    "settings.ini в UTF-8: символы, которых нет в кодовой странице 1251, заменены на «?»";
-constexpr char settingsUtf8NotConverted[] =
-    "settings.ini в UTF-8 не переписан в кодовой странице 1251: русские ключи не прочитаны";
+// A hotkey of settings.ini that an earlier key already has; that key's name between.
+constexpr char sameKeyAsStart[] = " — это сочетание уже у «";
+constexpr char sameKeyAsEnd[] = "», горячая клавиша не назначена";
+constexpr char notAsWritten[] = " — записано не так, как пишет программа, взято ";
+constexpr char notAFlag[] = " — флаг пишется как 0 или 1, взято ";
+constexpr char notANumber[] = " — не число, взято значение по умолчанию ";
+constexpr char outsideCodePage[] = " — есть символы вне кодовой страницы 1251, взято значение по умолчанию ";
+// After the full path of settings.ini.
+constexpr char settingsTooLarge[] =
+    ": файл больше 1 МБ не прочитан; настройки по умолчанию, файл не будет перезаписан";
+constexpr char settingsUnreadable[] = ": файл не прочитан; настройки по умолчанию, файл не будет перезаписан";
 constexpr char autoPauseOutOfRange[] =
     " мс: автосъёмка не начата, интервал IN_AUTO_PAUSE должен быть от 100 мс до 24 ч (86400000 мс)";
 constexpr char captureFailed[] = "Снимок не сделан";
@@ -63,6 +70,9 @@ constexpr char windowHidden[] = "Окно скрыто, снимок не сде
 constexpr char windowWithoutSize[] = "У окна нет размера, снимок не сделан";
 constexpr char templateTooLongTyped[] =
     "Шаблон пути слишком длинный: %u символов, допустимо не больше 259 (с точкой в конце).";
+// The two actions whose fields hold the same combination follow, each in quotes.
+constexpr char sameHotkeyTwice[] = "Одно и то же сочетание клавиш назначено двум действиям: «%s» и «%s». "
+                                   "Назначьте одному из них другое или очистите его поле.";
 constexpr char autoPauseRefused[] =
     "Задержка автосъёмки должна быть числом от 100 до 86400000 мс (24 ч).";
 

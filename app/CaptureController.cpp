@@ -2,6 +2,7 @@
 
 #include "app/AppTexts.h"
 #include "app/Globals.h"
+#include "config/ConfigTexts.h"
 #include "res/resource.h"
 
 #include <cstring>
@@ -13,6 +14,7 @@ CaptureController::CaptureController()
       onDblShowMain(0), captureWithCursor(0), captureVideo(0), showWhereSaveMenu(0),
       checkMenu(0), compressionType(0), jpgQuality(0),
       totalPictures(0), inAutoPause(0), autoAction(0),
+      templateFromUser(false),
       textBuffer(new (std::nothrow) char[MAX_PATH]()),
       currentDirectory(),
       errorLogPath(),
@@ -87,12 +89,20 @@ void CaptureController::LogError(const char* text, int code) {
 
 void CaptureController::LogHotkeyFailure(const char* text, int slot) {
     if (slot < 0 || slot >= hotkeyCount) return;
-    std::string tip = errorLog.AppendRegistration(text, unsigned(slot), int(hotkeys[slot].error));
+    std::string tip = errorLog.AppendRegistration(text, configtexts::hotkeyKeys[slot], int(hotkeys[slot].error));
     ShowErrorTip(tip.c_str());
 }
 
+int CaptureController::LowerSlotWithSameKey(int slot) const {
+    for (int lower = 0; lower < slot; ++lower)
+        if (hotkeys[slot].keyCode != 0 && hotkeys[lower].keyCode == hotkeys[slot].keyCode) return lower;
+    return -1;
+}
+
 bool CaptureController::BrowseSaveFolder(HWND owner) {
-    return savePath.BrowseForFolder(owner);
+    if (!savePath.BrowseForFolder(owner)) return false;
+    templateFromUser = true;
+    return true;
 }
 
 autorun::Program CaptureController::AutorunProgram() const {

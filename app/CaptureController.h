@@ -128,6 +128,8 @@ public:
     // and carries the registration's own error. `text` is the caller's label
     // ("LoadSettingsFromFile:", "SetSettingsFromDlg:").
     void LogHotkeyFailure(const char* text, int slot);
+    // The lowest slot before `slot` that has the same combination, or -1.
+    int LowerSlotWithSameKey(int slot) const;
 
     HotkeySlot* hotkeys;  // hotkeyCount slots; index = hotkey id = action
     TrayIcon tray;
@@ -149,6 +151,9 @@ public:
     int inAutoPause;
     int autoAction;
     SavePath savePath;
+    // False while the template is the default (the current directory of each start):
+    // settings.ini then holds it empty, so that a moved folder takes its pictures along.
+    bool templateFromUser;
     SettingsFile settingsFile;
     char* textBuffer;  // owned, MAX_PATH bytes
     char currentDirectory[MAX_PATH];
@@ -158,9 +163,6 @@ public:
 
 private:
     bool WantsWhereSaveMenu(UINT hotkeyModifiers) const;
-    // A slot whose code a lower slot already holds: two of the dialog's controls got
-    // the same combination.
-    bool HeldByLowerSlot(int slot) const;
     // What the autorun value starts: this module, in the start-up folder.
     autorun::Program AutorunProgram() const;
     // A file that comes with the program (help\readme.html, cap.dat): in the start-up

@@ -6,6 +6,7 @@
 #include "app/AppTexts.h"
 #include "app/CaptureController.h"
 #include "app/Globals.h"
+#include "config/ConfigTexts.h"
 #include "res/resource.h"
 
 #include <commctrl.h>
@@ -66,8 +67,6 @@ DialogFields FieldsOf(CaptureController& c) {
     };
 }
 
-int HotkeyControl(int slot) { return IDC_HOTKEY_FIRST + slot; }
-
 void FillList(HWND dialog, int id, const char* const* entries, size_t count, int selected) {
     for (size_t i = 0; i < count; ++i) SendDlgItemMessageA(dialog, id, CB_ADDSTRING, 0, LPARAM(entries[i]));
     SendDlgItemMessageA(dialog, id, CB_SETCURSEL, WPARAM(selected), 0);
@@ -109,7 +108,30 @@ bool Refuse(HWND dialog, int id, const std::string& message) {
     return false;
 }
 
+int HotkeyControl(int slot) { return IDC_HOTKEY_FIRST + slot; }
+
+// Two actions cannot share a combination: the user decides which one keeps it. Codes
+// that register alike (the same key with or without the extended flag) are the same.
+bool CheckHotkeys(HWND dialog) {
+    WORD codes[hotkeyCount];
+    for (int i = 0; i < hotkeyCount; ++i)
+        codes[i] = ToRegistrationForm(WORD(SendDlgItemMessageA(dialog, HotkeyControl(i), HKM_GETHOTKEY, 0, 0)));
+    for (int i = 1; i < hotkeyCount; ++i) {
+        for (int lower = 0; lower < i; ++lower) {
+            if (codes[i] == 0 || codes[i] != codes[lower]) continue;
+            char message[sizeof apptexts::sameHotkeyTwice + 128];
+            std::snprintf(message, sizeof message, apptexts::sameHotkeyTwice, configtexts::hotkeyKeys[lower],
+                          configtexts::hotkeyKeys[i]);
+            MessageBoxA(dialog, message, apptexts::productTitle, MB_OK | MB_ICONWARNING);
+            SetFocus(GetDlgItem(dialog, HotkeyControl(i)));
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CheckFields(HWND dialog) {
+    if (!CheckHotkeys(dialog)) return false;
     BOOL number = FALSE;
     const UINT pause = GetDlgItemInt(dialog, IDC_AUTO_PAUSE, &number, FALSE);
     if (!number || pause < UINT(minAutoPause) || pause > UINT(maxAutoPause))
@@ -246,11 +268,10 @@ void CaptureController::SetDlgFromSettings(HWND dialog) {
 void CaptureController::SetSettingsFromDlg(HWND dialog) {
     lstrcpynA(logLabel, apptexts::settingsDialogLabel, sizeof logLabel);
     for (int i = 0; i < hotkeyCount; ++i) {
-        if (hotkeys[i].Assign(WORD(SendDlgItemMessageA(dialog, HotkeyControl(i), HKM_GETHOTKEY, 0, 0)), i)) continue;
-        LogHotkeyFailure(logLabel, i);
-        // The lower slot keeps a combination given twice; one that another program
-        // holds stays assigned, as at start-up, since it may be free later.
-        if (HeldByLowerSlot(i)) hotkeys[i].Clear();
+        // A combination that another program holds stays assigned, as at start-up,
+        // since it may be free later. (The dialog lets no combination through twice.)
+        if (!hotkeys[i].Assign(WORD(SendDlgItemMessageA(dialog, HotkeyControl(i), HKM_GETHOTKEY, 0, 0)), i))
+            LogHotkeyFailure(logLabel, i);
     }
 
     const DialogFields fields = FieldsOf(*this);
@@ -264,8 +285,10 @@ void CaptureController::SetSettingsFromDlg(HWND dialog) {
         if (!f.inverted) *f.flag = IsChecked(dialog, f.id) ? 1 : 0;
     grabber.withCursor = captureWithCursor != 0;
 
-    // Set again even when unchanged: the date tokens take the date of this moment.
+    // Set again even when unchanged: the date tokens take the date of this moment. The
+    // default shown unchanged stays the default.
     const std::string pathTemplate = TemplateOfField(dialog, savePath.GetTemplate());
+    if (pathTemplate != savePath.GetTemplate()) templateFromUser = true;
     savePath.SetTemplate(pathTemplate.c_str());
 
     if (IsChecked(dialog, IDC_AUTORUN)) WriteAutorun();
@@ -274,11 +297,6 @@ void CaptureController::SetSettingsFromDlg(HWND dialog) {
     else SuspendVideoGuard();
 }
 
-bool CaptureController::HeldByLowerSlot(int slot) const {
-    for (int lower = 0; lower < slot; ++lower)
-        if (hotkeys[lower].keyCode == hotkeys[slot].keyCode) return true;
-    return false;
-}
 
 namespace {
 

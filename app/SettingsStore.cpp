@@ -6,6 +6,7 @@
 #include "config/ConfigTexts.h"
 
 #include <climits>
+#include <cstdio>
 #include <string>
 
 namespace keys = configtexts;
@@ -14,122 +15,192 @@ namespace {
 
 constexpr int maxQuality = 100;
 constexpr int unknownFormat = 4;  // no writer: every save fails and says so
+constexpr size_t longestShownValue = 80;
 
 unsigned char AsFlag(int value) { return value != 0 ? 1 : 0; }
-
-// A number of the file; one that does not fit 32 bits is refused loudly: this run uses
-// the nearest 32-bit value, and the user's text stays in the file.
-int ReadNumber(CaptureController& c, const char* key, const char* defaultText) {
-    const std::string text = c.settingsFile.ReadText(keys::section, key, defaultText);
-    bool fits = true;
-    const int number = ParseLeadingInt(text.c_str(), &fits);
-    if (!fits) {
-        const std::string substitute = std::to_string(number);
-        c.settingsFile.KeepAsWritten(key, text, substitute);
-        c.LogError((std::string(key) + "=" + text + apptexts::numberOutOfRange + substitute).c_str(), 0);
-    }
-    return number;
-}
 
 // The nearest value of a range: a number beyond it is never wrapped into another one.
 int Clamp(long long value, int lowest, int highest) {
     return value < lowest ? lowest : value > highest ? highest : int(value);
 }
 
+// A key's stored text and the number it starts with.
+struct Taken {
+    bool found = false;
+    bool lossless = true;
+    bool number = false;  // the text starts with a number
+    bool fits = true;     // and that number fits 32 bits
+    int value = 0;        // the leading number, the nearest 32-bit value beyond them
+    std::string text;
+};
+
+Taken Take(CaptureController& c, const char* key) {
+    Taken t;
+    const SettingsFile::Stored stored = c.settingsFile.Read(keys::section, key);
+    t.found = stored.found;
+    t.lossless = stored.lossless;
+    t.text = stored.text;
+    if (t.found && t.lossless) t.value = ParseLeadingInt(t.text.c_str(), &t.fits, &t.number);
+    return t;
+}
+
+// What the run starts from: the leading number, or the key's default without one.
+int Number(const Taken& t, int defaultValue) { return t.number ? t.value : defaultValue; }
+
+// The stored text as one readable piece of a line: control bytes as \xNN, a long text cut.
+std::string Shown(const std::string& text) {
+    std::string shown;
+    for (size_t i = 0; i < text.size() && i < longestShownValue; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20) {
+            shown += char(byte);
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+        shown += escaped;
+    }
+    if (text.size() > longestShownValue) shown += "...";
+    return shown;
+}
+
+// The rule for every key: a stored text other than what the program writes for the
+// value this run uses gives one line naming the key and the text, and the user's line
+// stays in the file until that value changes. `written` is the program's text for the
+// value in use, `shown` what the line says is used (the written text unless given),
+// `reason` the line's end (by the kind of fault unless given).
+void Check(CaptureController& c, const char* key, const Taken& t, const std::string& written,
+           const char* notAsWritten = apptexts::notAsWritten, const std::string& shown = std::string(),
+           const char* reason = nullptr) {
+    if (!t.found || t.text == written) return;
+    c.settingsFile.KeepAsWritten(key, written);
+    std::string line = std::string(key) + "=" + Shown(t.text);
+    if (reason) {
+        line += reason;
+    } else {
+        line += !t.lossless ? apptexts::outsideCodePage
+                : !t.number ? apptexts::notANumber
+                : !t.fits   ? apptexts::numberOutOfRange
+                            : notAsWritten;
+        line += shown.empty() ? written : shown;
+    }
+    c.LogError(line.c_str(), 0);
+}
+
+int LoadNumber(CaptureController& c, const char* key, int defaultValue) {
+    const Taken t = Take(c, key);
+    const int number = Number(t, defaultValue);
+    Check(c, key, t, std::to_string(number));
+    return number;
+}
+
+unsigned char LoadFlag(CaptureController& c, const char* key, int defaultValue) {
+    const Taken t = Take(c, key);
+    const unsigned char flag = AsFlag(Number(t, defaultValue));
+    Check(c, key, t, std::to_string(flag), apptexts::notAFlag);
+    return flag;
+}
+
 void LoadHotkey(CaptureController& c, int slot) {
     const char* key = keys::hotkeyKeys[slot];
-    const std::string text = c.settingsFile.ReadText(keys::section, key, "0");
-    bool fits = true;
-    const int code = ParseLeadingInt(text.c_str(), &fits);
-    if (fits && IsControlFormCode(code)) {
+    const Taken t = Take(c, key);
+    const int code = Number(t, 0);
+    if (t.fits && IsControlFormCode(code)) {
         // A slot that fails keeps its code, so that it is written back as the user set it.
-        if (!c.hotkeys[slot].Assign(WORD(code), slot)) c.LogHotkeyFailure(logLabel, slot);
+        if (!c.hotkeys[slot].Assign(WORD(code), slot)) {
+            const int lower = c.LowerSlotWithSameKey(slot);
+            if (lower < 0) c.LogHotkeyFailure(logLabel, slot);
+            else c.LogError((std::string(key) + "=" + Shown(t.text) + apptexts::sameKeyAsStart +
+                             keys::hotkeyKeys[lower] + apptexts::sameKeyAsEnd).c_str(), 0);
+        }
+        Check(c, key, t, std::to_string(c.hotkeys[slot].GetCode()));
         return;
     }
-    // No combination at all: the slot stays empty, and the value stays in the file for
-    // the user to correct.
+    // No combination at all: the slot stays empty.
     c.hotkeys[slot].Assign(0, slot);
-    c.settingsFile.KeepAsWritten(key, text, "0");
-    const std::string line = std::string(logLabel) + " " + key + "=" + text + apptexts::noKeyCombination;
-    c.errorLog.AppendRegistration(line.c_str(), unsigned(slot), 0);
-    c.ShowErrorTip(line.c_str());
+    Check(c, key, t, "0", apptexts::notAsWritten, std::string(), apptexts::noKeyCombination);
 }
 
-// A file saved as UTF-8 by an editor is taken as UTF-8 and kept in the code page the
-// program writes.
-void TakeEncoding(CaptureController& c) {
-    switch (c.settingsFile.ConvertFromUtf8()) {
-    case SettingsFile::Encoding::utf8Lossy: c.LogError(apptexts::settingsUtf8Lossy, 0); break;
-    case SettingsFile::Encoding::unconverted: c.LogError(apptexts::settingsUtf8NotConverted, -1); break;
-    default: break;
-    }
-}
-
-// A template longer than the program can hold is refused whole: this run uses the
-// default, and the user's text stays in the file.
+// An empty template is the default: the current directory of this start, whichever it
+// is. A template longer than the program can hold is refused whole.
 void LoadTemplate(CaptureController& c) {
-    const std::string stored = c.settingsFile.ReadText(keys::section, keys::pathTemplate, "");
-    if (stored.size() <= maxTemplateLength) {
-        c.savePath.SetTemplate(stored.empty() ? nullptr : stored.c_str());
+    const Taken t = Take(c, keys::pathTemplate);
+    const std::string text = t.text.c_str();  // as far as the program can read it
+    if (t.lossless && text.size() > maxTemplateLength) {
+        c.savePath.SetTemplate(nullptr);
+        c.templateFromUser = false;
+        c.settingsFile.KeepAsWritten(keys::pathTemplate, "");
+        const std::string line = std::string(apptexts::templateTooLongStart) + std::to_string(t.text.size()) +
+                                 apptexts::templateTooLongEnd + c.savePath.GetTemplate();
+        c.LogError(line.c_str(), 0);
         return;
     }
-    c.savePath.SetTemplate(nullptr);
-    c.settingsFile.KeepAsWritten(keys::pathTemplate, stored, c.savePath.GetTemplate());
-    const std::string line = std::string(apptexts::templateTooLongStart) + std::to_string(stored.size()) +
-                             apptexts::templateTooLongEnd + c.savePath.GetTemplate();
-    c.LogError(line.c_str(), 0);
+    c.templateFromUser = t.lossless && !text.empty();
+    c.savePath.SetTemplate(c.templateFromUser ? text.c_str() : nullptr);
+    Check(c, keys::pathTemplate, t, c.templateFromUser ? text : std::string(), apptexts::notAsWritten,
+          c.savePath.GetTemplate());
+}
+
+// A file the program cannot read whole stays as it is: the run goes on the defaults.
+void OpenFile(CaptureController& c) {
+    const SettingsFile::Access access = c.settingsFile.Open();
+    const DWORD error = GetLastError();
+    if (access == SettingsFile::Access::tooLarge)
+        c.LogError((std::string(c.settingsFile.path) + apptexts::settingsTooLarge).c_str(), 0);
+    if (access == SettingsFile::Access::unreadable)
+        c.LogError((std::string(c.settingsFile.path) + apptexts::settingsUnreadable).c_str(), int(error));
 }
 
 }  // namespace
 
 bool CaptureController::LoadSettingsFromFile() {
-    const char* section = keys::section;
-    SettingsFile& file = settingsFile;
-
     lstrcpynA(logLabel, apptexts::loadSettingsLabel, sizeof logLabel);
-    TakeEncoding(*this);
+    OpenFile(*this);
     for (int i = 0; i < hotkeyCount; ++i) LoadHotkey(*this, i);
 
-    areaLeft = ReadNumber(*this, keys::areaLeft, "0");
-    areaTop = ReadNumber(*this, keys::areaTop, "0");
-    areaWidth = ReadNumber(*this, keys::areaWidth, "0");
-    areaHeight = ReadNumber(*this, keys::areaHeight, "0");
-    onDblShowMain = AsFlag(file.ReadInt(section, keys::onDblShowMain, "1"));
+    areaLeft = LoadNumber(*this, keys::areaLeft, 0);
+    areaTop = LoadNumber(*this, keys::areaTop, 0);
+    areaWidth = LoadNumber(*this, keys::areaWidth, 0);
+    areaHeight = LoadNumber(*this, keys::areaHeight, 0);
+    onDblShowMain = LoadFlag(*this, keys::onDblShowMain, 1);
+
     // A counter below 0 names no picture: it reads as 0; above the largest it is the
     // largest.
-    totalPictures = Clamp(ParseLeadingInt(file.ReadText(section, keys::totalPictures, "0").c_str()), 0, INT_MAX);
-    inAutoPause = ReadNumber(*this, keys::inAutoPause, "250");
-    checkMenu = AsFlag(file.ReadInt(section, keys::checkMenu, "0"));
-    autoAction = ReadNumber(*this, keys::autoAction, "1");
-    captureWithCursor = AsFlag(file.ReadInt(section, keys::captureWithCursor, "1"));
-    captureVideo = AsFlag(file.ReadInt(section, keys::captureVideo, "0"));
-    showWhereSaveMenu = AsFlag(file.ReadInt(section, keys::showWhereSaveMenu, "0"));
+    const Taken counter = Take(*this, keys::totalPictures);
+    totalPictures = Clamp(Number(counter, 0), 0, INT_MAX);
+    Check(*this, keys::totalPictures, counter, std::to_string(totalPictures));
+
+    inAutoPause = LoadNumber(*this, keys::inAutoPause, 250);
+    checkMenu = LoadFlag(*this, keys::checkMenu, 0);
+    autoAction = LoadNumber(*this, keys::autoAction, 1);
+    captureWithCursor = LoadFlag(*this, keys::captureWithCursor, 1);
+    captureVideo = LoadFlag(*this, keys::captureVideo, 0);
+    showWhereSaveMenu = LoadFlag(*this, keys::showWhereSaveMenu, 0);
 
     // A code 4..255 stays as stored, and every save then fails with its own line; a
     // number beyond a byte is not cut to its low bits into a valid code.
-    const std::string format = file.ReadText(section, keys::compressionType, "1");
-    bool formatFits = true;
-    const int formatCode = ParseLeadingInt(format.c_str(), &formatFits);
-    if (formatFits && formatCode >= 0 && formatCode <= 255) {
-        compressionType = static_cast<unsigned char>(formatCode);
-    } else {
-        compressionType = unknownFormat;
-        file.KeepAsWritten(keys::compressionType, format, std::to_string(unknownFormat));
-        LogError((std::string(keys::compressionType) + "=" + format + apptexts::noFormat).c_str(), 0);
-    }
+    const Taken format = Take(*this, keys::compressionType);
+    const int formatCode = Number(format, 1);
+    const bool isByte = format.fits && formatCode >= 0 && formatCode <= 255;
+    compressionType = static_cast<unsigned char>(isByte ? formatCode : unknownFormat);
+    Check(*this, keys::compressionType, format, std::to_string(compressionType), apptexts::notAsWritten,
+          std::string(), isByte ? nullptr : apptexts::noFormat);
+
     // Above 100 the best quality; below 0, as files have long had it, the best too
     // (never a low-bits value such as 300 giving 44).
-    const int quality = ParseLeadingInt(file.ReadText(section, keys::jpgQuality, "100").c_str());
-    jpgQuality = static_cast<unsigned char>(quality < 0 ? maxQuality : Clamp(quality, 0, maxQuality));
+    const Taken quality = Take(*this, keys::jpgQuality);
+    const int qualityNumber = Number(quality, maxQuality);
+    jpgQuality = static_cast<unsigned char>(qualityNumber < 0 ? maxQuality : Clamp(qualityNumber, 0, maxQuality));
+    Check(*this, keys::jpgQuality, quality, std::to_string(jpgQuality));
 
     grabber.withCursor = captureWithCursor != 0;
 
     LoadTemplate(*this);
 
-    grabber.margins->left = ReadNumber(*this, keys::correctLeft, "0");
-    grabber.margins->top = ReadNumber(*this, keys::correctTop, "0");
-    grabber.margins->right = ReadNumber(*this, keys::correctRight, "0");
-    grabber.margins->bottom = ReadNumber(*this, keys::correctBottom, "0");
+    grabber.margins->left = LoadNumber(*this, keys::correctLeft, 0);
+    grabber.margins->top = LoadNumber(*this, keys::correctTop, 0);
+    grabber.margins->right = LoadNumber(*this, keys::correctRight, 0);
+    grabber.margins->bottom = LoadNumber(*this, keys::correctBottom, 0);
     return true;
 }
 
@@ -162,7 +233,7 @@ bool CaptureController::SaveSettingsToFile() {
     note(file.WriteInt(section, keys::compressionType, compressionType));
     note(file.WriteInt(section, keys::jpgQuality, jpgQuality));
 
-    note(file.WriteString(section, keys::pathTemplate, savePath.GetTemplate()));
+    note(file.WriteString(section, keys::pathTemplate, templateFromUser ? savePath.GetTemplate() : ""));
 
     note(file.WriteInt(section, keys::correctLeft, grabber.margins->left));
     note(file.WriteInt(section, keys::correctTop, grabber.margins->top));

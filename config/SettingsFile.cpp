@@ -4,8 +4,201 @@
 #include <cstdio>
 #include <cstring>
 
-static const char undefinedValue[] = "Value not defined";
-static const char utf8Mark[] = "\xEF\xBB\xBF";
+namespace {
+
+const char undefinedValue[] = "Value not defined";
+const char utf8Mark[] = "\xEF\xBB\xBF";
+constexpr size_t none = size_t(-1);
+
+enum class ReadResult { read, missing, tooLarge, unreadable };
+
+// The file's bytes, when it can be read whole; otherwise the last error says why.
+ReadResult ReadBytes(const char* name, std::string* bytes) {
+    bytes->clear();
+    HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadResult::missing
+                                                                               : ReadResult::unreadable;
+    }
+    ReadResult result = ReadResult::read;
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(file, &size)) {
+        result = ReadResult::unreadable;
+    } else if (size.QuadPart > LONGLONG(settingsSizeLimit)) {
+        result = ReadResult::tooLarge;
+    } else if (size.QuadPart > 0) {
+        bytes->resize(size_t(size.QuadPart));
+        DWORD read = 0;
+        if (!ReadFile(file, &(*bytes)[0], DWORD(bytes->size()), &read, nullptr)) result = ReadResult::unreadable;
+        else if (read != bytes->size()) bytes->resize(read);  // shortened meanwhile: what is there
+    }
+    DWORD error = GetLastError();
+    CloseHandle(file);
+    if (result == ReadResult::tooLarge) error = ERROR_FILE_TOO_LARGE;
+    if (result != ReadResult::read) bytes->clear();
+    SetLastError(error);
+    return result;
+}
+
+bool WriteBytes(HANDLE file, const std::string& bytes) {
+    DWORD written = 0;
+    return bytes.empty() ||
+           (WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size());
+}
+
+// The new file is written beside the old one and takes its place, so that a write cut
+// short (the process killed, the disk full) leaves the old file whole. Where no file can
+// be made beside it, the old one is rewritten in place.
+bool ReplaceWhole(const char* name, const std::string& bytes) {
+    const std::string fresh = std::string(name) + ".new";
+    HANDLE file = CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return false;
+        const bool ok = SetEndOfFile(file) && WriteBytes(file, bytes);
+        const DWORD error = GetLastError();
+        CloseHandle(file);
+        SetLastError(error);
+        return ok;
+    }
+    bool ok = WriteBytes(file, bytes);
+    DWORD error = GetLastError();
+    CloseHandle(file);
+    if (ok) {
+        ok = MoveFileExA(fresh.c_str(), name, MOVEFILE_REPLACE_EXISTING) != FALSE;
+        error = GetLastError();
+    }
+    if (!ok) DeleteFileA(fresh.c_str());
+    SetLastError(error);
+    return ok;
+}
+
+bool IsBlank(unsigned c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x1A; }
+
+std::wstring Trimmed(const std::wstring& text) {
+    size_t first = 0, last = text.size();
+    while (first < last && IsBlank(text[first])) ++first;
+    while (last > first && IsBlank(text[last - 1])) --last;
+    return text.substr(first, last - first);
+}
+
+std::wstring Widened(const char* bytes, size_t length, UINT codePage) {
+    if (length == 0) return std::wstring();
+    const int units = MultiByteToWideChar(codePage, 0, bytes, int(length), nullptr, 0);
+    std::wstring wide(size_t(units), L'\0');
+    MultiByteToWideChar(codePage, 0, bytes, int(length), &wide[0], units);
+    return wide;
+}
+
+// Into the code page; `lossless` false when a character has no place there.
+std::string Narrowed(const std::wstring& wide, UINT codePage, bool* lossless) {
+    if (lossless) *lossless = true;
+    if (wide.empty()) return std::string();
+    BOOL usedDefault = FALSE;
+    BOOL* lost = codePage == CP_UTF8 ? nullptr : &usedDefault;
+    const DWORD flags = codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const int length = WideCharToMultiByte(codePage, flags, wide.data(), int(wide.size()), nullptr, 0, nullptr, lost);
+    std::string text(size_t(length), '\0');
+    WideCharToMultiByte(codePage, flags, wide.data(), int(wide.size()), &text[0], length, nullptr, lost);
+    if (lossless) *lossless = !usedDefault;
+    return text;
+}
+
+bool SameName(const std::wstring& a, const std::wstring& b) {
+    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.data(), int(a.size()), b.data(), int(b.size())) ==
+           CSTR_EQUAL;
+}
+
+// The file cut into lines, each taken in the file's encoding.
+class ProfileText {
+public:
+    struct Line {
+        size_t begin, end, next;  // text [begin, end), its line break [end, next)
+    };
+    struct Place {
+        size_t section = none;  // the section's header line
+        size_t last = none;     // the section's last line that is not blank
+        size_t key = none;      // the key's line
+    };
+
+    explicit ProfileText(const std::string& fileBytes) : bytes(fileBytes), start(0) {
+        encoding = EncodingOf(bytes);
+        if (bytes.compare(0, 3, utf8Mark) == 0) start = 3;
+        for (size_t at = start; at < bytes.size();) {
+            size_t end = at;
+            while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+            size_t next = end;
+            if (next < bytes.size() && bytes[next] == '\r') ++next;
+            if (next < bytes.size() && bytes[next] == '\n' && (next == end || bytes[next - 1] == '\r')) ++next;
+            lines.push_back({at, end, next});
+            at = next;
+        }
+    }
+
+    UINT CodePage() const { return encoding == TextEncoding::utf8 ? CP_UTF8 : CP_ACP; }
+
+    std::wstring Text(size_t line) const {
+        const Line& l = lines[line];
+        return Widened(bytes.data() + l.begin, l.end - l.begin, CodePage());
+    }
+
+    // The section's name when the line is a header ("[name]"), otherwise false.
+    static bool IsHeader(const std::wstring& text, std::wstring* name) {
+        const std::wstring t = Trimmed(text);
+        if (t.empty() || t[0] != L'[') return false;
+        const size_t close = t.rfind(L']');
+        if (close == std::wstring::npos) return false;
+        *name = Trimmed(t.substr(1, close - 1));
+        return true;
+    }
+
+    // The key of a line that is no header: the text before "=", or the whole line.
+    static std::wstring KeyOf(const std::wstring& text) { return Trimmed(text.substr(0, text.find(L'='))); }
+
+    // The value: after "=", blanks around it and one pair of enclosing quotes taken off.
+    static std::wstring ValueOf(const std::wstring& text) {
+        const size_t equals = text.find(L'=');
+        if (equals == std::wstring::npos) return std::wstring();
+        std::wstring v = Trimmed(text.substr(equals + 1));
+        if (v.size() >= 2 && (v[0] == L'"' || v[0] == L'\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
+        return v;
+    }
+
+    // The first section of that name, and the key's first line in it.
+    Place Find(const char* section, const char* key) const {
+        const std::wstring wantedSection = Widened(section, std::strlen(section), CP_ACP);
+        const std::wstring wantedKey = Widened(key, std::strlen(key), CP_ACP);
+        Place place;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::wstring text = Text(i);
+            std::wstring name;
+            if (IsHeader(text, &name)) {
+                if (place.section != none) break;
+                if (SameName(name, wantedSection)) place.section = place.last = i;
+                continue;
+            }
+            if (place.section == none) continue;
+            if (!Trimmed(text).empty()) place.last = i;
+            if (place.key == none && SameName(KeyOf(text), wantedKey)) place.key = i;
+        }
+        return place;
+    }
+
+    // A text of the program (code page) in the file's encoding.
+    std::string Encoded(const char* text) const {
+        if (encoding != TextEncoding::utf8) return text;
+        return Narrowed(Widened(text, std::strlen(text), CP_ACP), CP_UTF8, nullptr);
+    }
+
+    const std::string& bytes;
+    size_t start;  // after a byte-order mark
+    TextEncoding encoding;
+    std::vector<Line> lines;
+};
+
+}  // namespace
 
 bool SettingsFile::SetPath(const char* text) {
     size_t length = std::strlen(text);
@@ -14,41 +207,59 @@ bool SettingsFile::SetPath(const char* text) {
     return true;
 }
 
+SettingsFile::Access SettingsFile::Open() {
+    std::string bytes;
+    switch (ReadBytes(path, &bytes)) {
+    case ReadResult::read: return Access::read;
+    case ReadResult::missing: return Access::missing;
+    case ReadResult::tooLarge: refused = true; return Access::tooLarge;
+    default: refused = true; return Access::unreadable;
+    }
+}
+
+SettingsFile::Stored SettingsFile::Read(const char* section, const char* key) const {
+    Stored stored = {false, true, std::string()};
+    if (refused) return stored;
+    std::string bytes;
+    if (ReadBytes(path, &bytes) != ReadResult::read) return stored;
+    const ProfileText text(bytes);
+    const ProfileText::Place place = text.Find(section, key);
+    if (place.key == none) return stored;
+    stored.found = true;
+    stored.text = Narrowed(ProfileText::ValueOf(text.Text(place.key)), CP_ACP, &stored.lossless);
+    return stored;
+}
+
 const char* SettingsFile::ReadString(const char* section, const char* key, const char* defaultText) {
-    DWORD copied = GetPrivateProfileStringA(section, key, defaultText ? defaultText : undefinedValue,
-                                            value, sizeof value, path);
-    return copied ? value : nullptr;
+    const std::string text = ReadText(section, key, defaultText ? defaultText : undefinedValue);
+    lstrcpynA(value, text.c_str(), sizeof value);
+    return value[0] ? value : nullptr;
 }
 
 int SettingsFile::ReadInt(const char* section, const char* key, const char* defaultText) {
-    DWORD copied = GetPrivateProfileStringA(section, key, defaultText ? defaultText : undefinedValue,
-                                            value, sizeof value, path);
-    return copied ? ParseLeadingInt(value) : 0;
+    return ReadString(section, key, defaultText) ? ParseLeadingInt(value) : 0;
 }
 
 std::string SettingsFile::ReadText(const char* section, const char* key, const char* defaultText) {
-    // A value that filled the buffer may have been cut: read again with more room.
-    std::vector<char> buffer(1024);
-    for (;;) {
-        DWORD copied = GetPrivateProfileStringA(section, key, defaultText, buffer.data(), DWORD(buffer.size()), path);
-        if (copied + 1 < buffer.size() || buffer.size() >= (1u << 20)) return std::string(buffer.data(), copied);
-        buffer.resize(buffer.size() * 4);
-    }
+    Stored stored = Read(section, key);
+    if (stored.found) return stored.text;
+    return defaultText ? defaultText : "";
 }
 
 bool SettingsFile::WriteString(const char* section, const char* key, const char* text) {
     for (size_t i = 0; i < kept.size(); ++i) {
         if (kept[i].key != key) continue;
-        if (kept[i].substitute == text) {
-            // Copied first: the text may be the value buffer of a later write.
-            std::string own = kept[i].text;
-            return WritePrivateProfileStringA(section, key, own.c_str(), path) != FALSE;
-        }
-        // The program's value has changed since: it replaces the user's text.
+        if (kept[i].substitute == text) return true;
+        // The program's value has changed since: it replaces the user's line.
         kept.erase(kept.begin() + std::ptrdiff_t(i));
         break;
     }
-    return WritePrivateProfileStringA(section, key, text, path) != FALSE;
+    // The user was told at start-up that this file stays as it is.
+    if (refused) return true;
+    std::string bytes;
+    const ReadResult read = ReadBytes(path, &bytes);
+    if (read == ReadResult::tooLarge || read == ReadResult::unreadable) return false;
+    return ReplaceWhole(path, WithValue(bytes, section, key, text));
 }
 
 bool SettingsFile::WriteInt(const char* section, const char* key, int number) {
@@ -56,80 +267,61 @@ bool SettingsFile::WriteInt(const char* section, const char* key, int number) {
     return WriteString(section, key, value);
 }
 
-void SettingsFile::KeepAsWritten(const char* key, const std::string& text, const std::string& substitute) {
+void SettingsFile::KeepAsWritten(const char* key, const std::string& substitute) {
     for (Kept& k : kept) {
         if (k.key != key) continue;
-        k.text = text;
         k.substitute = substitute;
         return;
     }
-    kept.push_back({key, text, substitute});
+    kept.push_back({key, substitute});
 }
 
-const char* SettingsFile::KeptText(const char* key) const {
+bool SettingsFile::IsKept(const char* key) const {
     for (const Kept& k : kept)
-        if (k.key == key) return k.text.c_str();
-    return nullptr;
+        if (k.key == key) return true;
+    return false;
 }
 
-static bool ReadWholeFile(const char* name, std::string* bytes) {
-    HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER size = {};
-    bool ok = GetFileSizeEx(file, &size) && size.QuadPart < (1 << 24);
-    if (ok) {
-        bytes->resize(size_t(size.QuadPart));
-        DWORD read = 0;
-        ok = bytes->empty() || (ReadFile(file, &(*bytes)[0], DWORD(bytes->size()), &read, nullptr) &&
-                                read == bytes->size());
-    }
-    CloseHandle(file);
-    return ok;
-}
-
-static bool WriteWholeFile(const char* name, const std::string& bytes) {
-    HANDLE file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    bool ok = bytes.empty() || (WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
-                                written == bytes.size());
-    DWORD error = GetLastError();
-    CloseHandle(file);
-    if (!ok) SetLastError(error);
-    return ok;
-}
-
-SettingsFile::Encoding SettingsFile::ConvertFromUtf8() {
-    std::string bytes;
-    if (!ReadWholeFile(path, &bytes)) return Encoding::codePage;
+TextEncoding EncodingOf(const std::string& bytes) {
     const bool marked = bytes.compare(0, 3, utf8Mark) == 0;
-    std::string text = marked ? bytes.substr(3) : bytes;
+    const std::string text = marked ? bytes.substr(3) : bytes;
     bool ascii = true;
     for (char c : text) ascii = ascii && (static_cast<unsigned char>(c) < 0x80);
-    if ((ascii && !marked) || !IsValidUtf8(text)) return Encoding::codePage;
-
-    std::string converted;
-    BOOL lossy = FALSE;
-    if (!text.empty()) {
-        int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-        std::wstring wide(size_t(units), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), &wide[0], units);
-        int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, nullptr, 0, nullptr,
-                                         &lossy);
-        converted.resize(size_t(length));
-        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, &converted[0], length, nullptr,
-                            &lossy);
-    }
-    if (!WriteWholeFile(path, converted)) return Encoding::unconverted;
-    return lossy ? Encoding::utf8Lossy : Encoding::utf8;
+    if ((ascii && !marked) || !IsValidUtf8(text)) return TextEncoding::codePage;
+    return TextEncoding::utf8;
 }
 
-int ParseLeadingInt(const char* text, bool* fits) {
+std::string WithValue(const std::string& bytes, const char* section, const char* key, const char* text) {
+    const ProfileText file(bytes);
+    const ProfileText::Place place = file.Find(section, key);
+    const std::string value = file.Encoded(text);
+    if (place.key != none) {
+        // The key as the line spells it, blanks around it dropped.
+        const ProfileText::Line& line = file.lines[place.key];
+        size_t first = line.begin, last = line.end;
+        for (size_t i = line.begin; i < line.end; ++i)
+            if (bytes[i] == '=') { last = i; break; }
+        while (first < last && IsBlank(static_cast<unsigned char>(bytes[first]))) ++first;
+        while (last > first && IsBlank(static_cast<unsigned char>(bytes[last - 1]))) --last;
+        return bytes.substr(0, line.begin) + bytes.substr(first, last - first) + "=" + value + bytes.substr(line.end);
+    }
+    const std::string newLine = file.Encoded(key) + "=" + value + "\r\n";
+    if (place.section != none) {
+        const ProfileText::Line& line = file.lines[place.last];
+        const std::string lineBreak = line.next == line.end ? "\r\n" : "";
+        return bytes.substr(0, line.next) + lineBreak + newLine + bytes.substr(line.next);
+    }
+    std::string result = bytes;
+    if (result.size() > file.start && result.back() != '\n' && result.back() != '\r') result += "\r\n";
+    return result + "[" + file.Encoded(section) + "]\r\n" + newLine;
+}
+
+int ParseLeadingInt(const char* text, bool* fits, bool* digits) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (digits) *digits = *p >= '0' && *p <= '9';
     // Up to 2^31 the magnitude is exact; past it the number no longer fits.
     const unsigned long long limit = negative ? 2147483648ull : 2147483647ull;
     unsigned long long magnitude = 0;

@@ -1,38 +1,58 @@
-// settings.ini through the profile functions: one path, one value buffer for every read.
+// settings.ini, read and written as a profile file: one section per "[name]" line, one
+// "key=value" line per key. The program reads and writes it itself, so that a file it
+// cannot take as it is (too large, unreadable, UTF-8 with characters the code page has
+// not) is never rewritten behind the user's back.
 #pragma once
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
+// The largest settings.ini the program reads; a larger one is left alone whole.
+constexpr DWORD settingsSizeLimit = 1u << 20;
+
 class SettingsFile {
 public:
-    SettingsFile() { path[0] = 0; value[0] = 0; }
+    SettingsFile() : refused(false) { path[0] = 0; value[0] = 0; }
 
     // False (path unchanged) when the text does not fit.
     bool SetPath(const char* text);
-    // The value buffer, or null when nothing was copied. Valid until the next read.
+
+    enum class Access { read, missing, tooLarge, unreadable };
+    // Whether the file can be read whole, once at start-up. A file that cannot (too
+    // large, or not readable: last error set) stays the user's: reads give the
+    // defaults, and nothing is ever written into it.
+    Access Open();
+    bool IsRefused() const { return refused; }
+
+    // A value as stored, in the code page: found false when the key is missing;
+    // lossless false when the file is UTF-8 and the value has characters the code page
+    // has not (they read as "?").
+    struct Stored {
+        bool found;
+        bool lossless;
+        std::string text;
+    };
+    Stored Read(const char* section, const char* key) const;
+
+    // The value buffer, or null when nothing was copied (at most 259 characters, up to
+    // the first NUL). Valid until the next read.
     const char* ReadString(const char* section, const char* key, const char* defaultText);
     int ReadInt(const char* section, const char* key, const char* defaultText);
     // The whole value, however long; the default when the key is missing.
     std::string ReadText(const char* section, const char* key, const char* defaultText);
+    // Replaces the key's value where it stands, or adds the key at the end of its
+    // section (the section at the end of the file); the file is made when missing. Each
+    // write reads the file anew, so that lines the program does not know stay, and
+    // replaces it whole, so that a write cut short leaves the old file.
     bool WriteString(const char* section, const char* key, const char* text);
     bool WriteInt(const char* section, const char* key, int number);
 
-    // A value the program could not use as the user wrote it: this run uses
-    // `substitute`, and as long as the key would be written with that substitute, the
-    // user's own text is written instead, so that nothing of it is lost.
-    void KeepAsWritten(const char* key, const std::string& text, const std::string& substitute);
-    const char* KeptText(const char* key) const;  // null when none is kept
-
-    // How the file's bytes were taken.
-    enum class Encoding { codePage, utf8, utf8Lossy, unconverted };
-    // A file that is valid UTF-8 (with or without a byte-order mark) and holds more than
-    // ASCII is rewritten in the ANSI code page, as the profile functions read and write
-    // it: utf8 when every character had its place there, utf8Lossy when some had none,
-    // unconverted (last error set) when the file could not be rewritten. Any other file
-    // is left as it is (codePage).
-    Encoding ConvertFromUtf8();
+    // A value the program could not use as the user wrote it: as long as the key would
+    // be written with `substitute` (what this run uses), its line stays as the user
+    // wrote it. Another value replaces the line for good.
+    void KeepAsWritten(const char* key, const std::string& substitute);
+    bool IsKept(const char* key) const;
 
     char path[MAX_PATH];
     char value[MAX_PATH];
@@ -40,16 +60,24 @@ public:
 private:
     struct Kept {
         std::string key;
-        std::string text;
         std::string substitute;
     };
     std::vector<Kept> kept;
+    bool refused;
 };
 
+// How a file's bytes are taken: a file that is valid UTF-8 (with or without a
+// byte-order mark) and holds more than ASCII is UTF-8; any other, the code page.
+enum class TextEncoding { codePage, utf8 };
+TextEncoding EncodingOf(const std::string& bytes);
+// The bytes with `key`'s value in `section` set to `text` (code page), as a write
+// leaves the file: in the file's own encoding, every other line as it was.
+std::string WithValue(const std::string& bytes, const char* section, const char* key, const char* text);
+
 // Leading white space, an optional sign, decimal digits up to the first other character;
-// no digits give 0. A number beyond 32 bits gives the nearest 32-bit value and, when
-// `fits` is given, false there.
-int ParseLeadingInt(const char* text, bool* fits = nullptr);
+// no digits give 0 (and, when `digits` is given, false there). A number beyond 32 bits
+// gives the nearest 32-bit value and, when `fits` is given, false there.
+int ParseLeadingInt(const char* text, bool* fits = nullptr, bool* digits = nullptr);
 // Whether the bytes are valid UTF-8 (overlong forms, surrogates and values beyond
 // U+10FFFF are not).
 bool IsValidUtf8(const std::string& bytes);

@@ -3,17 +3,9 @@
 
 namespace diagtexts {
 
-constexpr const char* registrationLabels[9] = {
-    " регистрация HK_ACTIVE_WINDOW ",
-    " регистрация HK_ACTIVE_CHILD ",
-    " регистрация HK_ACTIVE_CLIENT ",
-    " регистрация HK_FULL_SCREEN ",
-    " регистрация HK_AREA ",
-    " регистрация HK_WINDOWUNDERCURSOR ",
-    " регистрация HK_SELECTAREA ",
-    " регистрация HK_START_AUTO ",
-    " регистрация HK_STOP_AUTO ",
-};
+// Around the action's name on lines about a hotkey registration.
+constexpr char registrationStart[] = " регистрация «";
+constexpr char registrationEnd[] = "» ";
 constexpr char otherLabel[] = " ";
 // Stands in for the system's text when it has none for a code.
 constexpr char unknownErrorFormat[] = "Ошибка %lu\r\n";

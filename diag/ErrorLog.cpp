@@ -4,10 +4,6 @@
 
 #include <cstdio>
 
-const char* RegistrationLabel(unsigned int code) {
-    return code < 9 ? diagtexts::registrationLabels[code] : diagtexts::otherLabel;
-}
-
 static void WritePiece(HANDLE file, const std::string& piece) {
     DWORD written = 0;
     if (file != INVALID_HANDLE_VALUE && !piece.empty())
@@ -36,8 +32,9 @@ std::string ErrorLog::Append(const char* text, int code) {
     return Write(text, diagtexts::otherLabel, code);
 }
 
-std::string ErrorLog::AppendRegistration(const char* text, unsigned int slot, int code) {
-    return Write(text, RegistrationLabel(slot), code);
+std::string ErrorLog::AppendRegistration(const char* text, const char* actionName, int code) {
+    const std::string label = std::string(diagtexts::registrationStart) + actionName + diagtexts::registrationEnd;
+    return Write(text, label.c_str(), code);
 }
 
 std::string ErrorLog::Write(const char* text, const char* label, int code) {

@@ -4,9 +4,6 @@
 #include <windows.h>
 #include <string>
 
-// The label written after the quoted text; the code compared as unsigned.
-const char* RegistrationLabel(unsigned int code);
-
 class ErrorLog {
 public:
     ErrorLog() : localTime(GetLocalTime), fileName("error.log") {}
@@ -15,9 +12,9 @@ public:
     // message for the code ("\r\n" for code 0). Code -1 stands for the last error at the
     // call. Returns the tip text: the message text followed by the text.
     std::string Append(const char* text, int code);
-    // The same line for a hotkey slot whose registration failed: the slot's label, and
-    // the message of the registration's own error.
-    std::string AppendRegistration(const char* text, unsigned int slot, int code);
+    // The same line for a hotkey whose registration failed: the action it starts, by
+    // the name the user knows it by, and the message of the registration's own error.
+    std::string AppendRegistration(const char* text, const char* actionName, int code);
 
     // The system's message text for the code; "Ошибка N\r\n" when there is none.
     static std::string MessageText(DWORD code);

@@ -172,7 +172,8 @@ struct FirstNameCase {
     const char* label;
     const char* settings;  // lines after the hotkey; {F} is the scratch folder
     const char* file;      // relative to {F}; {T} stands for the time HHMMSS of the press
-    const char* templateAfter;  // PATH_TEMPLATE written at exit; null: the current directory + "\"
+    const char* templateAfter;  // PATH_TEMPLATE written at exit ("": the default, never set)
+    const char* logged;         // a part of error.log's one line; null: no line
 };
 
 void PrintTo(const FirstNameCase& c, std::ostream* os) { *os << c.label; }
@@ -216,25 +217,26 @@ TEST_P(FirstNames, AreWhatTheTemplateSays) {
     EXPECT_EQ(0, ExitThroughTrayMenu());
     EXPECT_EQ("1", Setting("TOTAL_PICTURES"));
     const std::string stored = Setting("PATH_TEMPLATE");
-    if (c.templateAfter) {
-        EXPECT_EQ(Filled(c.templateAfter, "{F}", Folder()), stored) << "the template was changed";
+    EXPECT_EQ(Filled(c.templateAfter, "{F}", Folder()), stored) << "the template was changed";
+    if (c.logged) {
+        EXPECT_NE(std::string::npos, ReadFile("error.log").find(c.logged)) << ReadFile("error.log");
     } else {
-        EXPECT_TRUE(!stored.empty() && stored.back() == '\\') << "the template was changed: " << stored;
+        EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
     }
-    EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Templates, FirstNames,
     ::testing::Values(
-        FirstNameCase{"no template: the current directory, pictures named img", "", "img000.PNG", nullptr},
+        FirstNameCase{"no template: the current directory, pictures named img", "", "img000.PNG", "", nullptr},
         FirstNameCase{"a folder and the dot", "PATH_TEMPLATE={F}\\pics\\.\r\nTOTAL_PICTURES=4\r\n",
-                      "pics\\img000.PNG", "{F}\\pics\\."},
+                      "pics\\img000.PNG", "{F}\\pics\\.", nullptr},
         FirstNameCase{"tokens back to back",
                       "PATH_TEMPLATE={F}\\shot_$HOR$MIN$SEC_$TTL.\r\nCOMPRESSION_TYPE=2\r\n",
-                      "shot_{T}_000.JPG", "{F}\\shot_$HOR$MIN$SEC_$TTL."},
+                      "shot_{T}_000.JPG", "{F}\\shot_$HOR$MIN$SEC_$TTL.", nullptr},
+        // No counter the program writes: one line, and it counts as 0.
         FirstNameCase{"a counter below 0", "PATH_TEMPLATE={F}\\pic_$TTL.\r\nTOTAL_PICTURES=-3\r\n",
-                      "pic_000.PNG", "{F}\\pic_$TTL."}),
+                      "pic_000.PNG", "{F}\\pic_$TTL.", "\"TOTAL_PICTURES=-3 "}),
     FirstNameCaseName);
 
 // The quality in settings.ini is the file's; a stored -1 reads as 255 and writes the

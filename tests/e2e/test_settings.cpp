@@ -19,10 +19,6 @@ const char* const hotkeyKeys[slotCount] = {
     "Снимать весь экран",        "Снимать область",                "Снимать окно под курсором",
     "Выделять область",          "Начать автосъёмку",              "Остановить автосъёмку",
 };
-const char* const slotNames[slotCount] = {
-    "HK_ACTIVE_WINDOW", "HK_ACTIVE_CHILD",           "HK_ACTIVE_CLIENT", "HK_FULL_SCREEN", "HK_AREA",
-    "HK_WINDOWUNDERCURSOR", "HK_SELECTAREA", "HK_START_AUTO",    "HK_STOP_AUTO",
-};
 const char loadLabel[] = "LoadSettingsFromFile:";
 
 struct Setting {
@@ -32,8 +28,8 @@ struct Setting {
 using Settings = std::vector<Setting>;
 
 // Every key in the order of the file that a start without one writes, with the values
-// written then; an empty template stands for the current directory and a backslash.
-Settings Defaults(const std::string& folder) {
+// written then: the template the user never set stays empty.
+Settings Defaults(const std::string&) {
     Settings all;
     for (const char* key : hotkeyKeys) all.push_back({key, "0"});
     const Settings rest = {
@@ -44,7 +40,7 @@ Settings Defaults(const std::string& folder) {
         {"AUTO_ACTION", "1"},         {"CAPTURE_WITH_CURSOR", "1"},
         {"CAPTURE_VIDEO", "0"},       {"SHOW_WHERE_SAVE_MENU", "0"},
         {"COMPRESSION_TYPE", "1"},    {"JPG_QUALITY", "100"},
-        {"PATH_TEMPLATE", AsCurrentDirectory(folder) + "\\"},
+        {"PATH_TEMPLATE", ""},
         {"COORECT_LEFT", "0"},        {"CORRECT_TOP", "0"},
         {"CORRECT_RIGHT", "0"},       {"CORRECT_BOTTOM", "0"},
     };
@@ -106,31 +102,30 @@ TEST_F(SettingsFileTest, WithoutAFileExitWritesEveryKeyWithItsDefault) {
     EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
 }
 
-TEST_F(SettingsFileTest, ValuesReadAsNumbersAreWrittenBackNormalisedAndForeignLinesStay) {
+TEST_F(SettingsFileTest, ValuesAsTheProgramWritesThemAreTakenSilentlyAndForeignLinesStay) {
     struct Case {
         const char* key;
         const char* stored;
         const char* written;
     };
-    const std::string here = AsCurrentDirectory(Folder()) + "\\";
     const Case cases[] = {
-        {hotkeyKeys[0], "0000", "0"},
+        {hotkeyKeys[0], "0", "0"},
         {"AREA_LEFT", "-10", "-10"},
-        {"AREA_TOP", "+7", "7"},
-        {"AREA_RIGHT", "0300", "300"},
-        {"ON_DBL_SHOW_MAIN", "", "0"},              // empty is not missing: 0, not the default 1
-        {"TOTAL_PICTURES", "  42", "42"},
-        {"IN_AUTO_PAUSE", "12abc", "12"},
-        {"CHECK_MENU", "7", "1"},
-        {"AUTO_ACTION", "x5", "0"},
-        {"CAPTURE_WITH_CURSOR", "-7", "1"},
-        {"SHOW_WHERE_SAVE_MENU", "7", "1"},
-        {"COMPRESSION_TYPE", "02", "2"},
-        {"JPG_QUALITY", "-1", "100"},               // the best quality
-        {"PATH_TEMPLATE", "", here.c_str()},        // empty is like missing: the current directory
+        {"AREA_TOP", " 7 ", "7"},                   // blanks around a value are no part of it
+        {"AREA_RIGHT", "300", "300"},
+        {"ON_DBL_SHOW_MAIN", "0", "0"},
+        {"TOTAL_PICTURES", "\t42", "42"},
+        {"IN_AUTO_PAUSE", "100", "100"},
+        {"CHECK_MENU", "1", "1"},
+        {"AUTO_ACTION", "3", "3"},
+        {"CAPTURE_WITH_CURSOR", "0", "0"},
+        {"SHOW_WHERE_SAVE_MENU", "1", "1"},
+        {"COMPRESSION_TYPE", "2", "2"},
+        {"JPG_QUALITY", "0", "0"},
+        {"PATH_TEMPLATE", "", ""},                  // empty: the current directory, whichever it is
         {"COORECT_LEFT", "-3", "-3"},
         {"CORRECT_TOP", "-2147483648", "-2147483648"},
-        {"CORRECT_RIGHT", "1e3", "1"},
+        {"CORRECT_RIGHT", "1", "1"},
         {"CORRECT_BOTTOM", "2147483647", "2147483647"},
     };
     Settings stored = Defaults(Folder()), written = stored;
@@ -153,7 +148,7 @@ TEST_F(SettingsFileTest, ValuesReadAsNumbersAreWrittenBackNormalisedAndForeignLi
     EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
 }
 
-TEST_F(SettingsFileTest, HotkeysAreRegisteredAndWrittenBackWithTheExtendedFlagRecomputed) {
+TEST_F(SettingsFileTest, HotkeysAreRegisteredAndWrittenBackAsStored) {
     struct Case {
         int slot;
         const char* stored;  // control form
@@ -163,8 +158,8 @@ TEST_F(SettingsFileTest, HotkeysAreRegisteredAndWrittenBackWithTheExtendedFlagRe
         {3, "884", "884"},    // Ctrl+Shift+F5
         {5, "1107", "1107"},  // Alt+S
         {6, "2084", "2084"},  // Home, extended
-        {4, "46", "2094"},    // Delete without the extended flag gains it
-        {7, "2342", "294"},   // Shift+Up with the extended flag loses it
+        {4, "2094", "2094"},  // Delete, extended
+        {7, "294", "294"},    // Shift+Up, not extended
         {8, "1915", "1915"},  // Ctrl+Alt+Shift+F12
     };
     Settings stored = Defaults(Folder()), written = stored;
@@ -215,6 +210,56 @@ TEST_F(SettingsFileTest, EachCurrentDirectoryHasItsOwnFile) {
     EXPECT_TRUE(SameBytes(distinctive + Lines(rest), ReadFile("settings.ini")));
     EXPECT_TRUE(SameBytes(SettingsFile(Defaults(other.Path())), ReadBytes(other / "settings.ini")))
         << "this folder's run wrote into the other folder";
+}
+
+// A portable copy moved elsewhere: the template nobody set is written empty, so that
+// the pictures go into the folder the program now starts in; the same with /dir, as the
+// start with Windows starts it.
+TEST_F(SettingsFileTest, AMovedFolderTakesItsPicturesAlong) {
+    ASSERT_TRUE(CreateDirectoryA(PathOf("first").c_str(), nullptr));
+    const std::string firstExe = CopyOfProgram("first\\Glintcatcher");
+    ASSERT_FALSE(firstExe.empty());
+    const std::string first = PathOf("first\\Glintcatcher");
+    ASSERT_TRUE(gctest::WriteFileBytes(first + "\\settings.ini", std::string("[SETTINGS]\r\n") + hotkeyKeys[3] +
+                                                                      "=374\r\n"));
+    ASSERT_TRUE(Start(firstExe, "", first));
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_EQ("", IniValue(first + "\\settings.ini", "PATH_TEMPLATE"));
+    EXPECT_NE(std::string::npos, ReadBytes(first + "\\settings.ini").find("\r\nPATH_TEMPLATE=\r\n"));
+
+    const std::string moved = PathOf("moved");
+    ASSERT_TRUE(CreateDirectoryA(moved.c_str(), nullptr));
+    ASSERT_TRUE(MoveFileA(first.c_str(), (moved + "\\Glintcatcher").c_str())) << GetLastError();
+    const std::string second = moved + "\\Glintcatcher";
+    ASSERT_TRUE(Start(second + "\\glintcatcher.exe", "", second));
+    PressCombination({MOD_SHIFT, VK_F7});
+    EXPECT_TRUE(WaitForFile(second + "\\img000.PNG")) << "no picture in the folder the program moved to";
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_FALSE(gctest::DirectoryExists(first)) << "the old folder was made again";
+    EXPECT_EQ("", IniValue(second + "\\settings.ini", "PATH_TEMPLATE"));
+
+    // Moved once more and started with /dir from another current directory.
+    const std::string third = PathOf("third");
+    ASSERT_TRUE(MoveFileA(second.c_str(), third.c_str())) << GetLastError();
+    const std::string thirdExe = third + "\\glintcatcher.exe";
+    ASSERT_TRUE(Start(thirdExe, "\"" + thirdExe + "\" /dir \"" + third + "\"", Folder()));
+    PressCombination({MOD_SHIFT, VK_F7});
+    EXPECT_TRUE(WaitForFile(third + "\\img001.PNG")) << "no picture in the folder given with /dir";
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_EQ("", IniValue(third + "\\settings.ini", "PATH_TEMPLATE"));
+    EXPECT_EQ("2", IniValue(third + "\\settings.ini", "TOTAL_PICTURES"));
+    EXPECT_FALSE(HasFile("img000.PNG") || HasFile("img001.PNG")) << "a picture went to the current directory";
+    EXPECT_FALSE(HasFile("settings.ini"));
+}
+
+// A template that the user set stays as the user set it, also when it names the folder
+// the program starts in.
+TEST_F(SettingsFileTest, ATemplateTheUserSetIsKeptAsWritten) {
+    const std::string here = AsCurrentDirectory(Folder()) + "\\";
+    WriteSettings("[SETTINGS]\r\nPATH_TEMPLATE=" + here + "\r\n");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_EQ(here, Stored("PATH_TEMPLATE"));
 }
 
 // ---------------------------------------------------------------------------------
@@ -289,7 +334,7 @@ TEST_P(HeldAtStartup, IsLoggedWithItsReasonShownAsTheErrorKeptAndRegisteredAtThe
     std::string expected;
     for (int slot : held) {
         const std::string line =
-            std::string("\"") + loadLabel + "\"" + " регистрация " + slotNames[slot] + " " + reason;
+            std::string("\"") + loadLabel + "\"" + " регистрация «" + hotkeyKeys[slot] + "» " + reason;
         expected += StampAt(log.substr((std::min)(expected.size(), log.size())), before, after) + line;
     }
     EXPECT_TRUE(SameBytes(expected, log));
@@ -327,8 +372,8 @@ TEST_F(SettingsFileTest, TwoSlotsWithOneCombinationLeaveItToTheLowerAndBothStayS
     ASSERT_TRUE(Start());
     ASSERT_TRUE(WaitForFile(PathOf("error.log")));
     const std::string log = ReadFile("error.log");
-    const std::string line = std::string("\"") + loadLabel + "\" регистрация HK_STOP_AUTO " +
-                             gctest::SystemMessage(ERROR_HOTKEY_ALREADY_REGISTERED);
+    const std::string line = std::string("\"") + hotkeyKeys[8] + "=376 — это сочетание уже у «" + hotkeyKeys[2] +
+                             "», горячая клавиша не назначена\" \r\n";
     EXPECT_TRUE(log.size() > line.size() && log.compare(log.size() - line.size(), line.size(), line) == 0 &&
                 log.find("\r\n") == log.size() - 2)
         << "expected one line ending in\n" << ShowLineBreaks(line) << "\nseen\n" << ShowLineBreaks(log);

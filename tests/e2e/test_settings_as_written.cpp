@@ -5,6 +5,7 @@
 #include "driver/Driver.h"
 
 #include "res/resource.h"
+#include "support/ImageMagick.h"
 
 #include <psapi.h>
 
@@ -81,13 +82,17 @@ struct KeyCase {
     std::string stored;
     std::string written;  // after exit
     bool logged;          // a line of error.log names the key and the value
+    std::string shown = std::string();  // the value as the line shows it, when not as stored
 };
 using Round = std::vector<KeyCase>;
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.key << "=" << c.stored; }
 
-class OutOfRange : public AsWritten, public ::testing::WithParamInterface<Round> {};
+// A value not exactly as the program writes it (a plain decimal in range, 0 or 1 for a
+// flag, blanks around it aside) is one line naming the key and the value, and exit
+// writes the user's text back unchanged.
+class StoredValue : public AsWritten, public ::testing::WithParamInterface<Round> {};
 
-TEST_P(OutOfRange, NumbersAreNeverWrappedIntoOtherValues) {
+TEST_P(StoredValue, IsLoggedAndKeptUnlessWrittenAsTheProgramWritesIt) {
     const Round& round = GetParam();
     std::string settings = "[SETTINGS]\r\n";
     for (const KeyCase& c : round) settings += std::string(c.key) + "=" + c.stored + "\r\n";
@@ -100,6 +105,9 @@ TEST_P(OutOfRange, NumbersAreNeverWrappedIntoOtherValues) {
         if (c.stored == "2084") {
             EXPECT_FALSE(CanRegisterHotkey({0, VK_HOME})) << "Home was not registered";
         }
+        if (c.stored == "46") {
+            EXPECT_FALSE(CanRegisterHotkey({0, VK_DELETE})) << "46 did not register Delete";
+        }
     }
     const size_t loggedCount =
         size_t(std::count_if(round.begin(), round.end(), [](const KeyCase& c) { return c.logged; }));
@@ -110,15 +118,16 @@ TEST_P(OutOfRange, NumbersAreNeverWrappedIntoOtherValues) {
     for (const KeyCase& c : round) {
         EXPECT_TRUE(Contains(file, "\r\n" + std::string(c.key) + "=" + c.written + "\r\n"))
             << c.key << "=" << c.stored << ": expected it written as " << c.written << ", file:\n" << ShowLineBreaks(file);
-        EXPECT_EQ(c.logged, !LogLineWith(std::string(c.key) + "=" + c.stored).empty())
+        EXPECT_EQ(c.logged, !LogLineWith(std::string(c.key) + "=" + (c.shown.empty() ? c.stored : c.shown)).empty())
             << c.key << "=" << c.stored << ", error.log:\n" << ShowLineBreaks(Log());
     }
     EXPECT_EQ(loggedCount, LinesOf(Log()).size()) << ShowLineBreaks(Log());
-    EXPECT_TRUE(Contains(file, "\r\nPATH_TEMPLATE=" + AsCurrentDirectory(Folder()) + "\\\r\n")) << ShowLineBreaks(file);
+    EXPECT_TRUE(Contains(file, "\r\nPATH_TEMPLATE=\r\n")) << "the default template was written out:\n"
+                                                           << ShowLineBreaks(file);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Values, OutOfRange,
+    OutOfRange, StoredValue,
     ::testing::Values(
         Round{
             {hotkeyKeys[3], "70000", "70000", true},  // its low 16 bits would be Shift+F1
@@ -126,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
             {hotkeyKeys[1], "65535", "65535", true},
             {hotkeyKeys[2], "999999999999", "999999999999", true},
             {hotkeyKeys[4], "256", "256", true},      // Shift and no key
-            {"JPG_QUALITY", "300", "100", false},
-            {"TOTAL_PICTURES", "9999999999", "2147483647", false},
+            {"JPG_QUALITY", "300", "300", true},  // 100 this run
+            {"TOTAL_PICTURES", "9999999999", "9999999999", true},
             {"COMPRESSION_TYPE", "258", "258", true},
             {"AREA_LEFT", "99999999999", "99999999999", true},
             {"IN_AUTO_PAUSE", "4294967295", "4294967295", true},
@@ -135,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
         },
         Round{
             {hotkeyKeys[3], "2084", "2084", false},   // Home: extended, a combination
-            {"JPG_QUALITY", "-1", "100", false},  // the best, as files have long had it
-            {"TOTAL_PICTURES", "-9999999999", "0", false},
+            {"JPG_QUALITY", "-1", "-1", true},  // the best this run, as files have long had it
+            {"TOTAL_PICTURES", "-9999999999", "-9999999999", true},
             {"COMPRESSION_TYPE", "-1", "-1", true},
             {"IN_AUTO_PAUSE", "-2147483648", "-2147483648", false},  // fits; refused when started
             {"AUTO_ACTION", "2147483648", "2147483648", true},
@@ -148,13 +157,89 @@ INSTANTIATE_TEST_SUITE_P(
         }),
     [](const ::testing::TestParamInfo<Round>& info) { return "Round" + std::to_string(info.index); });
 
+INSTANTIATE_TEST_SUITE_P(
+    HandTyped, StoredValue,
+    ::testing::Values(
+        Round{
+            {hotkeyKeys[0], "abc", "abc", true},
+            {hotkeyKeys[1], "", "", true},
+            {hotkeyKeys[2], "0x1F", "0x1F", true},
+            {hotkeyKeys[3], "12abc", "12abc", true},
+            {hotkeyKeys[4], "\x01\x7F\x80\xFE", "\x01\x7F\x80\xFE", true, "\\x01\x7F\x80\xFE"},  // binary
+            {hotkeyKeys[5], "4095", "4095", true},  // the program writes 2047 for it
+            {hotkeyKeys[6], "46", "46", true},      // Delete: the program writes 2094
+            {"AREA_LEFT", "12abc", "12abc", true},
+            {"AREA_TOP", "3.5", "3.5", true},
+            {"AREA_RIGHT", "55 ; comment", "55 ; comment", true},
+            {"AREA_BOTTOM", "+7", "+7", true},
+            {"TOTAL_PICTURES", "  42  ", "42", false},  // blanks around it aside
+            {"IN_AUTO_PAUSE", "0300", "0300", true},
+            {"COMPRESSION_TYPE", "3.5", "3.5", true},
+            {"JPG_QUALITY", "", "", true},
+            {"COORECT_LEFT", "1e3", "1e3", true},
+            {"CORRECT_TOP", "-0", "-0", true},
+            {"CORRECT_RIGHT", "-2147483648", "-2147483648", false},
+            {"CORRECT_BOTTOM", std::string("1\0" "2", 3), std::string("1\0" "2", 3), true, "1\\x002"},  // a NUL
+        },
+        Round{
+            {"ON_DBL_SHOW_MAIN", "abc", "abc", true},
+            {"CHECK_MENU", "5", "5", true},
+            {"CAPTURE_WITH_CURSOR", "-7", "-7", true},
+            {"SHOW_WHERE_SAVE_MENU", "42", "42", true},
+            {"CAPTURE_VIDEO", "0", "0", false},
+            {"COMPRESSION_TYPE", "abc", "abc", true},
+            {"AUTO_ACTION", "1", "1", false},
+        },
+        Round{
+            {"CHECK_MENU", "99999999999", "99999999999", true},
+            {"CAPTURE_WITH_CURSOR", "1", "1", false},
+            {"ON_DBL_SHOW_MAIN", "0", "0", false},
+        }),
+    [](const ::testing::TestParamInfo<Round>& info) { return "Round" + std::to_string(info.index); });
+
+// What the run uses for a value not as the program writes it: the number it starts
+// with, or the default where it has none. Judged by the pictures, read by ImageMagick.
+struct UsedCase {
+    const char* format;   // COMPRESSION_TYPE as stored
+    const char* quality;  // JPG_QUALITY as stored
+    const char* ending;   // of the picture
+    const char* decoded;  // ImageMagick's name of its format
+};
+void PrintTo(const UsedCase& c, std::ostream* os) { *os << "COMPRESSION_TYPE=" << c.format; }
+
+class UsedValue : public AsWritten, public ::testing::WithParamInterface<UsedCase> {};
+
+TEST_P(UsedValue, IsTheLeadingNumberOrTheDefault) {
+    const UsedCase& c = GetParam();
+    WriteSettings(std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\nCOMPRESSION_TYPE=" + c.format +
+                  "\r\nJPG_QUALITY=" + c.quality + "\r\n");
+    ASSERT_TRUE(Start());
+    PressCombination(shiftF7);
+    const std::string picture = PathOf(std::string("img000") + c.ending);
+    ASSERT_TRUE(WaitForFile(picture)) << "no " << picture;
+    EXPECT_EQ(c.decoded, gctest::IdentifyWithImageMagick(picture, "%m"));
+    if (std::string(c.decoded) == "JPEG") {
+        EXPECT_EQ("100", gctest::IdentifyWithImageMagick(picture, "%Q")) << "not the default quality";
+    }
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_EQ(c.format, Stored("COMPRESSION_TYPE"));
+    EXPECT_EQ(c.quality, Stored("JPG_QUALITY"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, UsedValue,
+                         ::testing::Values(UsedCase{"3.5", "100", ".GIF", "GIF"},
+                                           UsedCase{"abc", "100", ".PNG", "PNG"},
+                                           UsedCase{"2 ; JPEG", "", ".JPG", "JPEG"}),
+                         [](const ::testing::TestParamInfo<UsedCase>& info) {
+                             return std::string("As") + info.param.decoded;
+                         });
+
 TEST_F(AsWritten, AHotkeyThatIsNoCombinationNamesItsSlotAndStaysForTheUserToCorrect) {
     WriteSettings(std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=70000\r\n");
     ASSERT_TRUE(Start());
     ASSERT_TRUE(WaitForLogLine("70000"));
     const std::string line = LogLineWith("70000");
-    EXPECT_TRUE(Contains(line, std::string("\"LoadSettingsFromFile: ") + hotkeyKeys[3] + "=70000"));
-    EXPECT_TRUE(Contains(line, "\" регистрация HK_FULL_SCREEN ")) << line;
+    EXPECT_TRUE(Contains(line, std::string("\"") + hotkeyKeys[3] + "=70000 — не сочетание клавиш")) << line;
     // Shift+F1 is free: no picture comes of it.
     ASSERT_TRUE(CanRegisterHotkey({MOD_SHIFT, VK_F1}));
     PressCombination({MOD_SHIFT, VK_F1});
@@ -275,27 +360,92 @@ TEST_F(AsWritten, OkKeepsALongTemplateTheUserDidNotEditAndRefusesOneTypedTooLong
 // ---------------------------------------------------------------------------------
 // settings.ini as a modern editor saves it
 
-class Utf8File : public AsWritten, public ::testing::WithParamInterface<bool> {};
+class Utf8File : public AsWritten, public ::testing::WithParamInterface<bool> {
+protected:
+    std::string Mark() const { return GetParam() ? "\xEF\xBB\xBF" : ""; }
+};
 
-TEST_P(Utf8File, IsReadAsUtf8AndWrittenBackInTheCodePage) {
+TEST_P(Utf8File, IsReadAsUtf8AndStaysUtf8) {
     const std::string shots = Folder() + "\\Снимки";
     const std::string text = std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\n; заметка пользователя\r\n" +
                              "PATH_TEMPLATE=" + shots + "\\кадр$TTL.\r\n";
-    WriteSettings((GetParam() ? "\xEF\xBB\xBF" : "") + Utf8Of(text));
+    const std::string user = Mark() + Utf8Of(text);
+    WriteSettings(user);
     ASSERT_TRUE(Start());
+    EXPECT_EQ(user, ReadFile("settings.ini")) << "the start rewrote the file";
     EXPECT_FALSE(CanRegisterHotkey(shiftF7)) << "the hotkey's Russian key was not found";
     PressCombination(shiftF7);
     EXPECT_TRUE(WaitForFile(shots + "\\кадр000.PNG")) << "the folder's name did not come out as written";
     EXPECT_EQ(0, ExitThroughTrayMenu());
     const std::string file = ReadFile("settings.ini");
-    EXPECT_EQ(0u, file.find(text)) << "expected the user's lines in CP1251 first, seen:\n" << ShowLineBreaks(file);
-    EXPECT_EQ(std::string::npos, file.find(Utf8Of(hotkeyKeys[3]))) << ShowLineBreaks(file);
+    EXPECT_EQ(0u, file.find(user)) << "expected the user's lines as they were first, seen:\n" << ShowLineBreaks(file);
+    EXPECT_TRUE(Contains(file, Utf8Of(std::string("\r\n") + hotkeyKeys[0] + "=0\r\n"))) << ShowLineBreaks(file);
+    EXPECT_TRUE(Contains(file, Utf8Of("\r\nTOTAL_PICTURES=1\r\n"))) << ShowLineBreaks(file);
+    EXPECT_EQ(std::string::npos, file.find(hotkeyKeys[0])) << "a key in the code page:\n" << ShowLineBreaks(file);
     EXPECT_FALSE(HasFile("error.log")) << Log();
+}
+
+// Characters that code page 1251 has not: the start leaves the file alone, the value
+// that holds them is logged and this run does without it, and exit keeps its line.
+TEST_P(Utf8File, WithCharactersOutsideTheCodePageIsNeverRewrittenWithQuestionMarks) {
+    // "日本" and an en dash's neighbour U+2E3A, which 1251 has not.
+    const std::string foreign = "\xE6\x97\xA5\xE6\x9C\xAC";
+    const std::string templateLine = "PATH_TEMPLATE=" + Utf8Of(Folder()) + "\\" + foreign + "\\img$TTL.\r\n";
+    const std::string user = Mark() + Utf8Of(std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\n") +
+                             templateLine + "NOTE=" + foreign + "\xE2\xB8\xBA\r\n";
+    WriteSettings(user);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(user, ReadFile("settings.ini")) << "the start rewrote the file";
+    ASSERT_TRUE(WaitForLogLine("PATH_TEMPLATE="));
+    EXPECT_EQ(1u, LinesOf(Log()).size()) << ShowLineBreaks(Log());
+    EXPECT_TRUE(Contains(LogLineWith("PATH_TEMPLATE="), "1251")) << LogLineWith("PATH_TEMPLATE=");
+    EXPECT_TRUE(TrayIconShows(TrayPicture::errorIcon));
+    // This run: the default folder.
+    PressCombination(shiftF7);
+    EXPECT_TRUE(WaitForFile(PathOf("img000.PNG"))) << "no picture in the default folder";
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    const std::string file = ReadFile("settings.ini");
+    EXPECT_TRUE(Contains(file, "\n" + templateLine)) << "the template's line was not kept:\n" << ShowLineBreaks(file);
+    EXPECT_TRUE(Contains(file, "NOTE=" + foreign + "\xE2\xB8\xBA\r\n")) << ShowLineBreaks(file);
+    EXPECT_TRUE(Contains(file, Utf8Of("\r\nTOTAL_PICTURES=1\r\n"))) << ShowLineBreaks(file);
+    EXPECT_EQ(std::string::npos, file.find('?')) << ShowLineBreaks(file);
+    EXPECT_EQ(0u, file.find(Mark() + "[SETTINGS]")) << ShowLineBreaks(file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Marks, Utf8File, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
     return std::string(info.param ? "WithByteOrderMark" : "WithoutMark");
 });
+
+// ---------------------------------------------------------------------------------
+// A file too large to read
+
+TEST_F(AsWritten, ASettingsFileTooLargeIsReportedLeftAloneAndTheRunUsesTheDefaults) {
+    const std::string user = std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\nTOTAL_PICTURES=7\r\n" +
+                             "PATH_TEMPLATE=" + std::string(3u << 20, 'x') + "\r\n";
+    WriteSettings(user);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForLogLine("settings.ini"));
+    const std::vector<std::string> lines = LinesOf(Log());
+    ASSERT_EQ(1u, lines.size()) << ShowLineBreaks(Log());
+    EXPECT_TRUE(Contains(lines[0], "\"" + AsCurrentDirectory(Folder()) + "\\settings.ini: файл больше 1 МБ не прочитан"))
+        << lines[0];
+    EXPECT_TRUE(TrayIconShows(TrayPicture::errorIcon));
+    EXPECT_TRUE(Contains(ReadTrayTip(), "settings.ini")) << "the tip does not name the file";
+    EXPECT_TRUE(CanRegisterHotkey(shiftF7)) << "a hotkey of the file was registered";
+
+    // Settings confirmed in the dialog work for this run and leave the file alone.
+    HWND dialog = OpenSettingsDialog();
+    ASSERT_NE(nullptr, dialog);
+    SetHotkeyField(dialog, IDC_HOTKEY_FIRST + 3, 374);
+    Click(dialog, IDC_OK);
+    ASSERT_TRUE(WaitUntilGone(dialog));
+    PressCombination(shiftF7);
+    EXPECT_TRUE(WaitForFile(PathOf("img000.PNG"))) << "no picture with the defaults";
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_TRUE(ReadFile("settings.ini") == user) << "the file was rewritten";
+    EXPECT_FALSE(HasFile("settings.ini.new"));
+    EXPECT_EQ(1u, LinesOf(Log()).size()) << ShowLineBreaks(Log().substr(0, 2000));
+}
 
 // ---------------------------------------------------------------------------------
 // Writing at exit
@@ -304,7 +454,7 @@ INSTANTIATE_TEST_SUITE_P(Marks, Utf8File, ::testing::Bool(), [](const ::testing:
 // sharing it. (A read-only file is no test under Wine run as root: root writes it.)
 class UnwritableSettings : public AsWritten, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(UnwritableSettings, AtExitIsLogged) {
+TEST_P(UnwritableSettings, IsLoggedAndLeftAsItIs) {
     const std::string ini = PathOf("settings.ini");
     const bool held = GetParam();
     HANDLE holder = INVALID_HANDLE_VALUE;
@@ -323,7 +473,9 @@ TEST_P(UnwritableSettings, AtExitIsLogged) {
     if (held) CloseHandle(holder);
     const std::vector<std::string> lines = LinesOf(Log());
     ASSERT_EQ(1u, lines.size()) << "expected one line about settings.ini, seen:\n" << ShowLineBreaks(Log());
-    const std::string quoted = "\"" + AsCurrentDirectory(Folder()) + "\\settings.ini\" ";
+    // A folder cannot be read at start-up, and is not written at exit.
+    const std::string quoted = "\"" + AsCurrentDirectory(Folder()) +
+                               (held ? "\\settings.ini\" " : "\\settings.ini: файл не прочитан; ");
     EXPECT_TRUE(Contains(lines[0], quoted)) << lines[0];
     EXPECT_GT(lines[0].size(), lines[0].find(quoted) + quoted.size()) << "no reason: " << lines[0];
     if (held) {

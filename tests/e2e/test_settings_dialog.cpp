@@ -413,28 +413,39 @@ INSTANTIATE_TEST_SUITE_P(Ways, ClosedWithoutApplying,
                              return std::string(info.param.name[0] == 'C' ? "CancelButton" : "CloseBox");
                          });
 
-TEST_F(SettingsDialog, OneCombinationInTwoControlsGoesToTheLowerSlotAndTheHigherIsLoggedAndEmptied) {
+// Two controls with one combination: OK refuses, names both actions, and the dialog
+// stays open with both fields as the user left them, until the user decides.
+TEST_F(SettingsDialog, OneCombinationInTwoControlsIsRefusedNamingBothActions) {
     ASSERT_TRUE(Start());
     HWND dialog = OpenSettingsDialog();
     ASSERT_NE(nullptr, dialog);
-    SetHotkeyField(dialog, IDC_HOTKEY_FIRST + 0, shiftF9);
-    SetHotkeyField(dialog, IDC_HOTKEY_FIRST + 3, shiftF9);
+    SetHotkeyField(dialog, IDC_HOTKEY_FIRST + 4, shiftF9);  // "...область"
+    SetHotkeyField(dialog, IDC_HOTKEY_FIRST + 2, shiftF9);  // "...клиентскую область"
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_OK, BN_CLICKED), LPARAM(GetDlgItem(dialog, IDC_OK)));
+    HWND box = WaitForDialog(App().Id(), "Glintcatcher v3.1");
+    ASSERT_NE(nullptr, box) << "OK with one combination twice showed no message";
+    const DialogView view = ReadDialog(box);
+    const bool named = std::any_of(view.texts.begin(), view.texts.end(), [](const std::string& t) {
+        return Contains(t, "«Снимать клиентскую область»") && Contains(t, "«Снимать область»");
+    });
+    EXPECT_TRUE(named) << "the message does not name both actions";
+    EXPECT_EQ(dialog, GetWindow(box, GW_OWNER));
+    ASSERT_TRUE(PressDialogButton(box, IDOK));
+    ASSERT_TRUE(WaitUntilGone(box));
+    ASSERT_TRUE(Answers(dialog));
+    EXPECT_TRUE(IsWindowVisible(dialog)) << "the dialog closed";
+    EXPECT_EQ(shiftF9, HotkeyField(dialog, IDC_HOTKEY_FIRST + 2));
+    EXPECT_EQ(shiftF9, HotkeyField(dialog, IDC_HOTKEY_FIRST + 4));
+    EXPECT_FALSE(HasFile("settings.ini")) << "the refused settings were written";
+
+    // The user clears one of them: OK takes the other.
+    SetHotkeyField(dialog, IDC_HOTKEY_FIRST + 4, 0);
     Click(dialog, IDC_OK);
     ASSERT_TRUE(WaitUntilGone(dialog));
-
-    EXPECT_EQ(Number(shiftF9), Stored("Снимать активное окно"));
-    EXPECT_EQ("0", Stored(desktopKey));
-    ASSERT_TRUE(WaitForFile(PathOf("error.log")));
-    const std::string log = ReadFile("error.log");
-    EXPECT_TRUE(Contains(log, "\"SetSettingsFromDlg:\" регистрация HK_FULL_SCREEN ")) << log;
-    EXPECT_EQ(1, std::count(log.begin(), log.end(), '\n')) << log;
-    EXPECT_TRUE(TrayIconShows(TrayPicture::errorIcon));
-
-    dialog = OpenSettingsDialog();
-    ASSERT_NE(nullptr, dialog);
-    EXPECT_EQ(shiftF9, HotkeyField(dialog, IDC_HOTKEY_FIRST + 0));
-    EXPECT_EQ(0, HotkeyField(dialog, IDC_HOTKEY_FIRST + 3));
-    Click(dialog, IDC_CANCEL);
+    EXPECT_EQ(Number(shiftF9), Stored("Снимать клиентскую область"));
+    EXPECT_EQ("0", Stored("Снимать область"));
+    EXPECT_FALSE(CanRegisterHotkey(FromControlForm(shiftF9))) << "the remaining slot did not register it";
+    EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
     EXPECT_EQ(0, ExitThroughTrayMenu());
 }
 
@@ -453,7 +464,7 @@ TEST_F(SettingsDialog, AHotkeyAnotherProgramHoldsIsShownKeptAndLoggedWithItsOwnE
     EXPECT_EQ(Number(shiftF9), Stored(desktopKey)) << "the assignment was lost";
     ASSERT_TRUE(WaitForFile(PathOf("error.log")));
     const std::string log = ReadFile("error.log");
-    EXPECT_TRUE(Contains(log, "\"SetSettingsFromDlg:\" регистрация HK_FULL_SCREEN " +
+    EXPECT_TRUE(Contains(log, "\"SetSettingsFromDlg:\" регистрация «Снимать весь экран» " +
                                   gctest::SystemMessage(ERROR_HOTKEY_ALREADY_REGISTERED)))
         << log;
     EXPECT_EQ(0, ExitThroughTrayMenu());

@@ -180,7 +180,7 @@ TEST_F(Startup, HotkeyHeldByAnotherProgramIsLoggedShownAndKept) {
 
     ASSERT_TRUE(WaitForFile(PathOf("error.log"))) << "no error.log after the failed registration";
     const std::string log = ReadFile("error.log");
-    EXPECT_TRUE(Contains(log, "\"LoadSettingsFromFile:\" регистрация HK_FULL_SCREEN ")) << "error.log: \"" << log << "\"";
+    EXPECT_TRUE(Contains(log, "\"LoadSettingsFromFile:\" регистрация «Снимать весь экран» ")) << "error.log: \"" << log << "\"";
     EXPECT_TRUE(TrayIconShows(TrayPicture::errorIcon)) << "the error shows no icon 137";
     const std::string tip = ReadTrayTip();
     EXPECT_TRUE(Contains(tip, "LoadSettingsFromFile:")) << "the error tip is \"" << tip << "\"";

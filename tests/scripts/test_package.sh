@@ -85,6 +85,9 @@ for i in $(seq 1 100); do
 done
 wait "$portable" || fail "the portable glintcatcher.exe ended with $?"
 [ -f "$unpacked/$top/settings.ini" ] || fail "the portable program wrote no settings.ini in its folder at exit"
+# A template nobody set stays empty, so that the folder can be moved with its pictures.
+grep -q $'^PATH_TEMPLATE=\r$' "$unpacked/$top/settings.ini" || fail "the portable program wrote a template nobody set:
+$(grep PATH_TEMPLATE "$unpacked/$top/settings.ini")"
 
 wine "$(win "$setup")" /S </dev/null >"$work/setup.out" 2>&1 || fail "the silent install ended with $?"
 installed_win='C:\Program Files\Glintcatcher'
@@ -165,5 +168,7 @@ grep -q "^TOTAL_PICTURES=$saved"$'\r'"\?$" <<<"$ini" \
     || fail "settings.ini was not written as \"Выход\" writes it (TOTAL_PICTURES=$saved after $saved pictures):
 $ini"
 grep -q '^Снимать весь экран=374' <<<"$ini" || fail "settings.ini lost its hotkey:
+$ini"
+grep -q $'^PATH_TEMPLATE=\r$' <<<"$ini" || fail "the installed program wrote a template nobody set:
 $ini"
 echo "package: zip and installer of $version; installed, started from its shortcut ($saved pictures), uninstalled"

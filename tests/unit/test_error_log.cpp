@@ -27,40 +27,30 @@ protected:
     ErrorLog log;
 };
 
-TEST(RegistrationLabel, NamesTheNineSlotsAndASpaceForAnythingElse) {
-    const char* expected[] = {
-        " регистрация HK_ACTIVE_WINDOW ", " регистрация HK_ACTIVE_CHILD ", " регистрация HK_ACTIVE_CLIENT ",
-        " регистрация HK_FULL_SCREEN ",   " регистрация HK_AREA ",         " регистрация HK_WINDOWUNDERCURSOR ",
-        " регистрация HK_SELECTAREA ",    " регистрация HK_START_AUTO ",   " регистрация HK_STOP_AUTO ",
-    };
-    for (unsigned code = 0; code < 9; ++code) EXPECT_STREQ(expected[code], RegistrationLabel(code)) << code;
-    EXPECT_STREQ(" ", RegistrationLabel(9));
-    EXPECT_STREQ(" ", RegistrationLabel(32));
-    EXPECT_STREQ(" ", RegistrationLabel(0xFFFFFFFFu));
-}
-
 TEST_F(ErrorLogTest, LinesCarryTimeQuotedTextLabelAndTheSystemsText) {
-    // slot < 0: a line that is not about a hotkey registration.
-    struct Case { const char* text; int slot; int code; std::string label; std::string message; };
+    // No action: a line that is not about a hotkey registration.
+    struct Case { const char* text; const char* action; int code; std::string label; std::string message; };
     const std::string text3 = gctest::SystemMessage(3);
     const std::string taken = gctest::SystemMessage(ERROR_HOTKEY_ALREADY_REGISTERED);
     ASSERT_FALSE(text3.empty());
     ASSERT_FALSE(taken.empty());
     const Case cases[] = {
         // Code 0: a bare line break, and the tip is the text alone.
-        {"Дочернее окно не найдено", -1, 0, " ", "\r\n"},
+        {"Дочернее окно не найдено", nullptr, 0, " ", "\r\n"},
         // A failed save with the code of a slot's number is no registration line.
-        {"C:\\shots\\2006-03-07\\img007.PNG", -1, 3, " ", text3},
-        {"C:\\shots\\img008.PNG", -1, 5, " ", gctest::SystemMessage(5)},
-        {"say \"cheese\"", -1, 32, " ", gctest::SystemMessage(32)},
-        // Registration lines: the slot's label, the registration's own error.
-        {"LoadSettingsFromFile:", 4, ERROR_HOTKEY_ALREADY_REGISTERED, " регистрация HK_AREA ", taken},
-        {"SetSettingsFromDlg:", 0, ERROR_HOTKEY_ALREADY_REGISTERED, " регистрация HK_ACTIVE_WINDOW ", taken},
-        {"LoadSettingsFromFile:", 8, 0, " регистрация HK_STOP_AUTO ", "\r\n"},
+        {"C:\\shots\\2006-03-07\\img007.PNG", nullptr, 3, " ", text3},
+        {"C:\\shots\\img008.PNG", nullptr, 5, " ", gctest::SystemMessage(5)},
+        {"say \"cheese\"", nullptr, 32, " ", gctest::SystemMessage(32)},
+        // Registration lines: the action by its Russian name, the registration's own error.
+        {"LoadSettingsFromFile:", "Снимать область", ERROR_HOTKEY_ALREADY_REGISTERED,
+         " регистрация «Снимать область» ", taken},
+        {"SetSettingsFromDlg:", "Снимать активное окно", ERROR_HOTKEY_ALREADY_REGISTERED,
+         " регистрация «Снимать активное окно» ", taken},
+        {"LoadSettingsFromFile:", "Остановить автосъёмку", 0, " регистрация «Остановить автосъёмку» ", "\r\n"},
     };
     std::string expected;
     for (const Case& c : cases) {
-        std::string tip = c.slot < 0 ? log.Append(c.text, c.code) : log.AppendRegistration(c.text, unsigned(c.slot), c.code);
+        std::string tip = !c.action ? log.Append(c.text, c.code) : log.AppendRegistration(c.text, c.action, c.code);
         expected += std::string("1/1/2007 9:5:3 - \"") + c.text + "\"" + c.label + c.message;
         EXPECT_EQ((c.code ? c.message : std::string()) + c.text, tip) << c.text;
     }
