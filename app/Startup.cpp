@@ -65,6 +65,9 @@ int RunGlintcatcher(HINSTANCE instance) {
     if (!created || !created->IsComplete()) return ReportStartFailure(apptexts::outOfMemory);
     if (!created->HasSettingsPath()) return ReportStartFailure(apptexts::settingsPathTooLong);
     controller = created;
+    // The hidden window's text names the folder this run works in: an installer that
+    // ends the program for an upgrade starts the new one again there.
+    SetWindowTextA(mainWindow, controller->currentDirectory);
 
     controller->tray.Add(mainWindow, apptexts::productTitle, LoadIconA(appInstance, MAKEINTRESOURCEA(IDI_TRAY_NORMAL)));
     for (int i = 0; i < hotkeyCount; ++i) controller->hotkeys[i].owner = mainWindow;
