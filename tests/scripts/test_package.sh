@@ -193,6 +193,11 @@ shoot_until() {
 }
 
 # --- Installed again over a running copy -----------------------------------------------
+# Files of the user's own put into the program's folder after the install: the folder
+# stays the program's, and the uninstall leaves them.
+mkdir -p "$installed/help"
+echo "the user's own notes" >"$installed/notes.txt"
+echo "the user's own page" >"$installed/help/mine.html"
 # The copy runs in a folder of its own (neither the shortcut's nor a /dir), saving BMP
 # pictures with Shift+F7 as its settings say.
 own_folder="$work/своя папка"
@@ -250,11 +255,6 @@ set_run_value() {
 run_value_there() { wine reg query "$1" /v "Glintcatcher v$version" </dev/null >/dev/null 2>&1; }
 set_run_value "$hkcu_run" "\"$installed_win\\glintcatcher.exe\" /dir \"$user_folder_win\""
 set_run_value "$hklm_run" "$installed_win\\glintcatcher.exe /dir \"$user_folder_win\""
-
-# Files of the user's own put into the program's folder after the install.
-mkdir -p "$installed/help"
-echo "the user's own notes" >"$installed/notes.txt"
-echo "the user's own page" >"$installed/help/mine.html"
 
 # --- The silent uninstaller, while the program runs -----------------------------------
 wine "$installed_win\\uninstall.exe" /S </dev/null >"$work/uninstall.out" 2>&1 || fail "the silent uninstall ended with $?"
