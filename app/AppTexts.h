@@ -7,6 +7,9 @@ namespace apptexts {
 
 constexpr char productTitle[] = "Glintcatcher v" GC_VERSION_TEXT;  // mutex, tray tip, caption, Run value
 constexpr char windowClass[] = "GC_Window";
+// The running program's folder, read by the installer: this followed by the process id
+// (a name of the session's own, as names without a prefix are).
+constexpr char startFolderName[] = "GC_StartFolder.";
 constexpr char taskbarCreated[] = "TaskbarCreated";
 constexpr char alreadyRunning[] = "Glintcatcher уже запущен";
 constexpr char outOfMemory[] = "Недостаточно памяти для запуска Glintcatcher";

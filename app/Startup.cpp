@@ -5,6 +5,7 @@
 #include "app/Globals.h"
 #include "app/MainWindow.h"
 #include "config/AutorunEntry.h"
+#include "platform/SharedText.h"
 #include "res/resource.h"
 
 #include <cstdlib>
@@ -69,6 +70,10 @@ int RunGlintcatcher(HINSTANCE instance) {
     if (!created || !created->IsComplete()) return ReportStartFailure(apptexts::outOfMemory);
     if (!created->HasSettingsPath()) return ReportStartFailure(apptexts::settingsPathTooLong);
     controller = created;
+    // An installer that ends the program for an upgrade starts the new one again in the
+    // folder this run works in; it reads the folder under a name made of the process id.
+    const std::string folderName = apptexts::startFolderName + std::to_string(GetCurrentProcessId());
+    const SharedText startFolder(folderName.c_str(), controller->currentDirectory);
 
     controller->tray.Add(mainWindow, apptexts::productTitle, IDI_TRAY_NORMAL);
     for (int i = 0; i < hotkeyCount; ++i) controller->hotkeys[i].owner = mainWindow;

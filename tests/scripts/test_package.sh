@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # scripts/package.sh, and what it makes as a Windows user meets it: the portable zip's
-# files; the installer run silently in a fresh Wine prefix of this test's own (with its
-# own display, so the session of the other tests is left alone): the files in Program
-# Files, the Start-menu shortcut read back as Windows reads it, the uninstall entry; the
-# program started from the shortcut saves its picture in the user's folder; the silent
-# uninstaller, run while the program runs, ends it as "Выход" does and removes the
-# program, the shortcut and the Run value, leaving the picture and settings.ini.
+# files and their readme.txt; the installer run silently in a fresh Wine prefix of this
+# test's own (with its own display, so the session of the other tests is left alone):
+# refused for a folder holding the user's own files, which stay as they were; the files
+# in Program Files and the record of them, the Start-menu shortcut read back as Windows
+# reads it, the uninstall entry; installed again over a running copy, which runs again
+# afterwards in its own folder with its settings; the program started from the shortcut
+# saves its picture in the user's folder; the silent uninstaller, run while the program
+# runs, ends it as "Выход" does and removes the program, the shortcut and the Run values
+# that start it, leaving the pictures, settings.ini and the user's files in its folder.
 #   test_package.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
 root="$1"
@@ -40,6 +43,7 @@ top="Glintcatcher-$version-portable"
 files_of_program="cap.dat
 glintcatcher.exe
 help/readme.html
+licences/glintcatcher.txt
 licences/stb.txt
 licences/zlib.txt
 readme.txt"
@@ -56,13 +60,27 @@ grep -q '\.debug_' <<<"$headers" && fail "glintcatcher.exe of the zip carries de
 grep -q '^Subsystem.*(Windows GUI)' <<<"$headers" || fail "glintcatcher.exe is no GUI program (a console would open):
 $(grep '^Subsystem' <<<"$headers")"
 cmp -s "$unpacked/$top/help/readme.html" "$root/help/readme.html" || fail "help/readme.html of the zip is not the guide"
-readme="$unpacked/$top/readme.txt"
-[ "$(head -c 3 "$readme" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "readme.txt does not start with the UTF-8 mark"
-grep -q $'\r$' "$readme" || fail "readme.txt has no CRLF line ends"
-grep -q "Glintcatcher $version " "$readme" || fail "readme.txt does not name version $version"
-grep -q 'Как удалить' "$readme" || fail "readme.txt says nothing on removing the program"
+# The same readme.txt for both packages: true wherever it lies.
+check_readme() {
+    local readme="$1" package="$2" text
+    [ "$(head -c 3 "$readme" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "$package: readme.txt does not start with the UTF-8 mark"
+    grep -q $'\r$' "$readme" || fail "$package: readme.txt has no CRLF line ends"
+    text="$(tr -d '\r' <"$readme")"
+    local says
+    for says in "Glintcatcher $version " 'Как удалить' 'ни одна горячая клавиша не назначена' \
+        'Снимок по сочетанию с Ctrl всегда открывает меню «куда сохранить»' \
+        "архив Glintcatcher-$version-portable.zip" "Glintcatcher-$version-setup.exe" \
+        'licences\glintcatcher.txt'; do
+        grep -qF "$says" <<<"$text" || fail "$package: readme.txt does not say \"$says\":
+$text"
+    done
+    grep -q 'этот архив' <<<"$text" && fail "$package: readme.txt calls itself \"этот архив\""
+    return 0
+}
+check_readme "$unpacked/$top/readme.txt" "the zip"
 grep -q 'Jean-loup Gailly' "$unpacked/$top/licences/zlib.txt" || fail "licences/zlib.txt is not zlib's licence"
 grep -q 'Sean Barrett' "$unpacked/$top/licences/stb.txt" || fail "licences/stb.txt is not stb's licence"
+cmp -s "$unpacked/$top/licences/glintcatcher.txt" "$root/LICENSE" || fail "licences/glintcatcher.txt is not the project's LICENSE"
 
 # --- A fresh prefix: the portable program, the installer -------------------------------
 gc_session_start "$work/session" new 1024x768 || fail "no Wine session"
@@ -89,13 +107,43 @@ wait "$portable" || fail "the portable glintcatcher.exe ended with $?"
 grep -q $'^PATH_TEMPLATE=\r$' "$unpacked/$top/settings.ini" || fail "the portable program wrote a template nobody set:
 $(grep PATH_TEMPLATE "$unpacked/$top/settings.ini")"
 
+# Folders of the user's own: one with files of the names the installer writes, one with
+# a file of another name. Asked nothing, the installer writes into neither (exit code 2).
+user_files="readme.txt
+help/readme.html
+licences/zlib.txt
+cap.dat
+glintcatcher.exe
+uninstall.exe"
+for case in "MyFiles:$user_files" "Notes:notes.txt"; do
+    mine_win="C:\\users\\${case%%:*}"
+    mine="$(unix "$mine_win")"
+    while read -r name; do
+        mkdir -p "$(dirname "$mine/$name")"
+        echo "the user's own $name" >"$mine/$name"
+    done <<<"${case#*:}"
+    before="$(cd "$mine" && find . | sort && find . -type f -exec cat {} +)"
+    wine "$(win "$setup")" /S "/D=$mine_win" </dev/null >"$work/setup-mine.out" 2>&1
+    status=$?
+    [ "$status" -eq 2 ] || fail "the silent install into $mine_win, which holds the user's files, ended with $status, not 2"
+    [ "$(cd "$mine" && find . | sort && find . -type f -exec cat {} +)" = "$before" ] \
+        || fail "the refused install changed $mine_win:
+$(cd "$mine" && find . -type f)"
+done
+wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Glintcatcher' </dev/null >/dev/null 2>&1 \
+    && fail "a refused install left an uninstall entry"
+
 wine "$(win "$setup")" /S </dev/null >"$work/setup.out" 2>&1 || fail "the silent install ended with $?"
 installed_win='C:\Program Files\Glintcatcher'
 installed="$(unix "$installed_win")"
 in_program_files="$(cd "$installed" 2>/dev/null && find . -type f | sed 's|^\./||' | sort)"
-[ "$in_program_files" = "$(sort <<<"$files_of_program"$'\n'"uninstall.exe")" ] || fail "Program Files\\Glintcatcher holds:
+[ "$in_program_files" = "$(sort <<<"$files_of_program"$'\n'"uninstall.exe"$'\n'"installed-files.txt")" ] || fail "Program Files\\Glintcatcher holds:
 $in_program_files"
 cmp -s "$installed/glintcatcher.exe" "$exe" || fail "the installed glintcatcher.exe is not the zip's"
+check_readme "$installed/readme.txt" "the installed program"
+recorded="$(tr -d '\r' <"$installed/installed-files.txt" | tr '\\' / | sort)"
+[ "$recorded" = "$(sort <<<"$files_of_program"$'\n'"uninstall.exe")" ] || fail "installed-files.txt names:
+$recorded"
 
 appdata_win="$(wine cmd /c echo %APPDATA% </dev/null | tr -d '\r')"
 user_folder_win="$appdata_win\\Glintcatcher"
@@ -122,6 +170,61 @@ for line in "DisplayName    REG_SZ    Glintcatcher $version" "DisplayVersion    
 $entry"
 done
 
+# The lister's exit code says whether anything runs; the name is in what it prints.
+gc_running() {
+    local names
+    names="$(wine "$build/tests/support/gc_session_programs.exe" </dev/null 2>/dev/null)"
+    tr -d '\r' <<<"$names" | grep -qx glintcatcher.exe
+}
+gc_wait_ended() {
+    local i
+    for i in $(seq 1 100); do
+        gc_running || return 0
+        sleep 0.2
+    done
+    return 1
+}
+# Presses Shift+F7 until FOLDER holds more than COUNT pictures of the pattern.
+shoot_until() {
+    local folder="$1" pattern="$2" count="$3" i
+    for i in $(seq 1 120); do
+        [ "$(find "$folder" -maxdepth 1 -name "$pattern" | wc -l)" -gt "$count" ] && return 0
+        xdotool key shift+F7 2>/dev/null
+        sleep 0.5
+    done
+    return 1
+}
+
+# --- Installed again over a running copy -----------------------------------------------
+# Files of the user's own put into the program's folder after the install: the folder
+# stays the program's, and the uninstall leaves them.
+mkdir -p "$installed/help"
+echo "the user's own notes" >"$installed/notes.txt"
+echo "the user's own page" >"$installed/help/mine.html"
+# The copy runs in a folder of its own (neither the shortcut's nor a /dir), saving BMP
+# pictures with Shift+F7 as its settings say.
+own_folder="$work/своя папка"
+mkdir -p "$own_folder"
+printf '[SETTINGS]\r\nСнимать весь экран=374\r\nCOMPRESSION_TYPE=0\r\n' | iconv -f UTF-8 -t CP1251 >"$own_folder/settings.ini"
+(cd "$own_folder" && exec wine "$installed_win\\glintcatcher.exe" </dev/null >"$work/own.out" 2>&1) &
+own=$!
+shoot_until "$own_folder" 'img*.BMP' 0 || fail "the installed program started in $own_folder saved no BMP picture"
+sleep 2  # every press in flight saved
+before_upgrade="$(find "$own_folder" -maxdepth 1 -name 'img*.BMP' | wc -l)"
+wine "$(win "$setup")" /S </dev/null >"$work/setup-again.out" 2>&1 || fail "the silent install over the running copy ended with $?"
+wait "$own"
+grep -q "^TOTAL_PICTURES=$before_upgrade"$'\r'"\?$" <(iconv -f CP1251 -t UTF-8 "$own_folder/settings.ini") \
+    || fail "the running copy was not ended as \"Выход\" ends it (TOTAL_PICTURES=$before_upgrade):
+$(iconv -f CP1251 -t UTF-8 "$own_folder/settings.ini")"
+gc_running || fail "no Glintcatcher runs after the install that ended the running one"
+shoot_until "$own_folder" 'img*.BMP' "$before_upgrade" \
+    || fail "the Glintcatcher started again after the install saves no BMP picture in $own_folder"
+[ -z "$(find "$own_folder" -maxdepth 1 -name 'img*.PNG')" ] || fail "the Glintcatcher started again lost its settings (PNG pictures)"
+wine "$ask_exit" </dev/null >/dev/null 2>&1 || fail "the Glintcatcher started again has no window to ask to end"
+gc_wait_ended || fail "the Glintcatcher started again did not end on \"Выход\""
+grep -q '^Снимать весь экран=374' <(iconv -f CP1251 -t UTF-8 "$own_folder/settings.ini") \
+    || fail "settings.ini in $own_folder lost its hotkey after the upgrade"
+
 # --- Started from the shortcut: a picture in the user's folder --------------------------
 # Shift+F7 on the whole desktop, the default template: the working folder's img000.PNG.
 printf '[SETTINGS]\r\nСнимать весь экран=374\r\n' | iconv -f UTF-8 -t CP1251 >"$user_folder/settings.ini"
@@ -140,28 +243,43 @@ stray="$(find "$(realpath "$WINEPREFIX/drive_c")" \( -name settings.ini -o -name
 [ -z "$stray" ] || fail "the program wrote outside $user_folder_win:
 $stray"
 
-# The box "Автоматически запускать с Windows" set in that run gives this value.
-run_key='HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Run'
-value="\"$installed_win\\glintcatcher.exe\" /dir \"$user_folder_win\""
-printf 'REGEDIT4\r\n\r\n[%s]\r\n"Glintcatcher v%s"="%s"\r\n' "$run_key" "$version" \
-    "$(sed 's/\\/\\\\/g; s/"/\\"/g' <<<"$value")" >"$work/run.reg"
-wine reg import "$(win "$work/run.reg")" </dev/null >/dev/null 2>&1 || fail "cannot set the Run value"
-wine reg query "$run_key" /v "Glintcatcher v$version" </dev/null 2>/dev/null | grep -qF "$value" \
-    || fail "the Run value was not set for the test"
+# The Run values that start this program: the user's, as the program writes it, and a
+# machine-wide one in the older unquoted form. Both go with the uninstall.
+hkcu_run='HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Run'
+hklm_run='HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Run'
+set_run_value() {
+    local key="$1" value="$2"
+    printf 'REGEDIT4\r\n\r\n[%s]\r\n"Glintcatcher v%s"="%s"\r\n' "$key" "$version" \
+        "$(sed 's/\\/\\\\/g; s/"/\\"/g' <<<"$value")" >"$work/run.reg"
+    wine reg import "$(win "$work/run.reg")" </dev/null >/dev/null 2>&1 || fail "cannot set the Run value under $key"
+    wine reg query "$key" /v "Glintcatcher v$version" </dev/null 2>/dev/null | grep -qF "$value" \
+        || fail "the Run value under $key was not set for the test"
+}
+run_value_there() { wine reg query "$1" /v "Glintcatcher v$version" </dev/null >/dev/null 2>&1; }
+set_run_value "$hkcu_run" "\"$installed_win\\glintcatcher.exe\" /dir \"$user_folder_win\""
+set_run_value "$hklm_run" "$installed_win\\glintcatcher.exe /dir \"$user_folder_win\""
 
 # --- The silent uninstaller, while the program runs -----------------------------------
 wine "$installed_win\\uninstall.exe" /S </dev/null >"$work/uninstall.out" 2>&1 || fail "the silent uninstall ended with $?"
 # It goes on from a copy of itself in the temporary folder.
-for i in $(seq 1 300); do
-    [ -e "$installed" ] || [ -e "$link" ] || break
-    sleep 0.1
-done
-[ -e "$installed" ] && fail "Program Files\\Glintcatcher is still there 30 s after the uninstall:
-$(cd "$installed" && find .)"
+uninstalled() {
+    local i
+    for i in $(seq 1 300); do
+        [ -e "$installed/uninstall.exe" ] || [ -e "$link" ] \
+            || wine reg query "$uninstall_key" </dev/null >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    return 1
+}
+uninstalled || fail "the uninstall did not end within 30 s"
+left="$(cd "$installed" 2>/dev/null && find . | sort)"
+[ "$left" = "$(printf '.\n./help\n./help/mine.html\n./notes.txt')" ] || fail "Program Files\\Glintcatcher holds after the uninstall, instead of the user's files alone:
+$left"
+[ "$(cat "$installed/notes.txt")" = "the user's own notes" ] || fail "the uninstall changed the user's notes.txt"
 [ -e "$link" ] && fail "the Start-menu shortcut is still there after the uninstall"
 wine "$ask_exit" </dev/null >/dev/null 2>&1 && fail "Glintcatcher still runs after the uninstall"
-wine reg query "$run_key" /v "Glintcatcher v$version" </dev/null >/dev/null 2>&1 && fail "the Run value is still there"
-wine reg query "$uninstall_key" </dev/null >/dev/null 2>&1 && fail "the uninstall entry is still there"
+run_value_there "$hkcu_run" && fail "the user's Run value that starts the program is still there"
+run_value_there "$hklm_run" && fail "the machine-wide Run value that starts the program is still there"
 [ "$(pictures)" -eq "$saved" ] || fail "the uninstall left $(pictures) pictures of the $saved taken"
 ini="$(iconv -f CP1251 -t UTF-8 "$user_folder/settings.ini")" || fail "settings.ini is gone from $user_folder_win"
 grep -q "^TOTAL_PICTURES=$saved"$'\r'"\?$" <<<"$ini" \
@@ -171,4 +289,22 @@ grep -q '^Снимать весь экран=374' <<<"$ini" || fail "settings.in
 $ini"
 grep -q $'^PATH_TEMPLATE=\r$' <<<"$ini" || fail "the installed program wrote a template nobody set:
 $ini"
-echo "package: zip and installer of $version; installed, started from its shortcut ($saved pictures), uninstalled"
+
+# --- Run values of other programs stay ---------------------------------------------------
+# Installed again; the Run values name a portable copy elsewhere, and a file whose name
+# begins with the program's.
+rm -rf "$installed"
+wine "$(win "$setup")" /S </dev/null >"$work/setup-last.out" 2>&1 || fail "the last silent install ended with $?"
+portable_value="\"C:\\Portable\\glintcatcher.exe\" /dir \"C:\\Portable\""
+longer_value="$installed_win\\glintcatcher.exe.old /dir \"$user_folder_win\""
+set_run_value "$hkcu_run" "$portable_value"
+set_run_value "$hklm_run" "$longer_value"
+wine "$installed_win\\uninstall.exe" /S </dev/null >"$work/uninstall-last.out" 2>&1 || fail "the last silent uninstall ended with $?"
+uninstalled || fail "the last uninstall did not end within 30 s"
+[ -e "$installed" ] && fail "Program Files\\Glintcatcher, with nothing of the user's, is still there after the uninstall:
+$(cd "$installed" && find .)"
+for key in "$hkcu_run:$portable_value" "$hklm_run:$longer_value"; do
+    wine reg query "${key%%:*}" /v "Glintcatcher v$version" </dev/null 2>/dev/null | grep -qF "${key#*:}" \
+        || fail "the uninstall removed the Run value ${key#*:} under ${key%%:*}, which starts another program"
+done
+echo "package: zip and installer of $version; refused for the user's folders, installed, installed again over a running copy, started from its shortcut ($saved pictures), uninstalled"
