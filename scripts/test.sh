@@ -61,10 +61,9 @@ for run in $(seq 1 "$repeat"); do
         summary+=("run $run: passed, ${seconds} s")
     else
         worst=1
-        names="$(sed 's/^[0-9]*://' "$failed_log" 2>/dev/null | tr '\n' ' ')"
-        [ -n "$names" ] || names="(no test ran: the session did not start) "
-        summary+=("run $run: FAILED: ${names}${seconds} s")
-        [ -f "$failed_log" ] || names="(session)"
+        names="$(sed 's/^[0-9]*://' "$failed_log" 2>/dev/null | tr '\n' ' ' | sed 's/ $//')"
+        [ -n "$names" ] || names="ctest-or-session"
+        summary+=("run $run: FAILED ($names), ${seconds} s")
         for name in $names; do failed_in[$name]+=" $run"; done
     fi
 done
