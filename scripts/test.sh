@@ -3,13 +3,77 @@
 # each a Windows program run by ctest through Wine, in a fresh Wine prefix and a new
 # Xvfb display. Needs no display, no prefix and no build folder beforehand, and leaves
 # no process behind.
+#
+#   scripts/test.sh [--repeat N] [ctest arguments]
+#
+# --repeat N runs the suite N times, each time in a fresh session, and then names every
+# test that failed in any run, with the runs it failed in: a measure of flakiness.
 set -uo pipefail
+
+repeat=1
+args=()
+while [ "$#" -gt 0 ]; do
+    case "$1" in
+    --repeat)
+        [[ "${2:-}" =~ ^[1-9][0-9]*$ ]] || { echo "test.sh: --repeat needs a number of runs" >&2; exit 2; }
+        repeat="$2"
+        shift 2
+        ;;
+    *)
+        args+=("$1")
+        shift
+        ;;
+    esac
+done
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/prepare.sh"
 session="$build/test-session"
-rm -rf "$session"
-gc_session_start "$session" new 1024x768 || exit 1
-gc_session_wait_desktop "$wait_shell" || exit 1
 
-# ctest runs each test program through Wine (the cross-compiling emulator).
-(cd "$build" && ctest --output-on-failure --no-tests=error "$@")
+# One run of the suite in a session of its own.
+run_suite() {
+    rm -rf "$session"
+    gc_session_start "$session" new 1024x768 || return 1
+    gc_session_wait_desktop "$wait_shell" || { gc_session_stop; return 1; }
+    # ctest runs each test program through Wine (the cross-compiling emulator).
+    (cd "$build" && ctest --output-on-failure --no-tests=error ${args[@]+"${args[@]}"})
+    local status=$?
+    gc_session_stop
+    return $status
+}
+
+if [ "$repeat" -eq 1 ]; then
+    run_suite
+    exit $?
+fi
+
+failed_log="$build/Testing/Temporary/LastTestsFailed.log"
+declare -A failed_in=()
+summary=()
+worst=0
+for run in $(seq 1 "$repeat"); do
+    echo "== run $run of $repeat" >&2
+    rm -f "$failed_log"
+    start=$(date +%s)
+    run_suite
+    status=$?
+    seconds=$(($(date +%s) - start))
+    if [ "$status" -eq 0 ]; then
+        summary+=("run $run: passed, ${seconds} s")
+    else
+        worst=1
+        names="$(sed 's/^[0-9]*://' "$failed_log" 2>/dev/null | tr '\n' ' ' | sed 's/ $//')"
+        [ -n "$names" ] || names="ctest-or-session"
+        summary+=("run $run: FAILED ($names), ${seconds} s")
+        for name in $names; do failed_in[$name]+=" $run"; done
+    fi
+done
+
+echo "== $repeat runs of the suite" >&2
+printf '  %s\n' "${summary[@]}" >&2
+if [ "${#failed_in[@]}" -eq 0 ]; then
+    echo "  no test failed in any run" >&2
+else
+    echo "  tests that failed in some run:" >&2
+    for name in "${!failed_in[@]}"; do echo "    $name: run$([ "$(wc -w <<<"${failed_in[$name]}")" -gt 1 ] && echo s)${failed_in[$name]}" >&2; done
+fi
+exit $worst

@@ -20,11 +20,69 @@ GC_SESSION_DIR=""
 GC_SESSION_XVFB=""
 
 gc_session_log() { printf '[wine-session] %s\n' "$*" >&2; }
+# A failure with what its log says, not only where the log is (the folder may be gone
+# by the time anyone looks).
+gc_session_log_file() {
+    local message="$1" file="$2"
+    gc_session_log "$message ($file):"
+    if [ -s "$file" ]; then sed 's/^/    /' "$file" >&2; else echo "    (the log is empty)" >&2; fi
+}
+
+# Whether the process runs: one that has ended counts as ended even before its parent
+# (init, for a process whose script has gone) has reaped it.
+gc_session_running() {
+    local state
+    state="$(sed -n 's/^[0-9]* (.*) \(.\) .*/\1/p' "/proc/$1/stat" 2>/dev/null)"
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# Waits, at most $2 seconds, until the wineserver of the prefix in $1 has ended; false,
+# and says so, when it is still there.
+gc_session_wait_server_gone() {
+    local prefix="$1" seconds="$2"
+    [ -d "$prefix" ] || return 0
+    WINEPREFIX="$prefix" timeout "$seconds" wineserver -w 2>/dev/null
+    [ $? -ne 124 ] && return 0
+    gc_session_log "the wineserver of the previous session in $prefix did not end within $seconds s"
+    return 1
+}
+
+# Ends what an earlier session in the folder left running (a run.sh that left its session
+# to other programs): its wineserver with everything in it, then the processes it
+# recorded, by process id, each only if it still is the program that was recorded.
+gc_session_end_left() {
+    local dir="$1" pid ended=() i
+    if [ -f "$dir/prefix/system.reg" ]; then
+        WINEPREFIX="$dir/prefix" wineserver -k 2>/dev/null
+        gc_session_wait_server_gone "$dir/prefix" 30 || return 1
+    fi
+    [ -f "$dir/pids" ] || return 0
+    for pid in $(cat "$dir/pids"); do
+        case "$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" in
+        Xvfb\ * | *explorer.exe*)
+            gc_session_log "ending process $pid of the earlier session ($(tr '\0' ' ' <"/proc/$pid/cmdline" | cut -c1-40))"
+            kill "$pid" 2>/dev/null && ended+=("$pid")
+            ;;
+        esac
+    done
+    rm -f "$dir/pids"
+    for pid in ${ended[@]+"${ended[@]}"}; do
+        for i in $(seq 1 100); do
+            gc_session_running "$pid" || break
+            sleep 0.1
+        done
+        gc_session_running "$pid" && { gc_session_log "process $pid of the earlier session did not end within 10 s"; return 1; }
+    done
+    return 0
+}
 
 gc_session_start() {
     local dir="$1" mode="${2:-new}" size="${3:-1024x768}"
     GC_SESSION_DIR="$dir"
     mkdir -p "$dir"
+    # Before anything of this session: a Wine program started while the earlier
+    # session's wineserver is still ending fails.
+    gc_session_end_left "$dir" || return 1
     export WINEPREFIX="$dir/prefix"
     export WINEDEBUG=-all
     export WINEARCH=win64
@@ -42,7 +100,7 @@ gc_session_start() {
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         gc_session_log "creating Wine prefix $WINEPREFIX"
         # Output to a file: a process inheriting a pipe here would keep it open.
-        wineboot -i >"$dir/wineboot.log" 2>&1 </dev/null || { gc_session_log "wineboot failed, see $dir/wineboot.log"; return 1; }
+        wineboot -i >"$dir/wineboot.log" 2>&1 </dev/null || { gc_session_log_file "wineboot failed" "$dir/wineboot.log"; return 1; }
         wineserver -w
     fi
     gc_session_configure_prefix "$size" || return 1
@@ -78,7 +136,7 @@ gc_session_start_xvfb() {
         kill -0 "$GC_SESSION_XVFB" 2>/dev/null || break
         sleep 0.1
     done
-    gc_session_log "Xvfb did not start, see $GC_SESSION_DIR/xvfb.log"
+    gc_session_log_file "Xvfb did not start" "$GC_SESSION_DIR/xvfb.log"
     return 1
 }
 
@@ -103,8 +161,25 @@ REGEDIT4
 [HKEY_CLASSES_ROOT\\.html]
 @="htmlfile"
 REG
-    wine reg import "$(winepath -w "$reg" 2>/dev/null)" >"$GC_SESSION_DIR/reg.log" 2>&1 </dev/null \
-        || { gc_session_log "registry import failed, see $GC_SESSION_DIR/reg.log"; return 1; }
+    local log="$GC_SESSION_DIR/reg.log"
+    gc_session_import "$reg" "$log" && return 0
+    # Seen on a busy machine when the import raced a wineserver that was still ending:
+    # once more, after the server it met is gone, and said.
+    gc_session_log_file "registry import failed; trying once more in 2 s" "$log"
+    sleep 2
+    gc_session_wait_server_gone "$WINEPREFIX" 30 || return 1
+    gc_session_import "$reg" "$log" && return 0
+    gc_session_log_file "registry import failed again" "$log"
+    return 1
+}
+
+gc_session_import() {
+    local reg="$1" log="$2" status
+    wine reg import "$(winepath -w "$reg" 2>/dev/null)" >"$log" 2>&1 </dev/null
+    status=$?
+    [ "$status" -eq 0 ] && return 0
+    echo "(wine reg import ended with exit code $status)" >>"$log"
+    return 1
 }
 
 gc_session_wait_desktop() {
@@ -119,6 +194,9 @@ gc_session_stop() {
     [ -n "$GC_SESSION_DIR" ] || return 0
     if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
         wineserver -k 2>/dev/null
+        # Gone before the script ends, so that a start right after it meets no server
+        # that is still ending.
+        gc_session_wait_server_gone "$WINEPREFIX" 30
     fi
     local pid
     for pid in "${GC_SESSION_PIDS[@]}" $GC_SESSION_XVFB; do

@@ -24,25 +24,28 @@ protected:
 
     HWND WaitForOverlay() {
         RECT desktop = WindowRect(GetDesktopWindow());
-        for (DWORD start = GetTickCount(); GetTickCount() - start < waitTimeout; Sleep(20)) {
+        HWND overlay = nullptr;
+        ::testing::AssertionResult shown = WaitFor("a topmost overlay covering the desktop", waitTimeout, [&] {
             for (HWND w : ProcessWindows(App().Id(), "#32770", true)) {
                 RECT r = WindowRect(w);
-                if (EqualRect(&r, &desktop) && (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST)) {
-                    // Painted on activation: let its thread get there.
-                    Answers(w);
-                    gctest::PumpMessagesFor(100);
-                    return w;
-                }
+                if (EqualRect(&r, &desktop) && (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST)) overlay = w;
             }
+            return overlay != nullptr;
+        });
+        if (!shown) {
+            ADD_FAILURE() << shown.message();
+            return nullptr;
         }
-        ADD_FAILURE() << "no overlay covering the desktop";
-        return nullptr;
+        // Painted on activation: let its thread get there.
+        Answers(overlay);
+        gctest::PumpMessagesFor(100);
+        return overlay;
     }
     bool WaitForNoOverlay() {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < waitTimeout; Sleep(20))
-            if (ProcessWindows(App().Id(), "#32770", true).empty()) return true;
-        ADD_FAILURE() << "the overlay is still open";
-        return false;
+        ::testing::AssertionResult closed = WaitFor("the overlay to close", waitTimeout,
+                                                    [&] { return ProcessWindows(App().Id(), "#32770", true).empty(); });
+        if (!closed) ADD_FAILURE() << closed.message();
+        return closed;
     }
     // The left button down at from, then the pointer through each point of the path.
     void Drag(POINT from, std::initializer_list<POINT> path) {

@@ -108,11 +108,11 @@ TEST_F(StartWithWindows, CapDatBesideTheProgramServesAStartInAnotherFolder) {
     WriteSettings("[SETTINGS]\r\nCAPTURE_VIDEO=1\r\n");
     ASSERT_FALSE(HasFile("cap.dat"));
     ASSERT_TRUE(Start());  // build\app holds cap.dat
-    bool playing = false;
-    for (DWORD start = GetTickCount(); !playing && GetTickCount() - start < waitTimeout; Sleep(100))
+    EXPECT_TRUE(WaitFor("the video window", waitTimeout, [&] {
         for (HWND window : ProcessWindows(App().Id(), nullptr, false))
-            if (TextOf(window) == "ActiveMovie Window") playing = true;
-    EXPECT_TRUE(playing) << "no video window: cap.dat beside the program was not found";
+            if (TextOf(window) == "ActiveMovie Window") return true;
+        return false;
+    })) << "cap.dat beside the program was not found";
     EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
     EXPECT_EQ(0, ExitThroughTrayMenu());
 }

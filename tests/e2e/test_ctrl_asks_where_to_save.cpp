@@ -10,10 +10,8 @@ namespace {
 class CtrlAsksWhereToSave : public GlintcatcherApp {
 protected:
     std::vector<std::string> Pictures() { return FilesEndingWith(Folder(), ".PNG"); }
-    bool WaitForPictures(size_t count) {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < waitTimeout; Sleep(50))
-            if (Pictures().size() >= count) return true;
-        return false;
+    ::testing::AssertionResult WaitForPictures(size_t count) {
+        return WaitFor(std::to_string(count) + " pictures", waitTimeout, [&] { return Pictures().size() >= count; });
     }
 };
 

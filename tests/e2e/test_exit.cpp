@@ -27,10 +27,8 @@ protected:
         PressCombination(startAutoKey);
     }
     size_t Pictures() { return FilesEndingWith(Folder(), ".BMP").size(); }
-    bool WaitForPictures(size_t count) {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < waitTimeout; Sleep(50))
-            if (Pictures() >= count) return true;
-        return false;
+    ::testing::AssertionResult WaitForPictures(size_t count) {
+        return WaitFor(std::to_string(count) + " pictures", waitTimeout, [&] { return Pictures() >= count; });
     }
     HWND WaitForVisible(const char* className) {
         HWND w = WaitForProcessWindow(App().Id(), className, true);
@@ -118,7 +116,8 @@ TEST_F(ExitWhileOpen, TheAboutBoxOverTheSettingsDialog) {
     HWND dialog = OpenSettingsDialog();
     ASSERT_NE(nullptr, dialog);
     ChooseMenuCommand(dialog, CMD_DLG_ABOUT);
-    for (int i = 0; i < 200 && ProcessWindows(App().Id(), "#32770", true).size() < 2; ++i) Sleep(50);
+    ASSERT_TRUE(WaitFor("the About box over the dialog", waitTimeout,
+                        [&] { return ProcessWindows(App().Id(), "#32770", true).size() >= 2; }));
     ASSERT_EQ(2u, ProcessWindows(App().Id(), "#32770", true).size()) << "the dialog's \"About\" opened no box";
     ExpectExitWith("the About box over the settings dialog");
 }

@@ -39,9 +39,8 @@ public:
     }
     // Waits until it is the foreground window.
     bool IsForeground() {
-        for (DWORD waited = 0; waited < waitTimeout; waited += 50, Sleep(50))
-            if (GetForegroundWindow() == window) return true;
-        return false;
+        return WaitFor("the user's window to be the foreground", waitTimeout,
+                       [&] { return GetForegroundWindow() == window; });
     }
 
 private:

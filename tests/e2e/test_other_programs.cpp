@@ -56,13 +56,14 @@ protected:
     ::testing::AssertionResult Framed(const RECT& r, bool framed) {
         const int perimeter = 2 * ((r.right - r.left) + (r.bottom - r.top));
         int seen = 0;
-        for (DWORD start = GetTickCount(); GetTickCount() - start < waitTimeout; Sleep(25)) {
-            seen = FramePixels(r);
-            if (framed ? seen > perimeter / 2 : seen == 0) return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << (framed ? "no frames" : "frames left") << " around " << r.left << ","
-                                             << r.top << "," << r.right << "," << r.bottom << ": " << seen
-                                             << " pixels of the ring differ from the clean screen";
+        ::testing::AssertionResult done = WaitFor(framed ? "frames around the window" : "no frames around the window",
+                                                  waitTimeout, [&] {
+                                                      seen = FramePixels(r);
+                                                      return framed ? seen > perimeter / 2 : seen == 0;
+                                                  });
+        if (done) return done;
+        return done << ": around " << r.left << "," << r.top << "," << r.right << "," << r.bottom << " " << seen
+                    << " pixels of the ring differ from the clean screen";
     }
     std::string ScreenDifference() {
         return gctest::ComparePixels(clean, ScreenPixels(WindowRect(GetDesktopWindow())));
@@ -140,8 +141,8 @@ TEST_F(OtherPrograms, TheClientAreaAndTheActiveMdiChildOfAnotherProgramAreWhatTh
     StartWithSettings();
     // The MDI frame in front, as after a click on its title bar.
     ASSERT_TRUE(XClickAt(Inside(WindowRect(helper.frame), 200, 8)));
-    for (int i = 0; i < 100 && GetForegroundWindow() != helper.frame; ++i) Sleep(20);
-    ASSERT_EQ(helper.frame, GetForegroundWindow());
+    ASSERT_TRUE(WaitFor("the MDI frame to be the foreground", waitTimeout,
+                        [&] { return GetForegroundWindow() == helper.frame; }));
     ASSERT_TRUE(XMoveTo(restingPoint));
 
     RECT client = {};

@@ -53,7 +53,8 @@ protected:
     // ring, and none of them covers any of r.
     ::testing::AssertionResult FramedAround(const RECT& r) {
         std::string seen = "no frames";
-        for (DWORD start = GetTickCount(); GetTickCount() - start < waitTimeout; Sleep(25)) {
+        const RECT ring = {r.left - 3, r.top - 3, r.right + 3, r.bottom + 3};
+        ::testing::AssertionResult framed = WaitFor("frames spanning " + Describe(ring), waitTimeout, [&] {
             RECT all = {};
             bool covers = false;
             std::vector<HWND> strips = Strips();
@@ -62,15 +63,14 @@ protected:
                 UnionRect(&all, &all, &s);
                 covers = covers || IntersectRect(&overlap, &s, &r);
             }
-            const RECT ring = {r.left - 3, r.top - 3, r.right + 3, r.bottom + 3};
-            if (!strips.empty() && EqualRect(&all, &ring) && !covers) return ::testing::AssertionSuccess();
+            if (!strips.empty() && EqualRect(&all, &ring) && !covers) return true;
             if (!strips.empty())
                 seen = std::to_string(strips.size()) + " frame windows spanning " + Describe(all) +
                        (covers ? ", covering the framed window" : "");
-        }
-        return ::testing::AssertionFailure() << "around " << Describe(r) << " expected frames spanning "
-                                             << Describe(RECT{r.left - 3, r.top - 3, r.right + 3, r.bottom + 3})
-                                             << "; seen " << seen;
+            return false;
+        });
+        if (framed) return framed;
+        return framed << " around " << Describe(r) << "; seen " << seen;
     }
 
     // The picture saved as win00N.BMP, against the screen at r.

@@ -199,8 +199,7 @@ TEST_P(FirstNames, AreWhatTheTemplateSays) {
     const SYSTEMTIME before = Now();
     PressCombination(shiftF7);
     std::vector<std::string> pictures;
-    for (DWORD waited = 0; pictures.empty() && waited < waitTimeout; waited += 50, Sleep(50))
-        pictures = FilesEndingWith(Folder(), ending);
+    WaitFor("a " + ending + " picture", waitTimeout, [&] { return !(pictures = FilesEndingWith(Folder(), ending)).empty(); });
     ASSERT_EQ(1u, pictures.size()) << "no single " << ending << " picture; " << ReadFile("error.log");
     EXPECT_TRUE(WaitForFile(pictures[0]));
     const SYSTEMTIME after = Now();
@@ -451,26 +450,29 @@ protected:
     // The Save As dialog (it has the file type list, cmb1), or any other dialog of the
     // program (a question); null after the timeout.
     HWND WaitForDialog(bool saveAsDialog) {
-        for (int i = 0; i < 200; ++i, Sleep(50)) {
+        HWND found = nullptr;
+        WaitFor(saveAsDialog ? "the Save As dialog" : "a question", waitTimeout, [&] {
             for (HWND w : ProcessWindows(App().Id(), "#32770", true))
-                if ((GetDlgItem(w, 0x470) != nullptr) == saveAsDialog) return w;
-        }
-        return nullptr;
+                if ((GetDlgItem(w, 0x470) != nullptr) == saveAsDialog) found = w;
+            return found != nullptr;
+        });
+        return found;
     }
     void WaitForNoDialog() {
-        for (int i = 0; i < 200 && !ProcessWindows(App().Id(), "#32770", true).empty(); ++i) Sleep(50);
+        EXPECT_TRUE(WaitFor("no dialog of the program", waitTimeout,
+                            [&] { return ProcessWindows(App().Id(), "#32770", true).empty(); }));
     }
     // Types the name, picks the filter (1-based as the dialog counts) and presses Save.
     void Answer(HWND dialog, const std::string& name, int filter) {
         // The explorer-style dialog's file name (cmb13, or edt1) and file type (cmb1).
         HWND nameField = nullptr;
         HWND types = nullptr;
-        for (int i = 0; i < 100 && !(nameField && types); ++i, Sleep(50)) {
+        ASSERT_TRUE(WaitFor("the Save As dialog's file name and type fields", waitTimeout, [&] {
             nameField = GetDlgItem(dialog, 0x47C);
             if (!nameField) nameField = GetDlgItem(dialog, 0x480);
             types = GetDlgItem(dialog, 0x470);
-        }
-        ASSERT_TRUE(nameField && types) << "the Save As dialog has no file name or type field";
+            return nameField && types;
+        }));
         SendMessageA(nameField, WM_SETTEXT, 0, LPARAM(name.c_str()));
         SendMessageA(types, CB_SETCURSEL, WPARAM(filter - 1), 0);
         SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(0x470, CBN_SELENDOK), LPARAM(types));
@@ -522,7 +524,7 @@ TEST_F(SaveAs, AnExtendedNameThatExistsIsReplacedOnlyAfterAsking) {
         PressDialogButton(question, answer);
         if (answer == IDNO) {
             // Back in the dialog, with the extended name: cancelling there writes nothing.
-            for (int i = 0; i < 200 && IsWindow(question); ++i) Sleep(50);
+            EXPECT_TRUE(WaitUntilGone(question));
             HWND again = WaitForDialog(true);
             ASSERT_NE(nullptr, again);
             HWND nameField = GetDlgItem(again, 0x47C) ? GetDlgItem(again, 0x47C) : GetDlgItem(again, 0x480);
@@ -533,7 +535,7 @@ TEST_F(SaveAs, AnExtendedNameThatExistsIsReplacedOnlyAfterAsking) {
             WaitForNoDialog();
             EXPECT_EQ(old, ReadFile("shot.GIF"));
         } else {
-            for (int i = 0; i < 200 && ReadFile("shot.GIF") == old; ++i) Sleep(50);
+            EXPECT_TRUE(WaitFor("shot.GIF replaced", waitTimeout, [&] { return ReadFile("shot.GIF") != old; }));
             EXPECT_TRUE(WaitForFile(PathOf("shot.GIF")));
             EXPECT_NE(old, ReadFile("shot.GIF")) << ReadFile("error.log");
             EXPECT_TRUE(IsGif(PathOf("shot.GIF")));
@@ -556,9 +558,9 @@ TEST_F(SaveAs, AnotherFolderLeavesTheCurrentDirectoryAlone) {
     HWND dialog = OpenSaveAs();
     ASSERT_NE(nullptr, dialog);
     Answer(dialog, PathOf("elsewhere"), 2);
-    bool browsed = false;
-    for (int i = 0; i < 200 && !browsed; ++i, Sleep(50)) browsed = TextOf(GetDlgItem(dialog, 0x471)) == "elsewhere";
-    ASSERT_TRUE(browsed) << "the dialog shows " << TextOf(GetDlgItem(dialog, 0x471));
+    ASSERT_TRUE(WaitFor("the folder list to name \"elsewhere\"", waitTimeout,
+                        [&] { return TextOf(GetDlgItem(dialog, 0x471)) == "elsewhere"; }))
+        << "the dialog shows " << TextOf(GetDlgItem(dialog, 0x471));
     Answer(dialog, "moved", 2);
     ASSERT_TRUE(WaitForFile(PathOf("elsewhere\\moved.PNG")));
     WaitForNoDialog();

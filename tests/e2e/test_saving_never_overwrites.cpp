@@ -116,7 +116,7 @@ TEST_F(SaveTarget, TheCounterStopsAtItsEndAndSaysSo) {
         PressCombination(desktopKey);
         ASSERT_TRUE(WaitForFile(PathOf("error.log"))) << "a save with the counter at its end logged nothing";
     }
-    for (int i = 0; i < 100 && LogLines() < 2; ++i) Sleep(50);
+    WaitFor("two lines in error.log", waitTimeout, [&] { return LogLines() >= 2; });
     const std::string log = ReadFile("error.log");
     EXPECT_EQ(2u, LogLines()) << "one line per refused save: " << log;
     EXPECT_TRUE(Contains(log, "\"Счётчик снимков дошёл до предела 2147483647, снимок не сохранён: "
@@ -135,7 +135,7 @@ TEST_F(SaveTarget, ATemplateNamingADeviceSavesAndCountsNothing) {
         AppProcess* app = Launch();
         ASSERT_TRUE(app->WaitUntilReady()) << device;
         for (int press = 0; press < 2; ++press) PressCombination(desktopKey);
-        for (int i = 0; i < 100 && LogLines() < 2; ++i) Sleep(50);
+        WaitFor("two lines in error.log", waitTimeout, [&] { return LogLines() >= 2; });
         const std::string log = ReadFile("error.log");
         ASSERT_TRUE(PostMessageA(app->MainWindow(), WM_COMMAND, 32785, 0));
         EXPECT_EQ(0, app->WaitForExit()) << device;

@@ -68,9 +68,8 @@ protected:
     }
     // Waits until error.log holds a line with the part.
     bool WaitForLogLine(const std::string& part) {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < waitTimeout; Sleep(50))
-            if (!LogLineWith(part).empty()) return true;
-        return false;
+        return WaitFor("a line of error.log with \"" + part + "\"", waitTimeout,
+                       [&] { return !LogLineWith(part).empty(); });
     }
 };
 

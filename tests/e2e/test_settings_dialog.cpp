@@ -183,13 +183,11 @@ protected:
     }
     // Waits until a picture arrives in the subfolder; the picture's name or "".
     std::string WaitForPicture(const std::string& subfolder, const char* ending = ".PNG") {
-        DWORD start = GetTickCount();
-        for (;;) {
-            std::vector<std::string> found = Pictures(subfolder, ending);
-            if (!found.empty() && WaitForFile(found.front())) return found.front();
-            if (GetTickCount() - start > waitTimeout) return std::string();
-            Sleep(100);
-        }
+        std::vector<std::string> found;
+        if (!WaitFor("a picture in " + subfolder, waitTimeout,
+                     [&] { return !(found = Pictures(subfolder, ending)).empty(); }))
+            return std::string();
+        return WaitForFile(found.front()) ? found.front() : std::string();
     }
 };
 
@@ -481,9 +479,8 @@ TEST_F(SettingsDialog, TheCounterFollowsSavedPicturesAndResetStartsItAgainAtOnce
 
     // The timer keeps capturing while the dialog is open; the field shows the number
     // each picture was named with.
-    DWORD start = GetTickCount();
-    while (std::atoi(FieldText(dialog, IDC_TOTAL_PICTURES).c_str()) < 6 && GetTickCount() - start < waitTimeout)
-        Sleep(100);
+    WaitFor("the counter field at 6", waitTimeout,
+            [&] { return std::atoi(FieldText(dialog, IDC_TOTAL_PICTURES).c_str()) >= 6; });
     const int shown = std::atoi(FieldText(dialog, IDC_TOTAL_PICTURES).c_str());
     EXPECT_GE(shown, 6) << "the counter field did not follow the saved pictures";
     EXPECT_TRUE(gctest::FileExists(PathOf("shots\\pic" + std::string(shown < 10 ? "00" : "0") + Number(shown) + ".PNG")));
@@ -528,12 +525,8 @@ TEST_F(SettingsDialog, OpenShowsTheNextPicturesFolderOrElseTheCurrentDirectory) 
         // The shell's folder window is titled with the folder's name.
         const std::string title = Contains(template_, "pictures") ? "pictures" : Folder().substr(Folder().rfind('\\') + 1);
         HWND shown = nullptr;
-        DWORD start = GetTickCount();
-        while (!shown && GetTickCount() - start < waitTimeout) {
-            shown = FindWindowA(nullptr, title.c_str());
-            if (!shown) Sleep(100);
-        }
-        ASSERT_NE(nullptr, shown) << "no window titled \"" << title << "\" appeared";
+        ASSERT_TRUE(WaitFor("a window titled \"" + title + "\"", waitTimeout,
+                            [&] { return (shown = FindWindowA(nullptr, title.c_str())) != nullptr; }));
         PostMessageA(shown, WM_CLOSE, 0, 0);
         EXPECT_TRUE(WaitUntilGone(shown));
     }
@@ -549,10 +542,11 @@ TEST_F(SettingsDialog, BrowseMakesTheChosenFolderTheTemplateAtOnceAndCancelKeeps
     ASSERT_NE(nullptr, dialog);
     PressDialogButton(dialog, IDC_BROWSE);
     HWND browser = nullptr;
-    for (DWORD start = GetTickCount(); !browser && GetTickCount() - start < waitTimeout; Sleep(50))
+    ASSERT_TRUE(WaitFor("a folder browser owned by the dialog", waitTimeout, [&] {
         for (HWND w : ProcessWindows(App().Id(), "#32770", true))
             if (GetWindow(w, GW_OWNER) == dialog) browser = w;
-    ASSERT_NE(nullptr, browser) << "\"Обзор\" opened no folder browser owned by the dialog";
+        return browser != nullptr;
+    })) << "\"Обзор\" opened none";
 
     // The browser opens on the desktop; OK chooses it.
     char desktop[MAX_PATH] = {};
@@ -587,18 +581,19 @@ TEST_F(SettingsDialog, AGuideThatCannotBeOpenedIsLoggedAndShownAsTheError) {
 HWND WaitForAreaOverlay(DWORD processId) {
     RECT desktop;
     GetWindowRect(GetDesktopWindow(), &desktop);
-    for (DWORD start = GetTickCount(); GetTickCount() - start < waitTimeout; Sleep(20)) {
-        for (HWND w : ProcessWindows(processId, "#32770", true)) {
-            RECT r;
-            GetWindowRect(w, &r);
-            if (EqualRect(&r, &desktop)) {
-                Answers(w);
-                gctest::PumpMessagesFor(100);
-                return w;
+    HWND overlay = nullptr;
+    if (!WaitFor("an overlay covering the desktop", waitTimeout, [&] {
+            for (HWND w : ProcessWindows(processId, "#32770", true)) {
+                RECT r;
+                GetWindowRect(w, &r);
+                if (EqualRect(&r, &desktop)) overlay = w;
             }
-        }
-    }
-    return nullptr;
+            return overlay != nullptr;
+        }))
+        return nullptr;
+    Answers(overlay);
+    gctest::PumpMessagesFor(100);
+    return overlay;
 }
 
 TEST_F(SettingsDialog, PlusPicksTheFixedAreaWithTheMouseAndTheAreaOutlivesCancel) {

@@ -19,13 +19,9 @@ std::vector<HWND> VideoWindows(DWORD processId) {
 }
 
 HWND WaitForVideoWindow(DWORD processId) {
-    DWORD start = GetTickCount();
-    for (;;) {
-        std::vector<HWND> found = VideoWindows(processId);
-        if (!found.empty()) return found.front();
-        if (GetTickCount() - start > waitTimeout) return nullptr;
-        Sleep(100);
-    }
+    std::vector<HWND> found;
+    WaitFor("the video window", waitTimeout, [&] { return !(found = VideoWindows(processId)).empty(); });
+    return found.empty() ? nullptr : found.front();
 }
 
 class VideoAid : public GlintcatcherApp {
@@ -53,8 +49,7 @@ TEST_F(VideoAid, WithCapDatAHiddenVideoWindowLivesWhileTheOptionIsOn) {
     ASSERT_NE(nullptr, video) << "no video window after a start with the option on";
     // Moved off-screen once the graph runs.
     RECT rect = {};
-    DWORD start = GetTickCount();
-    while (GetWindowRect(video, &rect) && rect.left != -100 && GetTickCount() - start < waitTimeout) Sleep(50);
+    WaitFor("the video window off-screen", waitTimeout, [&] { return !GetWindowRect(video, &rect) || rect.left == -100; });
     EXPECT_EQ(-100, rect.left);
     EXPECT_EQ(-100, rect.top);
     EXPECT_FALSE(IsWindowVisible(video));

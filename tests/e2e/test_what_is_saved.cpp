@@ -47,8 +47,8 @@ protected:
     // The window in front, as after a click on its title bar.
     void BringToFront(HWND window) {
         ASSERT_TRUE(XClickAt(Inside(WindowRect(window), 150, 8)));
-        for (int i = 0; i < 100 && GetForegroundWindow() != window; ++i) Sleep(20);
-        ASSERT_EQ(window, GetForegroundWindow());
+        ASSERT_TRUE(WaitFor("the clicked window to be the foreground", waitTimeout,
+                            [&] { return GetForegroundWindow() == window; }));
         ASSERT_TRUE(XMoveTo(restingPoint));
     }
     // The picture saved as pic00N.BMP, against the screen at r.
@@ -219,19 +219,22 @@ TEST_F(WhatIsSaved, TheOverlayFromTheTrayMenuFreezesTheScreenWithoutTheMenuAndTh
         SCOPED_TRACE("round " + std::to_string(round));
         // The user works in another program, which the menu gives the front back to.
         BringToFront(helper.frame);
-        for (int i = 0; i < 100 && !ShownTips().empty(); ++i) Sleep(50);
+        WaitFor("no tip shown", 5000, [&] { return ShownTips().empty(); });
         const gctest::Pixels clean = ScreenPixels(desktop);
 
         // The pointer rests on the icon until its tip shows, then the right button there.
+        // The tip shows after the pointer has rested a while; a small move now and then
+        // starts that rest again should a tip have been dismissed.
         RECT tip = {};
-        for (DWORD start = GetTickCount(); IsRectEmpty(&tip) && GetTickCount() - start < waitTimeout; Sleep(50)) {
-            if ((GetTickCount() - start) % 2000 < 50) {
-                ASSERT_TRUE(XMoveTo({centre.x - 1, centre.y}));
-                ASSERT_TRUE(XMoveTo(centre));
+        DWORD lastMove = 0;
+        ASSERT_TRUE(WaitFor("the tip over the tray icon", waitTimeout, [&] {
+            if (!lastMove || GetTickCount() - lastMove >= 2000) {
+                if (!XMoveTo({centre.x - 1, centre.y}) || !XMoveTo(centre)) return false;
+                lastMove = GetTickCount();
             }
             for (HWND t : ShownTips()) tip = WindowRect(t);
-        }
-        ASSERT_FALSE(IsRectEmpty(&tip)) << "no tip over the tray icon";
+            return !IsRectEmpty(&tip);
+        }));
         ASSERT_TRUE(XClickAt(centre, 3));
         HWND popup = WaitForPopupMenu(App().Id());
         ASSERT_NE(nullptr, popup) << "a right click on the tray icon opened no menu";
@@ -242,12 +245,13 @@ TEST_F(WhatIsSaved, TheOverlayFromTheTrayMenuFreezesTheScreenWithoutTheMenuAndTh
 
         // The overlay covers the desktop with its frozen picture.
         HWND overlay = nullptr;
-        for (DWORD start = GetTickCount(); !overlay && GetTickCount() - start < waitTimeout; Sleep(20))
+        ASSERT_TRUE(WaitFor("the overlay of \"Снимок\" covering the desktop", waitTimeout, [&] {
             for (HWND w : ProcessWindows(App().Id(), "#32770", true)) {
                 RECT r = WindowRect(w);
                 if (EqualRect(&r, &desktop)) overlay = w;
             }
-        ASSERT_NE(nullptr, overlay) << "\"Снимок\" opened no overlay";
+            return overlay != nullptr;
+        }));
         Answers(overlay);
         gctest::PumpMessagesFor(300);
         const gctest::Pixels frozen = ScreenPixels(desktop);
@@ -275,14 +279,12 @@ std::vector<HWND> TaskbarButtons() {
 // ones, when there is one.
 ::testing::AssertionResult TaskbarShows(size_t buttons, const std::vector<HWND>& earlier, HWND* added = nullptr) {
     std::vector<HWND> seen;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < waitTimeout; Sleep(50)) {
-        seen = TaskbarButtons();
-        if (seen.size() != buttons) continue;
-        for (HWND b : seen)
-            if (added && std::find(earlier.begin(), earlier.end(), b) == earlier.end()) *added = b;
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "expected " << buttons << " taskbar buttons, saw " << seen.size();
+    ::testing::AssertionResult shown = WaitFor(std::to_string(buttons) + " taskbar buttons", waitTimeout,
+                                               [&] { return (seen = TaskbarButtons()).size() == buttons; });
+    if (!shown) return shown << "; saw " << seen.size();
+    for (HWND b : seen)
+        if (added && std::find(earlier.begin(), earlier.end(), b) == earlier.end()) *added = b;
+    return shown;
 }
 
 TEST_F(WhatIsSaved, TheSettingsDialogHasATaskbarButtonThatBringsItBackFromBehindAnotherWindow) {

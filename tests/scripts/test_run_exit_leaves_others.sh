@@ -99,3 +99,40 @@ done
 kill -0 "$other" 2>/dev/null && fail "the other program still runs after wineserver -k"
 other=""
 echo "run.sh: \"Выход\" left gc_windows_helper.exe running in the session and said how to end it"
+
+# The headless display is left too, until the next run.sh with the folder ends it.
+[ -n "$xvfb" ] || exit 0
+kill -0 "$xvfb" 2>/dev/null || fail "the headless display $xvfb ended with the session"
+set -m
+env -u DISPLAY -u WINEPREFIX GC_BUILD_DIR="$build" GC_RUN_DIR="$work/run" \
+    "$root/scripts/run.sh" >"$work/out" 2>&1 </dev/null &
+runner=$!
+set +m
+second=""
+for i in $(seq 1 1200); do
+    second="$(sed -n 's/.* on display \(:[0-9]*\)\..*/\1/p' "$work/out" | head -n1)"
+    [ -n "$second" ] && break
+    kill -0 "$runner" 2>/dev/null || fail "the second run.sh ended before the program started"
+    sleep 0.1
+done
+[ -n "$second" ] || fail "the second run.sh named no display"
+# Ended, even if not yet reaped by init (its script has gone).
+running_pid() { [ -e "/proc/$1" ] && ! grep -q '^[0-9]* (.*) Z ' "/proc/$1/stat" 2>/dev/null; }
+for i in $(seq 1 50); do
+    running_pid "$xvfb" || break
+    sleep 0.1
+done
+running_pid "$xvfb" && fail "the second run.sh left the earlier headless display $xvfb running"
+xvfb=""
+display="$second"
+for i in $(seq 1 300); do
+    ask gc_ask_exit.exe >/dev/null && break
+    sleep 0.1
+done
+for i in $(seq 1 600); do
+    kill -0 "$runner" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$runner" 2>/dev/null && fail "the second run.sh still runs 60 s after \"Выход\""
+runner=""
+echo "run.sh: the next run.sh with the folder ended the headless display the earlier one left"

@@ -29,6 +29,17 @@ mkdir -p "$work/run"
 runwin="Z:$(tr / '\\' <<<"$work/run")"  # Wine's drive Z: is the root
 pictures() { find "$work/run" -maxdepth 1 -name 'pic*.PNG' | wc -l; }
 
+# What a failed case saw: the program's error.log, what runs in the session, where the X
+# keyboard focus is.
+what_is_seen() {
+    local display="$1"
+    echo "error.log: $(iconv -f CP1251 -t UTF-8 "$work/run/error.log" 2>/dev/null || echo "(none)")"
+    echo "programs in the session: $(env WINEPREFIX="$work/run-session/prefix" DISPLAY="$display" WINEDEBUG=-all \
+        wine "$build/tests/support/gc_session_programs.exe" </dev/null 2>&1 | tr -d '\r' | tr '\n' ' ')"
+    echo "X focus: $(DISPLAY="$display" xdotool getwindowfocus getwindowname 2>&1 | tr '\n' ' ')"
+    echo "the last xdotool key said: $(tr '\n' ' ' <"$work/xdotool.err" 2>/dev/null)"
+}
+
 # One run ended by the signal: the counter starts at 5 each time, Shift+F7 on the
 # whole-desktop slot (no Ctrl: saved at once), pictures in the run folder. The runs share
 # the folder, and with it the Wine prefix, which only the first one creates.
@@ -62,10 +73,17 @@ run_and_end() {
     # The hotkey works once the program has registered it.
     for i in $(seq 1 120); do
         [ "$(pictures)" -gt 0 ] && break
-        DISPLAY="$display" xdotool key shift+F7 2>/dev/null
+        if [ "$i" -eq 40 ]; then
+            # Keys reach Wine only through the X focus. Should 20 s of presses have given
+            # nothing, the case says what it sees and clicks on the desktop once, as a
+            # user would; once, so that a lasting fault still fails.
+            echo "run.sh, $scenario: no picture after 20 s of Shift+F7; $(what_is_seen "$display" | tr '\n' ';'); one click on the desktop"
+            DISPLAY="$display" xdotool mousemove 600 300 click 1 2>>"$work/xdotool.err"
+        fi
+        DISPLAY="$display" xdotool key shift+F7 2>"$work/xdotool.err"
         sleep 0.5
     done
-    [ "$(pictures)" -gt 0 ] || fail "no picture after pressing Shift+F7"
+    [ "$(pictures)" -gt 0 ] || fail "no picture after pressing Shift+F7 for 60 s; $(what_is_seen "$display")"
     # Let every press in flight be saved before the signal.
     sleep 2
     local saved session_pids

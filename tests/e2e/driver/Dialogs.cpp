@@ -7,18 +7,6 @@ namespace gce2e {
 
 namespace {
 
-constexpr DWORD pollInterval = 50;
-
-template <class Condition>
-bool PollUntil(Condition condition, DWORD timeout) {
-    DWORD start = GetTickCount();
-    while (!condition()) {
-        if (GetTickCount() - start > timeout) return false;
-        Sleep(pollInterval);
-    }
-    return true;
-}
-
 LRESULT SendTo(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
     DWORD_PTR result = 0;
     SendMessageTimeoutA(GetDlgItem(dialog, id), message, wParam, lParam, SMTO_ABORTIFHUNG, waitTimeout, &result);
@@ -36,22 +24,20 @@ std::vector<HWND> DialogsOf(DWORD processId, const std::string& caption) {
 
 HWND WaitForDialog(DWORD processId, const std::string& caption, DWORD timeout) {
     HWND found = nullptr;
-    PollUntil(
-        [&] {
-            std::vector<HWND> dialogs = DialogsOf(processId, caption);
-            if (!dialogs.empty()) found = dialogs.front();
-            return found != nullptr;
-        },
-        timeout);
+    WaitFor("the dialog \"" + caption + "\"", timeout, [&] {
+        std::vector<HWND> dialogs = DialogsOf(processId, caption);
+        if (!dialogs.empty()) found = dialogs.front();
+        return found != nullptr;
+    });
     return found;
 }
 
 bool WaitUntilGone(HWND window, DWORD timeout) {
-    return PollUntil([&] { return !IsWindow(window); }, timeout);
+    return WaitFor("the window to go", timeout, [&] { return !IsWindow(window); });
 }
 
 bool WaitForForeground(HWND window, DWORD timeout) {
-    return PollUntil([&] { return GetForegroundWindow() == window; }, timeout);
+    return WaitFor("the window to be the foreground", timeout, [&] { return GetForegroundWindow() == window; });
 }
 
 void SetFieldText(HWND dialog, int id, const std::string& text) {
@@ -116,7 +102,7 @@ bool ClickInto(HWND dialog, int id) {
     // A click that only brought the dialog forward is given again.
     for (int attempt = 0; attempt < 3; ++attempt) {
         ClickAt({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}, false);
-        if (PollUntil(focused, waitTimeout / 3)) return true;
+        if (WaitFor("the control to have the focus", waitTimeout / 3, focused)) return true;
     }
     return false;
 }

@@ -9,6 +9,8 @@ namespace gce2e {
 namespace {
 
 constexpr DWORD pollInterval = 50;
+// WaitFor's: its conditions are cheap looks at windows, files and pixels.
+constexpr DWORD waitInterval = 20;
 
 std::string FolderOf(const std::string& path) {
     size_t slash = path.find_last_of("\\/");
@@ -23,6 +25,17 @@ bool EndsWithNoCase(const std::string& text, const std::string& ending) {
 }
 
 }  // namespace
+
+::testing::AssertionResult WaitFor(const std::string& description, DWORD timeout,
+                                   const std::function<bool()>& condition) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (condition()) return ::testing::AssertionSuccess();
+        if (GetTickCount() - start >= timeout) break;
+        Sleep(waitInterval);
+    }
+    return ::testing::AssertionFailure() << "waited " << timeout << " ms for " << description << ", in vain";
+}
 
 // ---------------------------------------------------------------------------------
 // The program's process
@@ -47,23 +60,36 @@ AppProcess::~AppProcess() {
 }
 
 bool AppProcess::Launch(const std::string& exe, const std::string& folder, const std::string& commandLine) {
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
     const std::string line = commandLine.empty() ? "\"" + exe + "\"" : commandLine;
-    std::vector<char> writable(line.begin(), line.end());
-    writable.push_back('\0');
-    return CreateProcessA(exe.c_str(), writable.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          folder.c_str(), &startup, &info) != FALSE;
+    auto create = [&] {
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        std::vector<char> writable(line.begin(), line.end());
+        writable.push_back('\0');
+        return CreateProcessA(exe.c_str(), writable.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                              folder.c_str(), &startup, &info) != FALSE;
+    };
+    if (create()) return true;
+    // Wine reports a process that died before it had started up (seen now and then on a
+    // busy machine, right after another process ended) as this error; a second start a
+    // moment later succeeds. Once, and said, so that a lasting fault still fails.
+    if (GetLastError() != ERROR_INTERNAL_ERROR) return false;
+    std::printf("[driver] starting %s failed with ERROR_INTERNAL_ERROR (1359), which Wine reports for a "
+                "process that died while starting; trying once more in 500 ms\n", exe.c_str());
+    std::fflush(stdout);
+    Sleep(500);
+    info = {};
+    return create();
 }
 
 bool AppProcess::WaitUntilReady(DWORD timeout) {
-    DWORD start = GetTickCount();
-    while (!mainWindow) {
+    const DWORD start = GetTickCount();
+    WaitFor("the program's GC_Window, or its end", timeout, [&] {
         std::vector<HWND> found = ProcessWindows(Id(), "GC_Window", false);
         if (!found.empty()) mainWindow = found.front();
-        else if (!IsRunning() || GetTickCount() - start > timeout) return false;
-        else Sleep(pollInterval);
-    }
+        return mainWindow || !IsRunning();
+    });
+    if (!mainWindow) return false;
     // The window exists before the tray icon, the settings and the hotkeys: the program
     // is ready once its thread waits for input in the message loop.
     DWORD left = timeout - (std::min)(timeout, GetTickCount() - start);
@@ -86,6 +112,18 @@ void AppProcess::Kill() {
     if (!IsRunning()) return;
     TerminateProcess(info.hProcess, 99);
     WaitForSingleObject(info.hProcess, waitTimeout);
+}
+
+::testing::AssertionResult AppProcess::WaitUntilWindowsGone(DWORD timeout) const {
+    // The handle we hold keeps the id from being given to another process meanwhile.
+    if (!info.hProcess) return ::testing::AssertionSuccess();
+    ::testing::AssertionResult gone = WaitFor("the windows of the ended process " + std::to_string(Id()) + " to go",
+                                              timeout, [&] { return ProcessWindows(Id(), nullptr, false).empty(); });
+    if (!gone) {
+        gone << ":";
+        for (HWND window : ProcessWindows(Id(), nullptr, false)) gone << " " << ClassOf(window) << " \"" << TextOf(window) << "\"";
+    }
+    return gone;
 }
 
 // ---------------------------------------------------------------------------------
@@ -129,13 +167,10 @@ std::vector<HWND> ProcessWindows(DWORD processId, const char* className, bool vi
 }
 
 HWND WaitForProcessWindow(DWORD processId, const char* className, bool visibleOnly, DWORD timeout) {
-    DWORD start = GetTickCount();
-    for (;;) {
-        std::vector<HWND> found = ProcessWindows(processId, className, visibleOnly);
-        if (!found.empty()) return found.front();
-        if (GetTickCount() - start > timeout) return nullptr;
-        Sleep(pollInterval);
-    }
+    std::vector<HWND> found;
+    WaitFor(std::string("a window of class ") + (className ? className : "(any)"), timeout,
+            [&] { return !(found = ProcessWindows(processId, className, visibleOnly)).empty(); });
+    return found.empty() ? nullptr : found.front();
 }
 
 bool Answers(HWND window) {
@@ -396,8 +431,10 @@ bool ClipboardPixels(gctest::Pixels* out) {
 // The fixture
 
 void GlintcatcherApp::TearDown() {
-    // Popups and dialogs die with their process; nothing is killed by name.
+    // Popups and dialogs die with their process; nothing is killed by name. The next
+    // scenario starts once nothing of these is left on the desktop.
     for (auto& process : processes) process->Kill();
+    for (auto& process : processes) EXPECT_TRUE(process->WaitUntilWindowsGone());
 }
 
 void GlintcatcherApp::WriteSettings(const std::string& bytes) {
@@ -409,8 +446,10 @@ AppProcess* GlintcatcherApp::Launch(const std::string& exeGiven, const std::stri
     processes.push_back(std::make_unique<AppProcess>());
     AppProcess* process = processes.back().get();
     const std::string exe = exeGiven.empty() ? GlintcatcherExe() : exeGiven;
-    if (!process->Launch(exe, startFolder.empty() ? Folder() : startFolder, commandLine))
-        ADD_FAILURE() << "cannot start " << exe << " (error " << GetLastError() << ")";
+    if (!process->Launch(exe, startFolder.empty() ? Folder() : startFolder, commandLine)) {
+        const DWORD error = GetLastError();
+        ADD_FAILURE() << "cannot start " << exe << " (error " << error << ": " << gctest::SystemMessage(error) << ")";
+    }
     return process;
 }
 
@@ -420,6 +459,12 @@ bool GlintcatcherApp::Start(const std::string& exe, const std::string& commandLi
     for (auto& process : processes) {
         if (!process->IsRunning()) continue;
         ADD_FAILURE() << "Start() is for the first process; use Launch() for further ones";
+        return false;
+    }
+    for (auto& process : processes) {
+        ::testing::AssertionResult gone = process->WaitUntilWindowsGone();
+        if (gone) continue;
+        ADD_FAILURE() << "before the start: " << gone.message();
         return false;
     }
     processes.clear();

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,13 @@ namespace gce2e {
 // Guards for waits: generous, since they only bound a failure.
 constexpr DWORD startTimeout = 20000;
 constexpr DWORD waitTimeout = 10000;
+// Checks the condition every few milliseconds until it holds, at most for the timeout.
+// On giving up the result names what was waited for, so that a caller can say
+//     ASSERT_TRUE(WaitFor("the dialog to close", waitTimeout, [&] { return !IsWindow(dialog); }));
+// and a caller for whom a timeout is no failure simply tests it as a bool.
+::testing::AssertionResult WaitFor(const std::string& description, DWORD timeout,
+                                   const std::function<bool()>& condition);
+
 // Where the pointer rests while popups open: away from the notification area, so that
 // the icon's tip cannot cover a popup.
 constexpr POINT restingPoint = {300, 200};
@@ -42,7 +50,8 @@ public:
     AppProcess& operator=(const AppProcess&) = delete;
 
     // CreateProcess of exe with folder as the current directory; does not wait. The
-    // command line is the quoted exe unless one is given.
+    // command line is the quoted exe unless one is given. A start that Wine reports as
+    // ERROR_INTERNAL_ERROR is tried once more, with a line in the test's output.
     bool Launch(const std::string& exe, const std::string& folder, const std::string& commandLine = std::string());
     // Waits until the process's hidden "GC_Window" exists and the process is idle in its
     // message loop. False when it does not get there before the timeout.
@@ -56,6 +65,8 @@ public:
     long WaitForExit(DWORD timeout = waitTimeout);
     // Ends the process by its handle (never by name) and waits for it.
     void Kill();
+    // Once it has ended: waits until none of its windows is left; the failure names them.
+    ::testing::AssertionResult WaitUntilWindowsGone(DWORD timeout = waitTimeout) const;
 
 private:
     PROCESS_INFORMATION info = {};

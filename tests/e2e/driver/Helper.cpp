@@ -22,11 +22,12 @@ bool Settled(const AppProcess& process) {
 
 bool WindowsHelper::Start(const std::string& folder) {
     if (!process.Launch(HelperExe(), folder)) {
-        ADD_FAILURE() << "cannot start " << HelperExe() << " (error " << GetLastError() << ")";
+        const DWORD error = GetLastError();
+        ADD_FAILURE() << "cannot start " << HelperExe() << " (error " << error << ": " << gctest::SystemMessage(error) << ")";
         return false;
     }
     // The MDI child comes last, after its frame is shown.
-    for (DWORD start = GetTickCount(); !child && GetTickCount() - start < waitTimeout; Sleep(20)) {
+    WaitFor("the helper's windows", waitTimeout, [&] {
         pattern = WaitForProcessWindow(process.Id(), helperPatternClass, true, 0);
         buttonHost = WaitForProcessWindow(process.Id(), helperButtonHostClass, true, 0);
         frame = WaitForProcessWindow(process.Id(), helperFrameClass, true, 0);
@@ -35,7 +36,8 @@ bool WindowsHelper::Start(const std::string& folder) {
         HWND client = frame ? FindWindowExA(frame, nullptr, "MDIClient", nullptr) : nullptr;
         child = client && pattern && button && menuHost ? FindWindowExA(client, nullptr, helperChildClass, nullptr)
                                                         : nullptr;
-    }
+        return child != nullptr;
+    });
     groupHost = WaitForProcessWindow(process.Id(), helperGroupHostClass, true, 0);
     groupBox = groupHost ? FindWindowExA(groupHost, nullptr, "Button", "Группа") : nullptr;
     groupButton = groupHost ? FindWindowExA(groupHost, nullptr, "Button", "Внутри") : nullptr;

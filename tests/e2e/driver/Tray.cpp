@@ -61,12 +61,7 @@ HWND WaitForPopupMenu(DWORD processId, DWORD timeout) {
 }
 
 bool WaitForNoPopupMenu(DWORD processId, DWORD timeout) {
-    DWORD start = GetTickCount();
-    while (!ProcessWindows(processId, "#32768", true).empty()) {
-        if (GetTickCount() - start > timeout) return false;
-        Sleep(pollInterval);
-    }
-    return true;
+    return WaitFor("no popup menu", timeout, [&] { return ProcessWindows(processId, "#32768", true).empty(); });
 }
 
 PopupView ViewOf(HWND window) {
@@ -254,15 +249,11 @@ TrayPicture ProgramTrayPicture() {
 }
 
 ::testing::AssertionResult TrayIconShows(TrayPicture picture, DWORD timeout) {
-    DWORD start = GetTickCount();
-    for (;;) {
-        TrayPicture seen = ProgramTrayPicture();
-        if (seen == picture) return ::testing::AssertionSuccess();
-        if (GetTickCount() - start > timeout)
-            return ::testing::AssertionFailure() << "expected the notification area to show " << Describe(picture)
-                                                 << ", it shows " << Describe(seen);
-        Sleep(pollInterval * 2);
-    }
+    TrayPicture seen = TrayPicture::nothing;
+    ::testing::AssertionResult shown = WaitFor(std::string("the notification area to show ") + Describe(picture), timeout,
+                                               [&] { return (seen = ProgramTrayPicture()) == picture; });
+    if (!shown) shown << "; it shows " << Describe(seen);
+    return shown;
 }
 
 namespace {
@@ -272,12 +263,7 @@ std::vector<HWND> ShownTips(DWORD shell) {
 }
 
 bool WaitForNoTip(DWORD shell, DWORD timeout) {
-    DWORD start = GetTickCount();
-    while (!ShownTips(shell).empty()) {
-        if (GetTickCount() - start > timeout) return false;
-        Sleep(pollInterval);
-    }
-    return true;
+    return WaitFor("no tip shown", timeout, [&] { return ShownTips(shell).empty(); });
 }
 
 }  // namespace
