@@ -44,9 +44,7 @@ protected:
 
     // Waits until no frame of the picker is shown any more.
     ::testing::AssertionResult NoFrames() {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < waitTimeout; Sleep(25))
-            if (Strips().empty()) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << Strips().size() << " frame windows still shown";
+        return WaitFor("the picker's frame windows to go", waitTimeout, [&] { return Strips().empty(); });
     }
 
     // Waits until the program's frames stand 3 pixels around r: together they span that

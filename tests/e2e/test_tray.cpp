@@ -63,7 +63,7 @@ class OwnNotificationArea {
 public:
     OwnNotificationArea() {
         thread = std::thread([this] { Run(); });
-        for (DWORD start = GetTickCount(); !window && GetTickCount() - start < waitTimeout;) Sleep(20);
+        WaitFor("the test's own notification area window", waitTimeout, [&] { return window != nullptr; });
     }
     ~OwnNotificationArea() {
         if (window) PostMessageW(window, WM_CLOSE, 0, 0);
@@ -83,10 +83,9 @@ public:
         requests.clear();
     }
     // Polls until the requests so far satisfy the condition.
-    bool WaitFor(const std::function<bool(const std::vector<Request>&)>& condition) {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < waitTimeout; Sleep(50))
-            if (condition(Requests())) return true;
-        return false;
+    ::testing::AssertionResult WaitForRequests(const char* description,
+                                               const std::function<bool(const std::vector<Request>&)>& condition) {
+        return gce2e::WaitFor(description, waitTimeout, [&] { return condition(Requests()); });
     }
 
 private:
@@ -242,10 +241,12 @@ TEST_F(Tray, AShellThatTakesTheIconOnlyLaterGetsItWithoutTaskbarCreatedAndWithTh
     ASSERT_TRUE(Start());
 
     // The first try and one more, while the shell refuses.
-    EXPECT_TRUE(area.WaitFor([](const std::vector<Request>& r) { return Count(r, NIM_ADD, false) >= 2; }))
+    EXPECT_TRUE(area.WaitForRequests("a second refused NIM_ADD",
+                                     [](const std::vector<Request>& r) { return Count(r, NIM_ADD, false) >= 2; }))
         << "the program did not try again to add its icon";
     area.Accept();
-    ASSERT_TRUE(area.WaitFor([](const std::vector<Request>& r) { return Count(r, NIM_ADD, true) == 1; }))
+    ASSERT_TRUE(area.WaitForRequests("an accepted NIM_ADD",
+                                     [](const std::vector<Request>& r) { return Count(r, NIM_ADD, true) == 1; }))
         << "the icon was never added once the shell took it";
     const std::vector<Request> requests = area.Requests();
     size_t added = 0;
@@ -261,7 +262,8 @@ TEST_F(Tray, AShellThatTakesTheIconOnlyLaterGetsItWithoutTaskbarCreatedAndWithTh
     EXPECT_EQ(UINT(NOTIFYICON_VERSION_4), requests[added + 1].version);
 
     EXPECT_EQ(0, ExitThroughTrayMenu());
-    EXPECT_TRUE(area.WaitFor([](const std::vector<Request>& r) { return Count(r, NIM_DELETE, true) == 1; }))
+    EXPECT_TRUE(area.WaitForRequests("an accepted NIM_DELETE",
+                                     [](const std::vector<Request>& r) { return Count(r, NIM_DELETE, true) == 1; }))
         << "exit did not remove the icon";
     EXPECT_EQ(1u, Count(area.Requests(), NIM_ADD, true)) << "the icon was added again after it was in";
 }
@@ -284,7 +286,7 @@ TEST_F(Tray, TheIconHasTheSmallIconSizeOfTheDpiTheProgramRunsAt) {
             SystemDpiForNewProcesses dpi(c.dpi);
             ASSERT_TRUE(Start()) << c.dpi << " DPI";
         }
-        ASSERT_TRUE(area.WaitFor([](const std::vector<Request>& r) {
+        ASSERT_TRUE(area.WaitForRequests("the icon added and changed", [](const std::vector<Request>& r) {
             return Count(r, NIM_ADD, true) == 1 && Count(r, NIM_MODIFY, true) >= 1;
         })) << c.dpi << " DPI: no icon added and changed to the error icon";
         for (const Request& r : area.Requests()) {

@@ -119,8 +119,7 @@ TEST_F(WhatIsSaved, AMaximisedMdiChildIsSavedAsItShowsWithoutTheFramesToolbar) {
     BringToFront(helper.frame);
     HWND mdiClient = GetParent(helper.child);
     SendMessageA(mdiClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(helper.child), 0);
-    for (int i = 0; i < 100 && !IsZoomed(helper.child); ++i) Sleep(20);
-    ASSERT_TRUE(IsZoomed(helper.child)) << "the MDI child did not maximise";
+    ASSERT_TRUE(WaitFor("the MDI child to maximise", waitTimeout, [&] { return IsZoomed(helper.child) != FALSE; }));
     gctest::PumpMessagesFor(300);
     // The child's own frame and caption lie outside the MDI client, under the toolbar.
     const RECT shown = ClientOnScreen(mdiClient);
@@ -167,8 +166,7 @@ TEST_F(WhatIsSaved, AMinimisedWindowSavesNothingCountsNothingAndSaysWhyInEachMod
         ShowWindow(c.minimise, SW_RESTORE);
         BringToFront(c.front);
         ShowWindow(c.minimise, SW_MINIMIZE);
-        for (int i = 0; i < 100 && !IsIconic(c.minimise); ++i) Sleep(20);
-        ASSERT_TRUE(IsIconic(c.minimise));
+        ASSERT_TRUE(WaitFor("the window to minimise", waitTimeout, [&] { return IsIconic(c.minimise) != FALSE; }));
         gctest::PumpMessagesFor(200);
         ASSERT_EQ(c.front, GetForegroundWindow()) << "the minimised window lost the foreground";
         if (c.minimise == helper.child) {
@@ -177,8 +175,10 @@ TEST_F(WhatIsSaved, AMinimisedWindowSavesNothingCountsNothingAndSaysWhyInEachMod
 
         PressCombination(c.key);
         std::vector<std::string> lines;
-        for (DWORD start = GetTickCount(); lines.size() <= logged && GetTickCount() - start < waitTimeout; Sleep(50))
+        WaitFor("a new error.log line", waitTimeout, [&] {
             lines = LinesOf(ReadFile("error.log"));
+            return lines.size() > logged;
+        });
         ASSERT_EQ(logged + 1, lines.size()) << "error.log: " << ReadFile("error.log");
         EXPECT_NE(std::string::npos, lines.back().find(std::string("\"") + minimised + "\"")) << lines.back();
         logged = lines.size();
