@@ -45,19 +45,23 @@ Change FindChange(const std::string& bytes, const char* section, const char* key
     // A UTF-8 byte-order mark is no part of the first line.
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) at = 3;
     bool inSection = false;
-    size_t afterHeader = std::string::npos;
+    // Where a missing key goes: after the section's last line that is not blank, as the
+    // profile functions add keys.
+    size_t afterSection = std::string::npos;
     while (at < bytes.size()) {
         const size_t end = LineEnd(bytes, at);
         size_t first, last;
         Trimmed(bytes, at, end, &first, &last);
-        if (first < last && bytes[first] == '[') {
+        const bool header = first < last && bytes[first] == '[';
+        if (inSection && first < last && !header) afterSection = NextLine(bytes, end);
+        if (header) {
             const size_t close = bytes.find(']', first);
             if (inSection) break;  // the section ended without the key
             if (close != std::string::npos && close < last) {
                 size_t nameFirst, nameLast;
                 Trimmed(bytes, first + 1, close, &nameFirst, &nameLast);
                 inSection = SameText(bytes, nameFirst, nameLast - nameFirst, section);
-                if (inSection) afterHeader = NextLine(bytes, end);
+                if (inSection) afterSection = NextLine(bytes, end);
             }
         } else if (inSection) {
             const size_t equals = bytes.find('=', first);
@@ -73,10 +77,10 @@ Change FindChange(const std::string& bytes, const char* section, const char* key
         }
         at = NextLine(bytes, end);
     }
-    if (afterHeader != std::string::npos) {
-        // A header on the file's last line, without a line break after it.
-        const bool broken = afterHeader == 0 || (bytes[afterHeader - 1] != '\n' && bytes[afterHeader - 1] != '\r');
-        return {afterHeader, afterHeader, (broken ? "\r\n" : "") + line};
+    if (afterSection != std::string::npos) {
+        // The section's last line may be the file's, without a line break after it.
+        const bool broken = bytes[afterSection - 1] != '\n' && bytes[afterSection - 1] != '\r';
+        return {afterSection, afterSection, (broken ? "\r\n" : "") + line};
     }
     const bool ended = bytes.empty() || bytes.back() == '\n' || bytes.back() == '\r';
     return {bytes.size(), bytes.size(), std::string(ended ? "" : "\r\n") + "[" + section + "]\r\n" + line};
