@@ -83,7 +83,7 @@ void CaptureController::ShowSavedTip(const char* fileName) {
     const size_t room = sizeof tray.notifyData.szTip - 1 - std::strlen(head);
     if (path.size() > room) {
         const size_t lastPart = path.find_last_of('\\') == std::string::npos ? 0 : path.find_last_of('\\');
-        const size_t tail = std::min(path.size() - lastPart, room - 3);
+        const size_t tail = (std::min)(path.size() - lastPart, room - 3);
         const size_t front = room - 3 - tail;
         path = path.substr(0, front) + "..." + path.substr(path.size() - tail);
     }
