@@ -63,6 +63,8 @@ void CaptureController::RunAction(unsigned int action, UINT hotkeyModifiers) {
         break;
     case actionStopAuto:
         KillTimer(mainWindow, autoCaptureTimerId);
+        // A failure that repeated with every tick has stopped with them.
+        errorLog.EndRepeats();
         break;
     default:
         break;
@@ -117,7 +119,7 @@ bool CaptureController::OnCaptured(HDC memoryDC, HBITMAP bitmap, UINT hotkeyModi
         ShowWhereSaveMenu();
         return true;
     }
-    return SaveReserved(memoryDC, bitmap, ReserveUsualName(savePath));
+    return SaveReserved(memoryDC, bitmap, ReserveUsualName(savePath), true);
 }
 
 void CaptureController::ShowWhereSaveMenu() {

@@ -35,6 +35,10 @@ constexpr char shellOpen[] = "open";
 constexpr char autorunNotWritten[] = "Автозапуск не включён (HKEY_CURRENT_USER\\...\\Run)";
 // After the file name: a device or anything else that is no file on a disk.
 constexpr char notDiskFile[] = ": это не файл на диске (имя устройства), снимок не сохранён";
+// After the file name: a colon that is no drive's would name a stream of another file.
+constexpr char streamName[] = ": двоеточие не после буквы диска (поток файла), снимок не сохранён";
+// The tray tip after a saved picture: the time, then the file's full path.
+constexpr char savedTipFormat[] = "Снимок сохранён в %02d:%02d:%02d\r\n";
 constexpr char counterAtEnd[] =
     "Счётчик снимков дошёл до предела 2147483647, снимок не сохранён: "
     "«Сброс» в окне настроек начинает счёт заново";

@@ -82,8 +82,8 @@ void CaptureController::UnregisterAllHotkeys() {
     for (int i = 0; i < hotkeyCount; ++i) hotkeys[i].Unregister();
 }
 
-void CaptureController::LogError(const char* text, int code) {
-    std::string tip = errorLog.Append(text, code);
+void CaptureController::LogError(const char* text, int code, const char* kind) {
+    std::string tip = errorLog.Append(text, code, kind);
     ShowErrorTip(tip.c_str());
 }
 

@@ -87,7 +87,9 @@ public:
     HWND StopWindowPicker();
 
     // Save destinations
-    bool SaveCapture(HDC memoryDC, HBITMAP bitmap, const char* fileName, unsigned int formatCode);
+    // counted false: a Save As name, which does not move the template's counter.
+    bool SaveCapture(HDC memoryDC, HBITMAP bitmap, const char* fileName, unsigned int formatCode,
+                     bool counted = true);
     bool SaveAsUsual();
     bool SaveWithDialog();
     bool SaveToFloppy();
@@ -122,8 +124,10 @@ public:
     // The end of the process's use of it: stopped and released.
     void StopVideoGuard();
 
-    // One error.log line and the error tip; code -1 stands for the last error.
-    void LogError(const char* text, int code);
+    // One error.log line and the error tip; code -1 stands for the last error. A failure
+    // that repeats the last one (the same code and kind, or text) is counted, not
+    // written again (ErrorLog::Append).
+    void LogError(const char* text, int code, const char* kind = nullptr);
     // The same for a hotkey slot that could not be registered: the line names the slot
     // and carries the registration's own error. `text` is the caller's label
     // ("LoadSettingsFromFile:", "SetSettingsFromDlg:").
@@ -174,9 +178,18 @@ private:
 
     void ShowWhereSaveMenu();
     int WritePicture(HDC memoryDC, HBITMAP bitmap, unsigned int formatCode, const char* fileName, HANDLE file);
-    bool FinishSave(bool written, const char* fileName);
+    // counted: the picture moves the counter (the template's and the floppy's names,
+    // not a Save As name).
+    bool FinishSave(bool written, const char* fileName, bool counted);
     void LogSaveFailure(const char* fileName);
-    bool SaveReserved(HDC memoryDC, HBITMAP bitmap, ReservedName target);
+    // templateName: the name is the template's (a folder made new for it restarts the
+    // counter only when the picture is saved).
+    bool SaveReserved(HDC memoryDC, HBITMAP bitmap, ReservedName target, bool templateName);
+    // TOTAL_PICTURES in settings.ini as the next picture will need it, that key alone:
+    // a process that ends without "Выход" keeps its counter.
+    void StoreCounter(int value);
+    // The tray tip names the saved file and the time.
+    void ShowSavedTip(const char* fileName);
 
     bool settingsPathFits;
     // While the where-to-save menu or its Save As dialog is open, the capture the user

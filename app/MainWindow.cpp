@@ -37,6 +37,7 @@ LRESULT OnDestroy() {
     controller->tray.Delete();
     controller->UnregisterAllHotkeys();
     controller->StopVideoGuard();
+    controller->errorLog.EndRepeats();
     controller->SaveSettingsToFile();
     PostQuitMessage(0);
     return 0;
@@ -47,6 +48,7 @@ LRESULT OnDestroy() {
 LRESULT OnEndSession(WPARAM sessionEnds) {
     if (!sessionEnds) return 0;
     controller->StopWindowPicker();
+    controller->errorLog.EndRepeats();
     controller->SaveSettingsToFile();
     controller->StopVideoGuard();
     return 0;

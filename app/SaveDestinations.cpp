@@ -2,15 +2,20 @@
 #include "app/AppTexts.h"
 #include "app/CaptureController.h"
 #include "app/Globals.h"
+#include "config/ConfigTexts.h"
 #include "output/DiskFile.h"
 #include "output/NameReservation.h"
+#include "res/resource.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 bool CaptureController::SaveCapture(HDC memoryDC, HBITMAP bitmap, const char* fileName,
-                                    unsigned int formatCode) {
+                                    unsigned int formatCode, bool counted) {
     const bool written = WritePicture(memoryDC, bitmap, formatCode, fileName, nullptr) == 0;
-    return FinishSave(written, fileName);
+    return FinishSave(written, fileName, counted);
 }
 
 // Into the file of a name, or through a file that is already open.
@@ -28,26 +33,62 @@ int CaptureController::WritePicture(HDC memoryDC, HBITMAP bitmap, unsigned int f
 }
 
 // Counts the picture or logs why it is not there; the capture is released either way.
-bool CaptureController::FinishSave(bool written, const char* fileName) {
+bool CaptureController::FinishSave(bool written, const char* fileName, bool counted) {
     if (!written) {
         LogSaveFailure(fileName);
         grabber.Recycle();
         return false;
     }
-    CountSavedPicture();
+    if (counted) CountSavedPicture();
+    // A failure that repeated (a full disk, say) has stopped.
+    errorLog.EndRepeats();
+    ShowSavedTip(fileName);
     grabber.Recycle();
     return true;
 }
 
 void CaptureController::LogSaveFailure(const char* fileName) {
-    if (GetLastError() == notDiskFileError) {
-        LogError((std::string(fileName) + apptexts::notDiskFile).c_str(), 0);
+    // The same failure in the same folder is the same however the names go on (time
+    // tokens): a timer that meets a full disk writes one line, not one per tick.
+    std::string folder = fileName;
+    folder.erase(folder.find_last_of('\\') == std::string::npos ? 0 : folder.find_last_of('\\'));
+    const DWORD error = GetLastError();
+    if (error == notDiskFileError) {
+        LogError((std::string(fileName) + apptexts::notDiskFile).c_str(), 0, folder.c_str());
         return;
     }
-    LogError(fileName, -1);
+    if (error == streamNameError && NamesStream(fileName)) {
+        LogError((std::string(fileName) + apptexts::streamName).c_str(), 0, folder.c_str());
+        return;
+    }
+    LogError(fileName, int(error), folder.c_str());
 }
 
-bool CaptureController::SaveReserved(HDC memoryDC, HBITMAP bitmap, ReservedName target) {
+void CaptureController::StoreCounter(int value) {
+    if (!settingsPathFits) return;
+    // Only this key: the rest of the file stays as the user or the last exit wrote it.
+    // A failure here is not logged for every picture; the exit's write reports it.
+    settingsFile.WriteInt(configtexts::section, configtexts::totalPictures, value);
+}
+
+void CaptureController::ShowSavedTip(const char* fileName) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char head[64];
+    std::snprintf(head, sizeof head, apptexts::savedTipFormat, now.wHour, now.wMinute, now.wSecond);
+    // The tip shows 127 characters: a longer path keeps its beginning and its file name.
+    std::string path = fileName;
+    const size_t room = sizeof tray.notifyData.szTip - 1 - std::strlen(head);
+    if (path.size() > room) {
+        const size_t lastPart = path.find_last_of('\\') == std::string::npos ? 0 : path.find_last_of('\\');
+        const size_t tail = (std::min)(path.size() - lastPart, room - 3);
+        const size_t front = room - 3 - tail;
+        path = path.substr(0, front) + "..." + path.substr(path.size() - tail);
+    }
+    tray.SetTipAndIcon((head + path).c_str(), IDI_TRAY_NORMAL);
+}
+
+bool CaptureController::SaveReserved(HDC memoryDC, HBITMAP bitmap, ReservedName target, bool templateName) {
     if (target.counterAtEnd) {
         LogError(apptexts::counterAtEnd, 0);
         grabber.Free();
@@ -55,29 +96,35 @@ bool CaptureController::SaveReserved(HDC memoryDC, HBITMAP bitmap, ReservedName 
     }
     if (!target.Reserved()) {
         // Nothing was created: the last error says why (taken folder, no drive, too long).
-        return FinishSave(false, target.name ? target.name : savePath.GetTemplate());
+        if (templateName) savePath.PictureNotSaved();
+        return FinishSave(false, target.name ? target.name : savePath.GetTemplate(), true);
     }
     bool written = WritePicture(memoryDC, bitmap, currentFormat, nullptr, target.file) == 0;
-    DWORD error = GetLastError();
-    // The system may report a failed write only when the file is closed.
-    if (!target.Close() && written) {
-        written = false;
-        error = GetLastError();
+    if (written) {
+        // The counter is on disk before the picture is there for good: a process that
+        // dies between the two leaves the counter one ahead, never behind the pictures.
+        StoreCounter(totalPictures < lastCounterValue ? totalPictures + 1 : totalPictures);
+        written = target.Keep();
+    } else {
+        // The file created for this save must not stay behind as a broken picture.
+        target.Discard();
     }
-    if (!written) {
-        // The file created empty for this save must not stay behind as a broken picture.
-        DeleteFileA(target.name);
-        SetLastError(error);
+    if (templateName) {
+        if (written) {
+            savePath.PictureSaved();
+        } else {
+            savePath.PictureNotSaved();
+        }
     }
-    return FinishSave(written, target.name);
+    return FinishSave(written, target.name, true);
 }
 
 bool CaptureController::SaveAsUsual() {
-    return SaveReserved(grabber.memoryDC, grabber.bitmap, ReserveUsualName(savePath));
+    return SaveReserved(grabber.memoryDC, grabber.bitmap, ReserveUsualName(savePath), true);
 }
 
 bool CaptureController::SaveToFloppy() {
-    return SaveReserved(grabber.memoryDC, grabber.bitmap, ReserveFloppyName(savePath));
+    return SaveReserved(grabber.memoryDC, grabber.bitmap, ReserveFloppyName(savePath), false);
 }
 
 bool CaptureController::SaveWithDialog() {
@@ -88,7 +135,8 @@ bool CaptureController::SaveWithDialog() {
         grabber.Free();
         return false;
     }
-    return SaveCapture(grabber.memoryDC, grabber.bitmap, savePath.dialogName, unsigned(code));
+    // A name of the user's own choice: the template's counter is not moved.
+    return SaveCapture(grabber.memoryDC, grabber.bitmap, savePath.dialogName, unsigned(code), false);
 }
 
 // The clipboard gets a copy of its own: the grabber deletes its bitmap at the next

@@ -28,18 +28,46 @@ std::string ErrorLog::MessageText(DWORD code) {
     return text;
 }
 
-std::string ErrorLog::Append(const char* text, int code) {
-    return Write(text, diagtexts::otherLabel, code);
+std::string ErrorLog::Append(const char* text, int code, const char* kind) {
+    return Write(text, diagtexts::otherLabel, code, kind);
 }
 
 std::string ErrorLog::AppendRegistration(const char* text, const char* actionName, int code) {
     const std::string label = std::string(diagtexts::registrationStart) + actionName + diagtexts::registrationEnd;
-    return Write(text, label.c_str(), code);
+    return Write(text, label.c_str(), code, nullptr);
 }
 
-std::string ErrorLog::Write(const char* text, const char* label, int code) {
-    DWORD resolved = code == -1 ? GetLastError() : DWORD(code);
+void ErrorLog::EndRepeats() {
+    if (repeats > 0) {
+        char count[64];
+        const unsigned long lastDigit = repeats % 10, lastTwo = repeats % 100;
+        const bool few = lastDigit >= 2 && lastDigit <= 4 && (lastTwo < 12 || lastTwo > 14);
+        std::snprintf(count, sizeof count, diagtexts::repeatedFormat, repeats,
+                      few ? diagtexts::timesFew : diagtexts::times);
+        WriteLine(repeatedText, diagtexts::otherLabel, count);
+    }
+    lastFailure.clear();
+    repeatedText.clear();
+    repeats = 0;
+}
 
+std::string ErrorLog::Write(const char* text, const char* label, int code, const char* kind) {
+    DWORD resolved = code == -1 ? GetLastError() : DWORD(code);
+    std::string message = resolved != 0 ? MessageText(resolved) : std::string();
+
+    const std::string failure = std::to_string(resolved) + "\n" + label + "\n" + (kind ? kind : text);
+    if (!lastFailure.empty() && failure == lastFailure) {
+        ++repeats;
+        repeatedText = text;
+        return message + text;
+    }
+    EndRepeats();
+    lastFailure = failure;
+    WriteLine(text, label, resolved != 0 ? message : std::string("\r\n"));
+    return message + text;
+}
+
+void ErrorLog::WriteLine(const std::string& text, const char* label, const std::string& message) {
     HANDLE file = CreateFileA(fileName, GENERIC_ALL, FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
     if (file != INVALID_HANDLE_VALUE) SetFilePointer(file, 0, nullptr, FILE_END);
 
@@ -50,11 +78,8 @@ std::string ErrorLog::Write(const char* text, const char* label, int code) {
                   now.wHour, now.wMinute, now.wSecond);
     WritePiece(file, stamp);
     // The text can be as long as a full path: formed to its length, never cut.
-    WritePiece(file, std::string("\"") + text + "\"");
+    WritePiece(file, "\"" + text + "\"");
     WritePiece(file, label);
-    std::string message = resolved != 0 ? MessageText(resolved) : std::string();
-    WritePiece(file, resolved != 0 ? message : std::string("\r\n"));
+    WritePiece(file, message);
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-
-    return message + text;
 }

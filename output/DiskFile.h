@@ -7,10 +7,27 @@
 // The last error of a refused name: it would open no regular file on a disk.
 constexpr DWORD notDiskFileError = ERROR_BAD_FILE_TYPE;
 
+// The last error of a refused name with a colon that is no drive's: on NTFS it would
+// write a hidden stream of another file, under Wine a file whose name holds the colon.
+constexpr DWORD streamNameError = ERROR_INVALID_NAME;
+
 // Whether the name's last part is a reserved device name, whatever follows its first dot.
 bool NamesDevice(const char* fileName);
+// Whether the name has a colon anywhere but right after a leading drive letter (also
+// after a "\\?\" prefix): a stream of a file, not a file.
+bool NamesStream(const char* fileName);
 // CreateFileA for writing a picture (disposition CREATE_NEW or CREATE_ALWAYS). Others
 // may read the file meanwhile, as indexers and virus scanners do. A device name is
-// refused before anything is opened, and a handle whose type is no disk file is closed
-// again: INVALID_HANDLE_VALUE then, with the last error notDiskFileError.
+// refused before anything is opened (last error notDiskFileError), a stream name too
+// (streamNameError), and a handle whose type is no disk file is closed again:
+// INVALID_HANDLE_VALUE then, with the last error notDiskFileError.
+// The new file is marked for deletion at once, so that the system removes it when the
+// handle closes however the process ends (a kill included), until KeepPictureFile;
+// where the file system cannot mark it, the file is created as before.
 HANDLE CreatePictureFile(const char* fileName, DWORD disposition);
+// The picture's bytes are all written: the file stays when its handle is closed.
+// False, with the last error set, when the mark could not be taken back.
+bool KeepPictureFile(HANDLE file);
+// A picture file that failed: closed and gone (by its mark, or deleted by name where the
+// file system could not mark it).
+void DiscardPictureFile(HANDLE file, const char* fileName);

@@ -103,17 +103,18 @@ bool WriteFilePieces(const PictureDestination& to, const FilePiece* pieces, int 
     if (to.file) return WritePieces(to.file, pieces, count);
     HANDLE file = CreatePictureFile(to.name, CREATE_ALWAYS);
     if (file == INVALID_HANDLE_VALUE) return false;
-    bool ok = WritePieces(file, pieces, count);
-    DWORD code = ok ? ERROR_SUCCESS : GetLastError();
-    if (!CloseHandle(file) && ok) {
-        ok = false;
-        code = GetLastError();
+    // No partial file stays behind, also when the process dies meanwhile.
+    if (!WritePieces(file, pieces, count) || !KeepPictureFile(file)) {
+        DiscardPictureFile(file, to.name);
+        return false;
     }
-    if (!ok) {
-        DeleteFileA(to.name);  // no partial file stays behind
+    if (!CloseHandle(file)) {
+        const DWORD code = GetLastError();
+        DeleteFileA(to.name);
         SetLastError(code);
+        return false;
     }
-    return ok;
+    return true;
 }
 
 // Fetches the pixels first, so that a bitmap GDI cannot read never replaces a file;

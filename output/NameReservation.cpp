@@ -75,7 +75,7 @@ ReservedName ReserveCounted(SavePath& path, MakeName makeName, bool countedName)
 
 ReservedName& ReservedName::operator=(ReservedName&& other) {
     if (this != &other) {
-        Close();
+        Discard();
         name = other.name;
         file = other.file;
         counterAtEnd = other.counterAtEnd;
@@ -84,11 +84,27 @@ ReservedName& ReservedName::operator=(ReservedName&& other) {
     return *this;
 }
 
-bool ReservedName::Close() {
+bool ReservedName::Keep() {
     if (file == INVALID_HANDLE_VALUE) return true;
+    if (!KeepPictureFile(file)) {
+        Discard();
+        return false;
+    }
     BOOL closed = CloseHandle(file);
     file = INVALID_HANDLE_VALUE;
-    return closed != FALSE;
+    if (closed) return true;
+    // The system may report a failed write only when the file is closed: the file is
+    // no picture then.
+    const DWORD error = GetLastError();
+    DeleteFileA(name);
+    SetLastError(error);
+    return false;
+}
+
+void ReservedName::Discard() {
+    if (file == INVALID_HANDLE_VALUE) return;
+    DiscardPictureFile(file, name);
+    file = INVALID_HANDLE_VALUE;
 }
 
 ReservedName ReserveUsualName(SavePath& path) {

@@ -2,6 +2,8 @@
 // created new at once (CREATE_NEW), so that no other save can take it meanwhile, and the
 // picture is then written through the handle that created it, never by opening the name
 // again: whatever another program does with the name meanwhile, its file is not touched.
+// Until the picture is kept, the system removes the file when its handle closes, also
+// when the process is killed: no empty or partial picture stays behind.
 #pragma once
 #include "output/SavePath.h"
 
@@ -14,11 +16,14 @@ public:
     ReservedName& operator=(ReservedName&& other);
     ReservedName(const ReservedName&) = delete;
     ReservedName& operator=(const ReservedName&) = delete;
-    ~ReservedName() { Close(); }
+    ~ReservedName() { Discard(); }
 
     bool Reserved() const { return file != INVALID_HANDLE_VALUE; }
-    // Closes the file; false, with the last error set, when the system reports a failure.
-    bool Close();
+    // The picture is complete: the file stays, and is closed. False, with the last error
+    // set, when the system reports a failure; the file is gone then.
+    bool Keep();
+    // The picture failed: the file is closed and gone.
+    void Discard();
 
     // The created file; or the name that could not be created (the last one tried); or
     // null when no name was built.

@@ -225,7 +225,10 @@ SavePath::SavePath()
       pathTemplate(new (std::nothrow) char[MAX_PATH]()),
       folderExpanded(new (std::nothrow) char[MAX_PATH]()),
       counter(nullptr),
-      format(nullptr) {}
+      format(nullptr),
+      newFolder(),
+      counterBeforeRestart(0),
+      restartPending(false) {}
 
 void SavePath::Bind(int* counterSource, unsigned char* formatSource) {
     counter = counterSource;
@@ -308,10 +311,27 @@ const char* SavePath::MakeFileName() {
         // cannot be made leaves the name as it is, and the save reports why.
         bool madeDeepest = false;
         if (!CreateFolders(outputName, outputFolder, &madeDeepest)) break;
-        if (!madeDeepest || !counter || *counter == 0) break;
+        if (madeDeepest) std::strcpy(newFolder, outputFolder);
+        // A folder made new holds no picture of ours until one is saved there: until
+        // then its names start at 0, whatever failed before.
+        const bool againInNewFolder =
+            !restartPending && newFolder[0] && std::strcmp(newFolder, outputFolder) == 0;
+        if (!(madeDeepest || againInNewFolder) || !counter || *counter == 0) break;
+        if (!restartPending) counterBeforeRestart = *counter;
+        restartPending = true;
         *counter = 0;
     }
     return outputName;
+}
+
+void SavePath::PictureSaved() {
+    newFolder[0] = 0;
+    restartPending = false;
+}
+
+void SavePath::PictureNotSaved() {
+    if (restartPending && counter) *counter = counterBeforeRestart;
+    restartPending = false;
 }
 
 bool SavePath::NextFolder(char* folder) const {
@@ -348,13 +368,34 @@ bool SavePath::UsesCounter() const {
     return false;
 }
 
+int FormatOfExtension(const char* name) {
+    static const struct {
+        const char* extension;
+        int code;
+    } extensions[] = {{".bmp", 0}, {".png", 1}, {".jpg", 2}, {".jpeg", 2}, {".gif", 3}};
+    const size_t length = std::strlen(name);
+    for (const auto& e : extensions) {
+        const size_t n = std::strlen(e.extension);
+        if (length <= n) continue;
+        bool same = true;
+        for (size_t k = 0; same && k < n; ++k) {
+            char c = name[length - n + k];
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+            same = c == e.extension[k];
+        }
+        if (same) return e.code;
+    }
+    return -1;
+}
+
 int SavePath::AskSaveAsName() {
     std::memset(dialogName, 0, MAX_PATH);
     OPENFILENAMEA dialog = {};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = nullptr;
     dialog.lpstrFilter = kSaveAsFilter;
-    dialog.nFilterIndex = 1;
+    // The type the pictures are saved in now.
+    dialog.nFilterIndex = format && *format < 4 ? DWORD(*format) + 1 : 1;
     dialog.lpstrFile = dialogName;
     dialog.nMaxFile = MAX_PATH;
     dialog.lpstrInitialDir = nullptr;
@@ -365,20 +406,15 @@ int SavePath::AskSaveAsName() {
     for (;;) {
         if (!GetSaveFileNameA(&dialog)) return -1;
         if (dialog.nFilterIndex < 1 || dialog.nFilterIndex > 4) return -1;
+        // A name the user gave a picture extension is saved as typed, in that format
+        // (the dialog has asked before replacing it).
+        const int typed = FormatOfExtension(dialogName);
+        if (typed >= 0) return typed;
+
+        // Any other name gets "." and the chosen type's format name.
         const int code = int(dialog.nFilterIndex) - 1;
         const char* formatName = formatNames[code];
-
-        // The format follows the filter: a name whose last three characters do not
-        // name it gets "." and the format name.
         size_t length = std::strlen(dialogName);
-        bool named = length >= 3;
-        for (size_t k = 0; named && k < 3; ++k) {
-            char c = dialogName[length - 3 + k];
-            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-            named = c == formatName[k];
-        }
-        if (named) return code;
-
         bool dot = length > 0 && dialogName[length - 1] == '.';
         size_t extended = length + (dot ? 0 : 1) + 3;
         if (extended > kMaxName) {

@@ -320,6 +320,49 @@ TEST_F(Saving, AFailedSaveIsLoggedShownInTheTrayAndNotCounted) {
     EXPECT_EQ("5", Setting("TOTAL_PICTURES"));
 }
 
+// After every saved picture the tip names the file and the time, with the normal icon,
+// until the next picture or error; nothing of the program comes up or takes the focus.
+TEST_F(Saving, TheTipNamesTheLastSavedPictureAndItsTime) {
+    WriteSettings(std::string("[SETTINGS]\r\n") + desktopKey + "Снимать область=375\r\nPATH_TEMPLATE=" +
+                  PathOf("img$TTL.") + "\r\n");
+    ASSERT_TRUE(Start());
+    const HWND front = GetForegroundWindow();
+    auto savedTip = [&](const std::string& name, const SYSTEMTIME& before, const SYSTEMTIME& after) {
+        std::vector<std::string> expected;
+        for (const SYSTEMTIME& t : {before, after}) {
+            char head[64];
+            std::snprintf(head, sizeof head, "Снимок сохранён в %02d:%02d:%02d\r\n", t.wHour, t.wMinute, t.wSecond);
+            expected.push_back(head + PathOf(name));
+        }
+        const std::string tip = ReadTrayTip();
+        return tip == expected[0] || tip == expected[1]
+                   ? ::testing::AssertionSuccess()
+                   : ::testing::AssertionFailure() << "expected " << ShowLineBreaks(expected[1]) << ", seen "
+                                                   << ShowLineBreaks(tip);
+    };
+    for (const char* name : {"img000.PNG", "img001.PNG"}) {
+        const SYSTEMTIME before = Now();
+        PressCombination(shiftF7);
+        ASSERT_TRUE(WaitForFile(PathOf(name)));
+        const SYSTEMTIME after = Now();
+        EXPECT_TRUE(TrayIconShows(TrayPicture::normalIcon));
+        EXPECT_TRUE(savedTip(name, before, after)) << name;
+        EXPECT_TRUE(ProcessWindows(App().Id(), nullptr, true).empty()) << "a window came up after " << name;
+        EXPECT_EQ(front, GetForegroundWindow()) << "the save took the focus";
+    }
+    // An error replaces the tip (the fixed area is not set); the next picture names
+    // itself again.
+    PressCombination({MOD_SHIFT, VK_F8});
+    EXPECT_TRUE(TrayIconShows(TrayPicture::errorIcon));
+    EXPECT_EQ("Область снимка не задана", ReadTrayTip());
+    const SYSTEMTIME before = Now();
+    PressCombination(shiftF7);
+    ASSERT_TRUE(WaitForFile(PathOf("img002.PNG")));
+    EXPECT_TRUE(TrayIconShows(TrayPicture::normalIcon));
+    EXPECT_TRUE(savedTip("img002.PNG", before, Now()));
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
 TEST_F(Saving, AnActionWithoutAnMdiChildIsLoggedWithoutASlotsName) {
     // Shift+F8 on the MDI-child slot, pressed with no MDI program in front.
     WriteSettings("[SETTINGS]\r\nСнимать активное дочернее окно=375\r\nPATH_TEMPLATE=" + PathOf("img$TTL.") +
@@ -481,24 +524,45 @@ protected:
     bool IsGif(const std::string& path) { return ReadBytes(path).compare(0, 4, "GIF8") == 0; }
 };
 
-TEST_F(SaveAs, TheChosenFilterDecidesFormatAndExtension) {
-    WriteSettings(std::string("[SETTINGS]\r\n") + desktopKey + "SHOW_WHERE_SAVE_MENU=1\r\n" +
-                  "PATH_TEMPLATE=" + PathOf("img$TTL.") + "\r\n");
+// The dialog opens on the format in force; a typed picture extension decides the format
+// and the name is kept as typed; any other name gets the chosen type's extension once.
+// Save As names are the user's own: the template's counter does not move.
+TEST_F(SaveAs, ATypedExtensionDecidesTheFormatAndTheNameStays) {
+    WriteSettings(std::string("[SETTINGS]\r\n") + desktopKey + "SHOW_WHERE_SAVE_MENU=1\r\nCOMPRESSION_TYPE=2\r\n" +
+                  "TOTAL_PICTURES=5\r\nPATH_TEMPLATE=" + PathOf("img$TTL.") + "\r\n");
     ASSERT_TRUE(Start());
-    struct Case { const char* typed; const char* written; };
+    struct Case { const char* typed; int filter; const char* written; const char* format; };
     const Case cases[] = {
-        {"a", "a.GIF"}, {"b.gif", "b.gif"}, {"c.", "c.GIF"}, {"d.png", "d.png.GIF"},
+        {"тест.png", 0, "тест.png", "PNG"},  {"shot.jpg", 0, "shot.jpg", "JPEG"},
+        {"b.JPEG", 1, "b.JPEG", "JPEG"},     {"c.Bmp", 4, "c.Bmp", "BMP3"},
+        {"d.gif", 2, "d.gif", "GIF"},        {"e", 0, "e.JPG", "JPEG"},
+        {"f.", 4, "f.GIF", "GIF"},           {"g.txt", 2, "g.txt.PNG", "PNG"},
     };
     for (const Case& c : cases) {
         HWND dialog = OpenSaveAs();
         ASSERT_NE(nullptr, dialog) << c.typed;
-        Answer(dialog, PathOf(c.typed), 4);
-        ASSERT_TRUE(WaitForFile(PathOf(c.written))) << c.typed << " should give " << c.written;
-        EXPECT_TRUE(IsGif(PathOf(c.written))) << c.written;
+        // JPG, the format in force, is the type the dialog opens on.
+        EXPECT_EQ(2, int(SendMessageA(GetDlgItem(dialog, 0x470), CB_GETCURSEL, 0, 0))) << c.typed;
+        Answer(dialog, PathOf(c.typed), c.filter ? c.filter : 3);
+        ASSERT_TRUE(WaitForFile(PathOf(c.written))) << c.typed << " should give " << c.written << "; "
+                                                    << ReadFile("error.log");
+        // ImageMagick is handed a copy under a plain name: it gets the Cyrillic one mangled.
+        const std::string copy = PathOf("readback");
+        ASSERT_TRUE(CopyFileA(PathOf(c.written).c_str(), copy.c_str(), FALSE)) << c.written;
+        EXPECT_EQ(c.format, gctest::IdentifyWithImageMagick(copy, "%m")) << c.written;
+        gctest::Pixels seen;
+        EXPECT_TRUE(gctest::DecodeWithImageMagick(copy, &seen)) << c.written;
+        DeleteFileA(copy.c_str());
     }
+    // One file per answer, under exactly the name given.
+    EXPECT_EQ(8u, FilesEndingWith(Folder(), "").size() - 1) << "besides settings.ini";
+    PressCombination(shiftF7);
+    ASSERT_NE(nullptr, WaitForPopupMenu(App().Id()));
+    Choose(usual);
+    EXPECT_TRUE(WaitForFile(PathOf("img005.JPG"))) << "the Save As pictures moved the template's counter";
     EXPECT_EQ(0, ExitThroughTrayMenu());
-    EXPECT_EQ("1", Setting("COMPRESSION_TYPE")) << "the dialog's format is for that picture only";
-    EXPECT_EQ("4", Setting("TOTAL_PICTURES"));
+    EXPECT_EQ("2", Setting("COMPRESSION_TYPE")) << "the dialog's format is for that picture only";
+    EXPECT_EQ("6", Setting("TOTAL_PICTURES"));
     EXPECT_FALSE(HasFile("error.log"));
 }
 
@@ -542,7 +606,7 @@ TEST_F(SaveAs, AnExtendedNameThatExistsIsReplacedOnlyAfterAsking) {
         }
     }
     EXPECT_EQ(0, ExitThroughTrayMenu());
-    EXPECT_EQ("1", Setting("TOTAL_PICTURES"));
+    EXPECT_EQ("0", Setting("TOTAL_PICTURES"));
 }
 
 // Browsing to another folder in the Save As dialog does not move the program: the next
@@ -567,14 +631,14 @@ TEST_F(SaveAs, AnotherFolderLeavesTheCurrentDirectoryAlone) {
 
     ASSERT_NE(nullptr, CaptureToMenu());
     Choose(usual);
-    EXPECT_TRUE(WaitForFile(PathOf("img001.PNG"))) << "the relative template followed the dialog";
+    EXPECT_TRUE(WaitForFile(PathOf("img000.PNG"))) << "the relative template followed the dialog";
     ASSERT_NE(nullptr, CaptureToMenu());
     Choose(floppy);  // there is no drive A: here
     EXPECT_TRUE(WaitForFile(PathOf("error.log"))) << "error.log followed the dialog";
 
     EXPECT_EQ(0, ExitThroughTrayMenu());
     EXPECT_EQ(1u, FilesEndingWith(PathOf("elsewhere"), "").size()) << "only the Save As picture is there";
-    EXPECT_EQ("2", Setting("TOTAL_PICTURES"));
+    EXPECT_EQ("1", Setting("TOTAL_PICTURES"));
 }
 
 TEST_F(SaveAs, CancellingWritesNothing) {

@@ -116,16 +116,18 @@ TEST_F(SaveTarget, TheCounterStopsAtItsEndAndSaysSo) {
         PressCombination(desktopKey);
         ASSERT_TRUE(WaitForFile(PathOf("error.log"))) << "a save with the counter at its end logged nothing";
     }
-    WaitFor("two lines in error.log", waitTimeout, [&] { return LogLines() >= 2; });
-    const std::string log = ReadFile("error.log");
-    EXPECT_EQ(2u, LogLines()) << "one line per refused save: " << log;
-    EXPECT_TRUE(Contains(log, "\"Счётчик снимков дошёл до предела 2147483647, снимок не сохранён: "
-                              "«Сброс» в окне настроек начинает счёт заново\""))
-        << log;
+    ASSERT_TRUE(SaveDone());
     EXPECT_TRUE(Contains(ReadTrayTip(), "Счётчик снимков дошёл до предела")) << "the tip says nothing of the counter";
     EXPECT_EQ(1u, FilesEndingWith(Folder(), ".PNG").size()) << "pictures after the counter's end";
     EXPECT_EQ(0, ExitThroughTrayMenu());
     EXPECT_EQ("2147483647", Stored("TOTAL_PICTURES"));
+    // The refusal repeated is one line, and its count one more at the end.
+    const std::string log = ReadFile("error.log");
+    const std::string refusal = "\"Счётчик снимков дошёл до предела 2147483647, снимок не сохранён: "
+                                "«Сброс» в окне настроек начинает счёт заново\"";
+    EXPECT_EQ(2u, LogLines()) << log;
+    EXPECT_TRUE(Contains(log, refusal + " \r\n")) << log;
+    EXPECT_TRUE(Contains(log, refusal + " ещё 1 раз\r\n")) << log;
 }
 
 TEST_F(SaveTarget, ATemplateNamingADeviceSavesAndCountsNothing) {
@@ -135,15 +137,18 @@ TEST_F(SaveTarget, ATemplateNamingADeviceSavesAndCountsNothing) {
         AppProcess* app = Launch();
         ASSERT_TRUE(app->WaitUntilReady()) << device;
         for (int press = 0; press < 2; ++press) PressCombination(desktopKey);
-        WaitFor("two lines in error.log", waitTimeout, [&] { return LogLines() >= 2; });
-        const std::string log = ReadFile("error.log");
+        WaitFor("a line in error.log", waitTimeout, [&] { return LogLines() >= 1; });
+        DWORD_PTR answered = 0;
+        SendMessageTimeoutA(app->MainWindow(), WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answered);
         ASSERT_TRUE(PostMessageA(app->MainWindow(), WM_COMMAND, 32785, 0));
         EXPECT_EQ(0, app->WaitForExit()) << device;
 
-        EXPECT_EQ(2u, LogLines()) << device << ": one line per refused save: " << log;
-        const std::string name = PathOf(device) + "PNG";
-        EXPECT_TRUE(Contains(log, "\"" + name + ": это не файл на диске (имя устройства), снимок не сохранён\""))
-            << device << ": " << log;
+        // The same refusal twice: its line, and at the end its count.
+        const std::string log = ReadFile("error.log");
+        EXPECT_EQ(2u, LogLines()) << device << ": " << log;
+        const std::string line = "\"" + PathOf(device) + "PNG: это не файл на диске (имя устройства), снимок не сохранён\"";
+        EXPECT_TRUE(Contains(log, line + " \r\n")) << device << ": " << log;
+        EXPECT_TRUE(Contains(log, line + " ещё 1 раз\r\n")) << device << ": " << log;
         EXPECT_EQ("0", Stored("TOTAL_PICTURES")) << device << ": a refused picture was counted";
         EXPECT_TRUE(FilesEndingWith(Folder(), "PNG").empty()) << device;
     }

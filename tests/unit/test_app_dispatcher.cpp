@@ -266,6 +266,8 @@ TEST_F(DispatcherTest, AnEmptyOrInvertedFixedAreaSavesNothingAndSaysTheAreaIsNot
         controller->areaWidth = a.width;
         controller->areaHeight = a.height;
         std::vector<unsigned char> before = gctest::ReadFileBytes("error.log");
+        // Each case on its own: a failure repeated is counted, not written again.
+        controller->errorLog.EndRepeats();
         controller->RunAction(actionFixedArea);
         std::vector<unsigned char> after = gctest::ReadFileBytes("error.log");
         std::string added(after.begin() + std::min(before.size(), after.size()), after.end());

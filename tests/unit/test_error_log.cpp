@@ -101,4 +101,39 @@ TEST_F(ErrorLogTest, AnUnwritableLogStillGivesTheTip) {
     EXPECT_EQ("y", log.Append("y", 0));
 }
 
+TEST_F(ErrorLogTest, AFailureThatRepeatsIsOneLineAndOneSummary) {
+    const std::string full = gctest::SystemMessage(ERROR_DISK_FULL);
+    // A timer meeting a full disk: the same code and kind, names that go on (the
+    // last one is the summary's).
+    for (const char* name : {"F:\\a\\img005.PNG", "F:\\a\\img005.PNG", "F:\\a\\t0102.PNG", "F:\\a\\t0103.PNG"})
+        EXPECT_EQ(full + name, log.Append(name, ERROR_DISK_FULL, "F:\\a"));
+    // A different failure ends the run of repeats; the same text with another code is
+    // another failure.
+    log.Append("F:\\a\\t0104.PNG", ERROR_ACCESS_DENIED, "F:\\a");
+    log.Append("x", 0);
+    log.Append("x", 0);
+    log.EndRepeats();
+    // After the end the same failure writes its line again.
+    log.Append("x", 0);
+    log.EndRepeats();
+    log.EndRepeats();
+    const std::string stamp = "1/1/2007 9:5:3 - ";
+    EXPECT_EQ(stamp + "\"F:\\a\\img005.PNG\" " + full + stamp + "\"F:\\a\\t0103.PNG\" ещё 3 раза\r\n" + stamp +
+                  "\"F:\\a\\t0104.PNG\" " + gctest::SystemMessage(ERROR_ACCESS_DENIED) + stamp + "\"x\" \r\n" + stamp +
+                  "\"x\" ещё 1 раз\r\n" + stamp + "\"x\" \r\n",
+              Contents());
+}
+
+TEST_F(ErrorLogTest, TheSummaryCountsInRussian) {
+    struct Case { int repeats; const char* ending; };
+    const Case cases[] = {{1, "ещё 1 раз"}, {2, "ещё 2 раза"}, {4, "ещё 4 раза"}, {5, "ещё 5 раз"},
+                          {12, "ещё 12 раз"}, {22, "ещё 22 раза"}, {51, "ещё 51 раз"}, {114, "ещё 114 раз"}};
+    for (const Case& c : cases) {
+        DeleteFileA(fileName.c_str());
+        for (int i = 0; i <= c.repeats; ++i) log.Append("z", 0);
+        log.EndRepeats();
+        EXPECT_EQ("1/1/2007 9:5:3 - \"z\" \r\n1/1/2007 9:5:3 - \"z\" " + std::string(c.ending) + "\r\n", Contents());
+    }
+}
+
 }  // namespace

@@ -102,7 +102,7 @@ TEST_F(NameReservationTest, TheReservedFileIsWrittenThroughItsHandleWhileOthersM
     EXPECT_FALSE(DeleteFileA(name.c_str())) << "the reserved file could be deleted";
     DWORD written = 0;
     ASSERT_TRUE(WriteFile(r.file, "picture", 7, &written, nullptr)) << GetLastError();
-    EXPECT_TRUE(r.Close());
+    EXPECT_TRUE(r.Keep());
     if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
     const std::vector<unsigned char> bytes = gctest::ReadFileBytes(name);
     EXPECT_EQ("picture", std::string(bytes.begin(), bytes.end()));
@@ -165,6 +165,46 @@ TEST_F(NameReservationTest, TheFloppyNameWithoutADriveReservesNothing) {
     EXPECT_FALSE(r.Reserved());
     EXPECT_EQ("A:\\12PNG", Name(r));
     EXPECT_NE(0u, GetLastError());
+}
+
+TEST_F(NameReservationTest, AReservationThatIsNotKeptLeavesNothing) {
+    path.SetTemplate((scratch.Path() + "\\img$TTL.").c_str());
+    {
+        // A save that fails, or ends before the picture is complete.
+        ReservedName r = ReserveUsualName(path);
+        ASSERT_TRUE(r.Reserved());
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(r.file, "half a picture", 14, &written, nullptr));
+        EXPECT_TRUE(gctest::FileExists(scratch / "img000.PNG")) << "the name is not taken while the save runs";
+    }
+    EXPECT_FALSE(gctest::FileExists(scratch / "img000.PNG")) << "a picture that was not kept stayed";
+    ReservedName discarded = ReserveUsualName(path);
+    ASSERT_TRUE(discarded.Reserved());
+    discarded.Discard();
+    EXPECT_FALSE(gctest::FileExists(scratch / "img000.PNG"));
+}
+
+TEST_F(NameReservationTest, AStreamNameReservesNothing) {
+    const std::string folder = scratch.Path();
+    for (const char* name : {"\\x.png:stream$TTL.", "\\a:b.", "\\x.PNG::$DATA."}) {
+        path.SetTemplate((folder + name).c_str());
+        SetLastError(0);
+        ReservedName r = ReserveUsualName(path);
+        EXPECT_FALSE(r.Reserved()) << name;
+        EXPECT_EQ(streamNameError, GetLastError()) << name;
+    }
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*.*").c_str(), &found);
+    size_t entries = 0;
+    for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileA(search, &found)) ++entries;
+    if (search != INVALID_HANDLE_VALUE) FindClose(search);
+    EXPECT_EQ(2u, entries) << "files were made for stream names";  // "." and ".."
+    // The drive's colon is no stream, also behind the long-path prefix.
+    EXPECT_FALSE(NamesStream("C:\\shots\\img.PNG"));
+    EXPECT_FALSE(NamesStream("\\\\?\\C:\\shots\\img.PNG"));
+    EXPECT_FALSE(NamesStream("shots\\img.PNG"));
+    EXPECT_TRUE(NamesStream("C:\\shots\\img.PNG:s"));
+    EXPECT_TRUE(NamesStream("shots:s\\img.PNG"));
 }
 
 }  // namespace

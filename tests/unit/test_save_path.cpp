@@ -282,6 +282,33 @@ TEST_F(PathTest, FoldersAreMadeForEveryName) {
     EXPECT_EQ(counter, 0);
 }
 
+// A folder made new restarts the counter only with a picture saved there: a save that
+// fails gives the counter back, and the next name in that folder restarts it again.
+TEST_F(PathTest, TheCounterRestartsOnlyWithAPictureInTheNewFolder) {
+    path.SetTemplate(S("{S}\\new\\x$TTL.").c_str());
+    counter = 5;
+    for (int failure = 0; failure < 2; ++failure) {
+        const char* name = path.MakeFileName();
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name, S("{S}\\new\\x000.PNG"));
+        EXPECT_EQ(counter, 0);
+        path.PictureNotSaved();
+        EXPECT_EQ(counter, 5) << "a failed save left the counter restarted";
+    }
+    ASSERT_NE(path.MakeFileName(), nullptr);
+    ++counter;  // as the save step counts
+    path.PictureSaved();
+    EXPECT_EQ(path.MakeFileName(), S("{S}\\new\\x001.PNG"));
+    path.PictureNotSaved();
+    EXPECT_EQ(counter, 1) << "a failure after the first picture moved the counter";
+    // A name taken meanwhile moves the counter on from the restart, not back to 0.
+    path.SetTemplate(S("{S}\\newer\\x$TTL.").c_str());
+    counter = 9;
+    ASSERT_NE(path.MakeFileName(), nullptr);
+    counter = 1;
+    EXPECT_EQ(path.MakeFileName(), S("{S}\\newer\\x001.PNG"));
+}
+
 TEST_F(PathTest, NothingIsNamedBeforeATemplateIsSet) {
     EXPECT_FALSE(path.UsesCounter());
     SetLastError(0);
@@ -517,9 +544,9 @@ void PrintTo(const AskCase& c, std::ostream* os) { *os << c.label; }
 
 class SaveAsName : public PathTest, public testing::WithParamInterface<AskCase> {};
 
-// The format follows the filter: a name whose ending does not name it gets "." and the
-// format name.
-TEST_P(SaveAsName, FollowsTheFilter) {
+// A name that ends in a picture extension is that format under that very name; any
+// other gets "." and the chosen filter's format name.
+TEST_P(SaveAsName, FollowsTheTypedExtensionOrTheFilter) {
     const AskCase& c = GetParam();
     DialogDriver driver({{false, dir / c.typed, c.filterIndex, IDOK, ""}});
     const int code = path.AskSaveAsName();
@@ -533,8 +560,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(AskCase{"no extension", "shot", 4, "shot.GIF", 3},
                     AskCase{"the filter's extension in lower case", "shot.gif", 4, "shot.gif", 3},
                     AskCase{"a closing dot", "shot.", 4, "shot.GIF", 3},
-                    AskCase{"another extension", "shot.png", 4, "shot.png.GIF", 3},
-                    AskCase{"the dialog opens on BMP", "pic", 0, "pic.BMP", 0}));
+                    AskCase{"another picture extension", "shot.png", 4, "shot.png", 1},
+                    AskCase{"jpeg in mixed case", "shot.JpEg", 1, "shot.JpEg", 2},
+                    AskCase{"bmp", "shot.Bmp", 2, "shot.Bmp", 0},
+                    AskCase{"jpg", "shot.jpg", 4, "shot.jpg", 2},
+                    AskCase{"an extension of no picture", "shot.txt", 3, "shot.txt.JPG", 2},
+                    AskCase{"only an extension's letters", "shotpng", 4, "shotpng.GIF", 3},
+                    AskCase{"the dialog opens on the current format", "pic", 0, "pic.PNG", 1}));
 
 TEST_F(PathTest, CancelledSaveAsGivesMinusOne) {
     DialogDriver driver({{false, "", 0, IDCANCEL, ""}});

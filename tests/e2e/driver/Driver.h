@@ -136,6 +136,11 @@ bool XButton(int button, bool down);
 // A click of the button at a screen point.
 bool XClickAt(POINT at, int button = 1);
 
+// Runs commands in a Unix shell (/bin/sh -c, their output dropped), as a user at the
+// machine would (mounting a small file system, say); their exit status, or -1 when the
+// shell could not run or did not end before the timeout. No double quotes in them.
+int RunUnixShell(const std::string& commands, DWORD timeout = waitTimeout);
+
 // Whether the combination is free: registers it for a moment on the driver's thread.
 bool CanRegisterHotkey(const KeyCombination& combination);
 
