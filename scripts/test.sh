@@ -74,6 +74,8 @@ if [ "${#failed_in[@]}" -eq 0 ]; then
     echo "  no test failed in any run" >&2
 else
     echo "  tests that failed in some run:" >&2
-    for name in "${!failed_in[@]}"; do echo "    $name: run$([ "$(wc -w <<<"${failed_in[$name]}")" -gt 1 ] && echo s)${failed_in[$name]}" >&2; done
+    for name in "${!failed_in[@]}"; do
+        echo "    $name: failed in run(s)${failed_in[$name]}" >&2
+    done
 fi
 exit $worst

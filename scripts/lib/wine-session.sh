@@ -60,7 +60,8 @@ gc_session_end_left() {
     for pid in $(cat "$dir/pids"); do
         case "$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" in
         Xvfb\ * | *explorer.exe*)
-            gc_session_log "ending process $pid of the earlier session ($(tr '\0' ' ' <"/proc/$pid/cmdline" | cut -c1-40))"
+            gc_session_log "ending process $pid of the earlier session" \
+                "($(tr '\0' ' ' <"/proc/$pid/cmdline" | cut -c1-40))"
             kill "$pid" 2>/dev/null && ended+=("$pid")
             ;;
         esac
@@ -71,7 +72,10 @@ gc_session_end_left() {
             gc_session_running "$pid" || break
             sleep 0.1
         done
-        gc_session_running "$pid" && { gc_session_log "process $pid of the earlier session did not end within 10 s"; return 1; }
+        if gc_session_running "$pid"; then
+            gc_session_log "process $pid of the earlier session did not end within 10 s"
+            return 1
+        fi
     done
     return 0
 }

@@ -199,7 +199,8 @@ TEST_P(FirstNames, AreWhatTheTemplateSays) {
     const SYSTEMTIME before = Now();
     PressCombination(shiftF7);
     std::vector<std::string> pictures;
-    WaitFor("a " + ending + " picture", waitTimeout, [&] { return !(pictures = FilesEndingWith(Folder(), ending)).empty(); });
+    WaitFor("a " + ending + " picture", waitTimeout,
+            [&] { return !(pictures = FilesEndingWith(Folder(), ending)).empty(); });
     ASSERT_EQ(1u, pictures.size()) << "no single " << ending << " picture; " << ReadFile("error.log");
     EXPECT_TRUE(WaitForFile(pictures[0]));
     const SYSTEMTIME after = Now();

@@ -49,7 +49,8 @@ TEST_F(VideoAid, WithCapDatAHiddenVideoWindowLivesWhileTheOptionIsOn) {
     ASSERT_NE(nullptr, video) << "no video window after a start with the option on";
     // Moved off-screen once the graph runs.
     RECT rect = {};
-    WaitFor("the video window off-screen", waitTimeout, [&] { return !GetWindowRect(video, &rect) || rect.left == -100; });
+    WaitFor("the video window off-screen", waitTimeout,
+            [&] { return !GetWindowRect(video, &rect) || rect.left == -100; });
     EXPECT_EQ(-100, rect.left);
     EXPECT_EQ(-100, rect.top);
     EXPECT_FALSE(IsWindowVisible(video));

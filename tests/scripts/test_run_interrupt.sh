@@ -77,7 +77,8 @@ run_and_end() {
             # Keys reach Wine only through the X focus. Should 20 s of presses have given
             # nothing, the case says what it sees and clicks on the desktop once, as a
             # user would; once, so that a lasting fault still fails.
-            echo "run.sh, $scenario: no picture after 20 s of Shift+F7; $(what_is_seen "$display" | tr '\n' ';'); one click on the desktop"
+            echo "run.sh, $scenario: no picture after 20 s of Shift+F7;" \
+                "$(what_is_seen "$display" | tr '\n' ';'); one click on the desktop"
             DISPLAY="$display" xdotool mousemove 600 300 click 1 2>>"$work/xdotool.err"
         fi
         DISPLAY="$display" xdotool key shift+F7 2>"$work/xdotool.err"

@@ -70,9 +70,9 @@ bool AppProcess::Launch(const std::string& exe, const std::string& folder, const
                               folder.c_str(), &startup, &info) != FALSE;
     };
     if (create()) return true;
-    // Wine reports a process that died before it had started up (seen now and then on a
-    // busy machine, right after another process ended) as this error; a second start a
-    // moment later succeeds. Once, and said, so that a lasting fault still fails.
+    // Wine reports a process that died before it had finished starting as this error
+    // (seen on a busy machine, right after another process had ended). Tried once more,
+    // and said, so that a lasting fault still fails.
     if (GetLastError() != ERROR_INTERNAL_ERROR) return false;
     std::printf("[driver] starting %s failed with ERROR_INTERNAL_ERROR (1359), which Wine reports for a "
                 "process that died while starting; trying once more in 500 ms\n", exe.c_str());
@@ -121,7 +121,8 @@ void AppProcess::Kill() {
                                               timeout, [&] { return ProcessWindows(Id(), nullptr, false).empty(); });
     if (!gone) {
         gone << ":";
-        for (HWND window : ProcessWindows(Id(), nullptr, false)) gone << " " << ClassOf(window) << " \"" << TextOf(window) << "\"";
+        for (HWND window : ProcessWindows(Id(), nullptr, false))
+            gone << " " << ClassOf(window) << " \"" << TextOf(window) << "\"";
     }
     return gone;
 }

@@ -23,7 +23,8 @@ bool Settled(const AppProcess& process) {
 bool WindowsHelper::Start(const std::string& folder) {
     if (!process.Launch(HelperExe(), folder)) {
         const DWORD error = GetLastError();
-        ADD_FAILURE() << "cannot start " << HelperExe() << " (error " << error << ": " << gctest::SystemMessage(error) << ")";
+        ADD_FAILURE() << "cannot start " << HelperExe() << " (error " << error << ": " << gctest::SystemMessage(error)
+                      << ")";
         return false;
     }
     // The MDI child comes last, after its frame is shown.

@@ -250,8 +250,9 @@ TrayPicture ProgramTrayPicture() {
 
 ::testing::AssertionResult TrayIconShows(TrayPicture picture, DWORD timeout) {
     TrayPicture seen = TrayPicture::nothing;
-    ::testing::AssertionResult shown = WaitFor(std::string("the notification area to show ") + Describe(picture), timeout,
-                                               [&] { return (seen = ProgramTrayPicture()) == picture; });
+    ::testing::AssertionResult shown =
+        WaitFor(std::string("the notification area to show ") + Describe(picture), timeout,
+                [&] { return (seen = ProgramTrayPicture()) == picture; });
     if (!shown) shown << "; it shows " << Describe(seen);
     return shown;
 }
