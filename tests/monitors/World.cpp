@@ -81,7 +81,8 @@ bool XRootPicture(const std::string& folder, gctest::Pixels* out) {
     // Wine's own call for the Unix name of a Windows path.
     typedef char*(CDECL * UnixFileName)(LPCWSTR);
     HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    auto toUnix = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_unix_file_name")));
+    auto toUnix =
+        reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_unix_file_name")));
     WCHAR wide[MAX_PATH] = {};
     MultiByteToWideChar(CP_ACP, 0, windowsName.c_str(), -1, wide, MAX_PATH);
     char* name = toUnix ? toUnix(wide) : nullptr;

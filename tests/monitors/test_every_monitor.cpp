@@ -16,10 +16,20 @@ const KeyCombination areaKey = {MOD_SHIFT, VK_F8};     // "Снимать обл
 const KeyCombination activeKey = {MOD_SHIFT, VK_F12};  // "Снимать активное окно"=379
 const KeyCombination selectKey = {MOD_SHIFT, VK_F6};   // "Выделять область"=373
 const KeyCombination pickerKey = {MOD_SHIFT, VK_F9};   // "Снимать окно под курсором"=376
+const KeyCombination mdiChildKey = {MOD_SHIFT, VK_F11}; // "Снимать активное дочернее окно"=378
+const KeyCombination clientKey = {MOD_SHIFT, VK_F10};   // "Снимать клиентскую область"=377
 
 const char hotkeys[] =
     "Снимать весь экран=374\r\nСнимать область=375\r\nСнимать активное окно=379\r\n"
-    "Выделять область=373\r\nСнимать окно под курсором=376\r\n";
+    "Выделять область=373\r\nСнимать окно под курсором=376\r\nСнимать активное дочернее окно=378\r\n"
+    "Снимать клиентскую область=377\r\n";
+
+RECT ClientOnScreen(HWND window) {
+    RECT r = {};
+    GetClientRect(window, &r);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
 
 class EveryMonitor : public GlintcatcherApp {
 protected:
@@ -93,7 +103,10 @@ TEST_F(EveryMonitor, TheWholeDesktopIsEveryMonitorAsTheScreensShowThemWithTheCur
     // Pixel for pixel as the X screen shows each monitor, except where the arrow is drawn;
     // black where no monitor is.
     const POINT origin = XRootOrigin();
-    const RECT arrow = {cursor.x - origin.x, cursor.y - origin.y, cursor.x - origin.x + 32, cursor.y - origin.y + 32};
+    // The arrow grows with the DPI (32 pixels at 96, 48 at 144).
+    const int reach = 2 * GetSystemMetrics(SM_CXCURSOR);
+    const POINT at = {cursor.x - origin.x, cursor.y - origin.y};
+    const RECT arrow = {at.x, at.y, at.x + reach, at.y + reach};
     const std::vector<RECT> monitors = Monitors();
     long differing = 0, arrowPixels = 0, notBlack = 0;
     for (int y = 0; y < saved.height; ++y) {
@@ -206,6 +219,32 @@ TEST_F(EveryMonitor, TheActiveWindowAndThePickerTakeAWindowOnAnyMonitorAcrossTwo
         Sleep(300);
         PressCombination(pickerKey);
         ExpectSaved(index++, r, std::string("the picked window ") + p.what);
+    }
+    EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
+TEST_F(EveryMonitor, TheMdiChildTheClientAreaAndCorrectionsWorkOnTheLeftMonitorAndAcrossTwo) {
+    // Every edge moved outwards, over what lies around the window.
+    StartWith("CAPTURE_WITH_CURSOR=0\r\nCORRECT_TOP=-3\r\nCOORECT_LEFT=-5\r\nCORRECT_BOTTOM=10\r\n"
+              "CORRECT_RIGHT=4\r\n");
+    ASSERT_TRUE(MoveWindowTo(helper.pattern, POINT{1000, 690}, helper));
+    const POINT places[] = {{-1000, -250}, {-300, 100}};
+    int index = 0;
+    for (const POINT& at : places) {
+        ASSERT_TRUE(MoveWindowTo(helper.frame, at, helper));
+        BringToFront(helper.frame);
+        ASSERT_TRUE(XMoveTo(POINT{300, 200}));
+        const RECT child = WindowRect(helper.child);
+        PressCombination(mdiChildKey);
+        ExpectSaved(index++, RECT{child.left - 5, child.top - 3, child.right + 4, child.bottom + 10},
+                    "the active MDI child, corrected, at " + Text(child));
+        PressCombination(clientKey);
+        ExpectSaved(index++, ClientOnScreen(helper.child), "the MDI child's client area at " + Text(child));
+        const RECT frame = WindowRect(helper.frame);
+        PressCombination(activeKey);
+        ExpectSaved(index++, RECT{frame.left - 5, frame.top - 3, frame.right + 4, frame.bottom + 10},
+                    "the active window, corrected, at " + Text(frame));
     }
     EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
     EXPECT_EQ(0, ExitThroughTrayMenu());

@@ -80,7 +80,8 @@ TEST_F(WhereTheUserIs, TheWhereToSaveMenuOpensAtThePointerWhollyOnItsMonitor) {
         HWND menu = WaitForPopupMenu(App().Id());
         ASSERT_NE(nullptr, menu) << p.what;
         const RECT r = WindowRect(menu);
-        EXPECT_TRUE(Within(r, p.monitor)) << p.what << ": the menu at " << Text(r) << ", the monitor " << Text(p.monitor);
+        EXPECT_TRUE(Within(r, p.monitor)) << p.what << ": the menu at " << Text(r) << ", the monitor "
+                                          << Text(p.monitor);
         // At the pointer: beside it, or moved over it to stay on the monitor.
         RECT reach = r;
         InflateRect(&reach, 1, 1);
@@ -88,6 +89,21 @@ TEST_F(WhereTheUserIs, TheWhereToSaveMenuOpensAtThePointerWhollyOnItsMonitor) {
         PressKey(VK_ESCAPE);
         ASSERT_TRUE(WaitForNoPopupMenu(App().Id()));
     }
+    // "Сохранить как...": the dialog on the monitor of the pointer.
+    const std::vector<MenuEntry> entries = ProgramMenu(134, 2);
+    size_t saveAs = 0;
+    while (saveAs < entries.size() && entries[saveAs].text != "Сохранить как...") ++saveAs;
+    ASSERT_LT(saveAs, entries.size()) << Describe(entries);
+    ASSERT_TRUE(XMoveTo(POINT{-900, 100}));
+    PressCombination(desktopMenuKey);
+    ASSERT_NE(nullptr, WaitForPopupMenu(App().Id()));
+    ChooseByKeyboard(entries, saveAs);
+    HWND saveDialog = WaitForOtherDialog(App().Id(), {});
+    ASSERT_NE(nullptr, saveDialog) << "no Save As dialog";
+    EXPECT_TRUE(Within(WindowRect(saveDialog), WorkAreaOf(leftMonitor)))
+        << "Save As at " << Text(WindowRect(saveDialog)) << ", the pointer on the left monitor";
+    PostMessageA(saveDialog, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(WaitUntilGone(saveDialog));
     EXPECT_EQ(0, ExitThroughTrayMenu());
 }
 
@@ -188,8 +204,8 @@ TEST_F(WhereTheUserIs, TheSettingsDialogsTextsFitTheirControlsAtTheWorldsDpi) {
     ASSERT_NE(nullptr, module);
     INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_HOTKEY_CLASS};
     InitCommonControlsEx(&classes);
-    HWND own = CreateDialogParamA(module, MAKEINTRESOURCEA(IDD_SETTINGS), nullptr,
-                                  [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR { return message == WM_INITDIALOG; }, 0);
+    const DLGPROC quiet = [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR { return message == WM_INITDIALOG; };
+    HWND own = CreateDialogParamA(module, MAKEINTRESOURCEA(IDD_SETTINGS), nullptr, quiet, 0);
     ASSERT_NE(nullptr, own);
     const RECT ownRect = WindowRect(own);
     EXPECT_EQ(programRect.right - programRect.left, ownRect.right - ownRect.left);
@@ -230,7 +246,7 @@ TEST_F(WhereTheUserIs, TheSettingsDialogsTextsFitTheirControlsAtTheWorldsDpi) {
 
 TEST_F(WhereTheUserIs, AMonitorSwitchedOffWhileTheProgramRunsIsGoneFromTheNextPicture) {
     WriteSettings("[SETTINGS]\r\nСнимать весь экран=374\r\nCAPTURE_WITH_CURSOR=0\r\nCOMPRESSION_TYPE=1\r\n"
-                  "PATH_TEMPLATE=" + PathOf("pic$TTL.") + "\r\n");
+                  "ON_DBL_SHOW_MAIN=0\r\nPATH_TEMPLATE=" + PathOf("pic$TTL.") + "\r\n");
     ASSERT_TRUE(Start());
     SetForegroundWindow(helper.pattern);
     ASSERT_TRUE(XMoveTo(POINT{300, 200}));
@@ -249,10 +265,20 @@ TEST_F(WhereTheUserIs, AMonitorSwitchedOffWhileTheProgramRunsIsGoneFromTheNextPi
     gctest::Pixels after;
     const bool saved = SavedPicture(PathOf("pic001.PNG"), &after);
     const std::string compared = saved ? gctest::ComparePixels(ScreenAsShown(now), after) : "no picture";
+    // The overlay covers the new layout, not the old one's size.
+    SendTrayMouse(WM_LBUTTONDBLCLK);
+    HWND overlay = nullptr;
+    for (DWORD start = GetTickCount(); !overlay && GetTickCount() - start < waitTimeout; Sleep(20))
+        for (HWND w : ProcessWindows(App().Id(), "#32770", true))
+            if (!(GetWindowLongA(w, GWL_STYLE) & WS_CAPTION)) overlay = w;
+    const std::string overlayRect = overlay ? Text(WindowRect(overlay)) : "no overlay";
+    if (overlay) PressKey(VK_ESCAPE);
+    if (overlay) WaitUntilGone(overlay);
 
     ASSERT_TRUE(UnixCommand("xrandr --output DUMMY2 --mode 1024x768 --pos 3200x0"));
     for (int i = 0; i < 250 && GetSystemMetrics(SM_CMONITORS) != 3; ++i) Sleep(20);
     EXPECT_EQ("", compared) << "the picture after the right monitor went off";
+    EXPECT_EQ(Text(now), overlayRect) << "the overlay after the right monitor went off";
     EXPECT_EQ("", CheckWorld()) << "the right monitor did not come back";
     EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
     EXPECT_EQ(0, ExitThroughTrayMenu());
