@@ -160,7 +160,22 @@ bool ScreenGrabber::Grab(int x, int y, int width, int height, HDC source) {
     HGDIOBJ previous = SelectObject(memoryDC, bitmap);
     // What the copy leaves out (a source beyond the screen) is black, as in a new bitmap.
     if (reuse && !CopyFillsRectangle(source, x, y, width, height)) PatBlt(memoryDC, 0, 0, width, height, BLACKNESS);
-    CopyInStrips(memoryDC, source, x, y, width, height, stripPixels);
+    RECT within = {x, y, x + width, y + height};
+    const RECT screens = VirtualScreen();
+    if (WindowFromDC(source) == GetDesktopWindow() && width > 0 && height > 0 &&
+        !CopyFillsRectangle(source, x, y, width, height)) {
+        // From the screen, only what lies on it: under Wine a copy that reaches past the
+        // virtual screen now and then copies nothing at all.
+        if (IntersectRect(&within, &within, &screens)) {
+            POINT previousOrigin = {};
+            SetViewportOrgEx(memoryDC, within.left - x, within.top - y, &previousOrigin);
+            CopyInStrips(memoryDC, source, within.left, within.top, within.right - within.left,
+                         within.bottom - within.top, stripPixels);
+            SetViewportOrgEx(memoryDC, previousOrigin.x, previousOrigin.y, nullptr);
+        }
+    } else {
+        CopyInStrips(memoryDC, source, x, y, width, height, stripPixels);
+    }
 
     // The DC origin is the screen position of the source's (0, 0): the window's top-left
     // corner for a window DC, the client area's for a client DC.
