@@ -85,6 +85,19 @@ static bool CopyFillsRectangle(HDC source, int x, int y, int width, int height) 
     return x >= r.left && y >= r.top && width <= r.right - x && height <= r.bottom - y;
 }
 
+// From the screen, only the part of the rectangle that lies on the virtual screen, to its
+// place in the target: under Wine a copy that reaches past the virtual screen now and
+// then copies nothing at all.
+static void CopyScreenPart(HDC target, HDC screen, int x, int y, int width, int height, int stripPixels) {
+    RECT part = {x, y, x + width, y + height};
+    const RECT screens = VirtualScreen();
+    if (!IntersectRect(&part, &part, &screens)) return;
+    POINT previousOrigin = {};
+    SetViewportOrgEx(target, part.left - x, part.top - y, &previousOrigin);
+    CopyInStrips(target, screen, part.left, part.top, part.right - part.left, part.bottom - part.top, stripPixels);
+    SetViewportOrgEx(target, previousOrigin.x, previousOrigin.y, nullptr);
+}
+
 static BOOL CALLBACK SubtractMonitor(HMONITOR, HDC, LPRECT monitor, LPARAM outside) {
     HRGN shown = CreateRectRgnIndirect(monitor);
     if (shown) {
@@ -160,19 +173,9 @@ bool ScreenGrabber::Grab(int x, int y, int width, int height, HDC source) {
     HGDIOBJ previous = SelectObject(memoryDC, bitmap);
     // What the copy leaves out (a source beyond the screen) is black, as in a new bitmap.
     if (reuse && !CopyFillsRectangle(source, x, y, width, height)) PatBlt(memoryDC, 0, 0, width, height, BLACKNESS);
-    RECT within = {x, y, x + width, y + height};
-    const RECT screens = VirtualScreen();
     if (WindowFromDC(source) == GetDesktopWindow() && width > 0 && height > 0 &&
         !CopyFillsRectangle(source, x, y, width, height)) {
-        // From the screen, only what lies on it: under Wine a copy that reaches past the
-        // virtual screen now and then copies nothing at all.
-        if (IntersectRect(&within, &within, &screens)) {
-            POINT previousOrigin = {};
-            SetViewportOrgEx(memoryDC, within.left - x, within.top - y, &previousOrigin);
-            CopyInStrips(memoryDC, source, within.left, within.top, within.right - within.left,
-                         within.bottom - within.top, stripPixels);
-            SetViewportOrgEx(memoryDC, previousOrigin.x, previousOrigin.y, nullptr);
-        }
+        CopyScreenPart(memoryDC, source, x, y, width, height, stripPixels);
     } else {
         CopyInStrips(memoryDC, source, x, y, width, height, stripPixels);
     }
