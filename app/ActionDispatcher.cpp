@@ -6,12 +6,23 @@
 #include "capture/AreaSelection.h"
 #include "res/resource.h"
 
+#include <algorithm>
+#include <climits>
 #include <string>
 
 unsigned int ActionOfAutoEntry(int entry) {
     static const unsigned int listActions[] = {actionActiveWindow, actionDesktop, actionClientArea, actionFixedArea};
     if (entry >= 0 && entry < 4) return listActions[entry];
     return unsigned(entry);
+}
+
+// Whether any monitor shows a part of the area (screen coordinates; width and height
+// positive). An edge beyond the coordinates' range lies beyond every monitor anyway.
+static bool OnSomeMonitor(int left, int top, int width, int height) {
+    const long long right = (std::min)(static_cast<long long>(left) + width, static_cast<long long>(INT_MAX));
+    const long long bottom = (std::min)(static_cast<long long>(top) + height, static_cast<long long>(INT_MAX));
+    const RECT r = {left, top, LONG(right), LONG(bottom)};
+    return MonitorFromRect(&r, MONITOR_DEFAULTTONULL) != nullptr;
 }
 
 void CaptureController::RunAction(unsigned int action, UINT hotkeyModifiers) {
@@ -40,6 +51,11 @@ void CaptureController::RunAction(unsigned int action, UINT hotkeyModifiers) {
         // An empty or inverted area would give a picture of nothing.
         if (areaWidth <= 0 || areaHeight <= 0) {
             LogError(apptexts::areaNotSet, 0);
+            break;
+        }
+        // An area that no monitor shows would be a black picture counted as success.
+        if (!OnSomeMonitor(areaLeft, areaTop, areaWidth, areaHeight)) {
+            LogError(apptexts::areaOffScreen, 0);
             break;
         }
         OnGrabbed(grabber.CaptureRect(areaLeft, areaTop, areaWidth, areaHeight), hotkeyModifiers);

@@ -20,6 +20,7 @@ constexpr char settingsFileName[] = "\\settings.ini";
 constexpr char errorLogFileName[] = "\\error.log";
 constexpr char mdiChildNotFound[] = "Дочернее окно не найдено";
 constexpr char areaNotSet[] = "Область снимка не задана";
+constexpr char areaOffScreen[] = "Область снимка лежит вне всех мониторов";
 constexpr char pickerNotStarted[] = "Не удалось начать выбор окна под курсором";
 constexpr char pickedWindowGone[] = "Выбранное окно больше не существует";
 constexpr char loadSettingsLabel[] = "LoadSettingsFromFile:";

@@ -74,7 +74,7 @@ void ShowAreaMenu(void* context, HWND overlay) {
 INT_PTR RunOverlay(CaptureController* opener, bool forSettings) {
     selectionFromSettings = forSettings;
     selectionRect = RECT{};
-    const AreaOverlayHost host = {screenDC, desktopWindow, opener, StoreFixedArea, ShowAreaMenu};
+    const AreaOverlayHost host = {screenDC, opener, StoreFixedArea, ShowAreaMenu};
     return RunAreaOverlay(appInstance, IDD_AREA_OVERLAY, host);
 }
 

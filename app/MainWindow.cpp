@@ -136,6 +136,13 @@ LRESULT OnHotkey(WPARAM id, LPARAM keys) {
     return 0;
 }
 
+// A monitor added, removed or moved: the bitmap kept for the next capture has the old
+// layout's size; every capture reads the monitors anew anyway.
+LRESULT OnDisplayChange() {
+    controller->grabber.ForgetKeptBitmap();
+    return 0;
+}
+
 void OnTaskbarCreated() {
     controller->tray.Add(mainWindow, apptexts::productTitle, IDI_TRAY_NORMAL);
 }
@@ -176,6 +183,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_TIMER: return OnTimer(wParam);
     case trayCallbackMessage: return OnTrayNotify(wParam, lParam);
     case WM_HOTKEY: return OnHotkey(wParam, lParam);
+    case WM_DISPLAYCHANGE: return OnDisplayChange();
     default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app/AppTexts.h"
 #include "app/CaptureController.h"
+#include "app/DialogPlacement.h"
 #include "app/Globals.h"
 #include "app/MainWindow.h"
 #include "config/AutorunEntry.h"
@@ -81,5 +82,6 @@ int RunGlintcatcher(HINSTANCE instance) {
     if (controller->captureVideo) controller->StartVideoGuard();
     taskbarCreatedMsg = RegisterWindowMessageA(apptexts::taskbarCreated);
 
+    const DialogPlacement placement;
     return RunMessageLoop();
 }

@@ -374,6 +374,12 @@ bool ShowPicture(const char* path) {
     return true;
 }
 
+// What the whole-desktop hotkey captures: the virtual screen, every monitor.
+RECT Desktop() {
+    const int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    return RECT{x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN), y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
 template <typename Step>
 void Report(const char* label, Step step) {
     std::vector<double> times;
@@ -387,8 +393,7 @@ void Report(const char* label, Step step) {
 }
 
 void MeasureRawSteps(const std::string& base) {
-    RECT desktop;
-    GetWindowRect(GetDesktopWindow(), &desktop);
+    const RECT desktop = Desktop();
     const int w = desktop.right - desktop.left, h = desktop.bottom - desktop.top;
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
@@ -396,7 +401,7 @@ void MeasureRawSteps(const std::string& base) {
 
     Report("BitBlt of the desktop, one call", [&] {
         HGDIOBJ old = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, w, h, screen, 0, 0, SRCCOPY | CAPTUREBLT);
+        BitBlt(memory, 0, 0, w, h, screen, desktop.left, desktop.top, SRCCOPY | CAPTUREBLT);
         SelectObject(memory, old);
     });
     // The program's own copy: the desktop in strips of rows, into the bitmap kept from
@@ -420,7 +425,7 @@ void MeasureRawSteps(const std::string& base) {
     if (section) {
         Report("BitBlt into a DIB section", [&] {
             HGDIOBJ old = SelectObject(memory, section);
-            BitBlt(memory, 0, 0, w, h, screen, 0, 0, SRCCOPY | CAPTUREBLT);
+            BitBlt(memory, 0, 0, w, h, screen, desktop.left, desktop.top, SRCCOPY | CAPTUREBLT);
             SelectObject(memory, old);
             GdiFlush();
         });
@@ -488,8 +493,7 @@ int main(int argc, char** argv) {
         CloseWindows();
         return 1;
     }
-    RECT desktop;
-    GetWindowRect(GetDesktopWindow(), &desktop);
+    const RECT desktop = Desktop();
     HDC screen = GetDC(nullptr);
     DWORD_PTR processMask = 0, systemMask = 0;
     GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask);

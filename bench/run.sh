@@ -5,17 +5,22 @@
 # Notepad in front with a long text) and the plain desktop at 1024x768. The first two run
 # on all cores and then pinned to two (the whole session: X server, wineserver, the
 # program and scrot), with scrot capturing the same X screen between the program's
-# rounds. Figures only; nothing is asserted.
+# rounds. The fourth scene, "monitors", is the windows desktop on the primary monitor of
+# the tests' world of three monitors (tests/support/monitor_world): the whole desktop is
+# then the 4224x1380 virtual screen, beside scrot's capture of the same X screen. Figures
+# only; nothing is asserted.
 #
-#     bench/run.sh [busy] [windows] [plain]     (default: all three)
+#     bench/run.sh [busy] [windows] [plain] [monitors]     (default: all four)
 #
 # GC_BENCH_TWO_CORES names the two cores of the pinned runs (default: the last two this
 # shell may use).
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/prepare.sh"
+source "$root/tests/support/monitor_world/monitor_world.sh"
+trap 'gc_session_stop; gc_world_stop' EXIT
 
 scenes=("$@")
-[ ${#scenes[@]} -gt 0 ] || scenes=(busy windows plain)
+[ ${#scenes[@]} -gt 0 ] || scenes=(busy windows plain monitors)
 
 bench_dir="$build/bench-files"
 rm -rf "$bench_dir"
@@ -45,6 +50,19 @@ run() {
     taskset -pc "$all_cores" $$ >/dev/null
 }
 
+# run_world LABEL ARGS...: the same in the world of three monitors, on all cores.
+run_world() {
+    local label="$1"; shift
+    rm -rf "$build/bench-world"
+    mkdir -p "$build/bench-world"
+    export WINEPREFIX="$build/bench-world/prefix" WINEDEBUG=-all WINEARCH=win64 LC_ALL=ru_RU.UTF-8
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    gc_world_start "$build/bench-world" 96 || exit 1
+    echo "== $label, cores $all_cores"
+    wine "$build/bench/bench_capture.exe" "$@"
+    gc_world_stop
+}
+
 # Wine's drive Z: is the Unix root.
 for scene in "${scenes[@]}"; do
     case "$scene" in
@@ -62,6 +80,11 @@ for scene in "${scenes[@]}"; do
         run "$two_cores" 1920x1080 "$label" "${screen[@]}" --scrot "$bench_dir/$scene-two"
         ;;
     plain) run "$all_cores" 1024x768 "plain desktop" ;;
-    *) echo "unknown scene $scene (busy, windows or plain)" >&2; exit 2 ;;
+    monitors)
+        mkdir -p "$bench_dir/monitors"
+        run_world "three monitors, windows desktop on the primary one" --windows "Z:${text//\//\\}" \
+            --scrot "$bench_dir/monitors"
+        ;;
+    *) echo "unknown scene $scene (busy, windows, plain or monitors)" >&2; exit 2 ;;
     esac
 done

@@ -18,11 +18,16 @@ HBITMAP snapshotBitmap = nullptr;
 POINT selectionAnchor = {};
 bool dragging = false;
 
-RECT DesktopRect() {
-    RECT r = {};
-    GetWindowRect(host->desktop, &r);
-    return r;
+// The overlay covers every monitor: the virtual screen, whose top-left corner may lie at
+// negative coordinates. Read anew each time, since monitors come and go.
+RECT VirtualScreen() {
+    const int x = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    return RECT{x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN), y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
+
+// Where the snapshot and the overlay stand: the virtual screen when the overlay opened.
+RECT covered = {};
 
 POINT Pointer() {
     POINT p = {};
@@ -32,8 +37,13 @@ POINT Pointer() {
 
 // The band inverts pixels: drawing the same rectangle again takes it away, and an empty
 // one draws nothing.
+// The band is kept in screen coordinates; the overlay's client area starts at the
+// virtual screen's top-left corner.
 void DrawBand(HDC dc) {
-    if (HasArea(selectionRect)) DrawFocusRect(dc, &selectionRect);
+    if (!HasArea(selectionRect)) return;
+    RECT band = selectionRect;
+    OffsetRect(&band, -covered.left, -covered.top);
+    DrawFocusRect(dc, &band);
 }
 
 void ToggleBand(HWND overlay) {
@@ -44,34 +54,70 @@ void ToggleBand(HWND overlay) {
 // The frozen picture, with the band on top where one is shown. The DC may be clipped to
 // the part that needs painting; the band is then restored in that part alone.
 void PaintSnapshot(HDC dc) {
-    RECT r = DesktopRect();
-    BitBlt(dc, 0, 0, r.right, r.bottom, snapshotDC, 0, 0, kCopyRop);
+    BitBlt(dc, 0, 0, covered.right - covered.left, covered.bottom - covered.top, snapshotDC, 0, 0, kCopyRop);
     DrawBand(dc);
+}
+
+void DeleteSnapshot() {
+    // The DC first: it lets go of the bitmap.
+    if (snapshotDC) DeleteDC(snapshotDC);
+    if (snapshotBitmap) DeleteObject(snapshotBitmap);
+    snapshotDC = nullptr;
+    snapshotBitmap = nullptr;
+}
+
+// The screens as they are now, frozen, with the overlay over all of them.
+void TakeSnapshot(HWND overlay) {
+    DeleteSnapshot();
+    covered = VirtualScreen();
+    const int width = covered.right - covered.left;
+    const int height = covered.bottom - covered.top;
+    snapshotDC = CreateCompatibleDC(host->screen);
+    snapshotBitmap = CreateCompatibleBitmap(host->screen, width, height);
+    SelectObject(snapshotDC, snapshotBitmap);
+    BitBlt(snapshotDC, 0, 0, width, height, host->screen, covered.left, covered.top, kCopyRop);
+    SetWindowPos(overlay, HWND_TOPMOST, covered.left, covered.top, width, height, SWP_NOACTIVATE);
 }
 
 INT_PTR OnInitDialog(HWND overlay, LPARAM parameter) {
     host = reinterpret_cast<const AreaOverlayHost*>(parameter);
-    RECT r = DesktopRect();
-    snapshotDC = CreateCompatibleDC(host->screen);
-    snapshotBitmap = CreateCompatibleBitmap(host->screen, r.right, r.bottom);
-    SelectObject(snapshotDC, snapshotBitmap);
-    BitBlt(snapshotDC, 0, 0, r.right, r.bottom, host->screen, 0, 0, kCopyRop);
+    TakeSnapshot(overlay);
     dragging = false;
     selectionAnchor = POINT{0, 0};
-    SetWindowPos(overlay, HWND_TOPMOST, 0, 0, r.right, r.bottom, SWP_NOACTIVATE);
     return TRUE;
 }
 
-// Activation and deactivation alike: cover the desktop again and repaint. A deactivation
+// Activation and deactivation alike: cover the screens again and repaint. A deactivation
 // leaves the activation where it went, or two windows would take it from each other.
 INT_PTR OnActivate(HWND overlay, WPARAM state) {
     const bool activated = LOWORD(state) != WA_INACTIVE;
-    RECT r = DesktopRect();
-    SetWindowPos(overlay, HWND_TOPMOST, 0, 0, r.right, r.bottom, activated ? 0 : SWP_NOACTIVATE);
+    SetWindowPos(overlay, HWND_TOPMOST, covered.left, covered.top, covered.right - covered.left,
+                 covered.bottom - covered.top, activated ? 0 : SWP_NOACTIVATE);
     ShowWindow(overlay, activated ? SW_SHOWNORMAL : SW_SHOWNA);
     ScopedDC dc(overlay);
     PaintSnapshot(dc);
     return FALSE;
+}
+
+// A monitor added, removed or moved while the overlay is open: the frozen picture of the
+// old layout would no longer match the screens, so it is taken again (with the band
+// hidden, as the new picture shows none).
+INT_PTR OnDisplayChange(HWND overlay) {
+    ShowWindow(overlay, SW_HIDE);
+    TakeSnapshot(overlay);
+    ShowWindow(overlay, SW_SHOWNA);
+    ScopedDC dc(overlay);
+    PaintSnapshot(dc);
+    return FALSE;
+}
+
+// The overlay stays over every monitor, in physical pixels, whatever the DPI of the
+// monitor it is counted to: the size the system suggests would scale it.
+INT_PTR OnDpiChanged(HWND overlay) {
+    SetWindowPos(overlay, nullptr, covered.left, covered.top, covered.right - covered.left,
+                 covered.bottom - covered.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowLongPtrA(overlay, DWLP_MSGRESULT, 0);
+    return TRUE;
 }
 
 INT_PTR OnPaint(HWND overlay) {
@@ -138,11 +184,7 @@ INT_PTR OnKeyUp(HWND overlay, WPARAM key) {
 }
 
 INT_PTR OnDestroy() {
-    // The DC first: it lets go of the bitmap.
-    DeleteDC(snapshotDC);
-    DeleteObject(snapshotBitmap);
-    snapshotDC = nullptr;
-    snapshotBitmap = nullptr;
+    DeleteSnapshot();
     dragging = false;
     return FALSE;
 }
@@ -194,6 +236,8 @@ INT_PTR CALLBACK AreaSelectionDlgProc(HWND overlay, UINT message, WPARAM wParam,
     case WM_RBUTTONDOWN: return OnRightButtonDown(overlay);
     case WM_COMMAND: return OnCommand(overlay, wParam);
     case WM_KEYUP: return OnKeyUp(overlay, wParam);
+    case WM_DISPLAYCHANGE: return OnDisplayChange(overlay);
+    case WM_DPICHANGED: return OnDpiChanged(overlay);
     case WM_DESTROY: return OnDestroy();
     default: return FALSE;
     }

@@ -1,6 +1,6 @@
-// The area-selection overlay: a borderless topmost dialog over the whole desktop that
-// shows the screen frozen at the moment it opened, on which the user drags out a
-// rectangle with the left button.
+// The area-selection overlay: a borderless topmost dialog over every monitor (the
+// virtual screen) that shows the screens frozen at the moment it opened, on which the
+// user drags out a rectangle with the left button.
 #pragma once
 #include <windows.h>
 
@@ -21,8 +21,7 @@ constexpr INT_PTR overlayNotOpened = -1; // another overlay is open, or the dial
 
 // What the overlay needs from its opener.
 struct AreaOverlayHost {
-    HDC screen;     // DC of the whole screen, the source of the frozen picture
-    HWND desktop;   // its rectangle is the overlay's
+    HDC screen;     // DC of the whole screen (every monitor), the source of the frozen picture
     void* context;  // handed back to the two calls below
     // The left button was released while the overlay runs for the settings dialog.
     void (*storeFixedArea)(void* context, const RECT& area);
@@ -30,7 +29,7 @@ struct AreaOverlayHost {
     void (*showAreaMenu)(void* context, HWND overlay);
 };
 
-// The band, in screen coordinates: the result of the selection.
+// The band, in screen (virtual-screen) coordinates: the result of the selection.
 extern RECT selectionRect;
 // The overlay runs for the settings dialog: a release stores the fixed area.
 extern bool selectionFromSettings;

@@ -236,15 +236,55 @@ static void CopyInStrips(HDC target, HDC source, int x, int y, int width, int he
     }
 }
 
+// The virtual screen: the rectangle around every monitor, in screen coordinates.
+static RECT VirtualScreen() {
+    const int x = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    return RECT{x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN), y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
 // Whether a copy from the source fills every pixel of the rectangle: one from the
-// desktop's DC that stays within the desktop does; beyond it, or from another window's
-// DC (whose window may reach past the screen), pixels may be left as they were.
+// desktop's DC that stays within the virtual screen does; beyond it, or from another
+// window's DC (whose window may reach past the screen), pixels may be left as they were.
 static bool CopyFillsRectangle(HDC source, int x, int y, int width, int height) {
-    HWND desktop = GetDesktopWindow();
-    if (WindowFromDC(source) != desktop) return false;
-    RECT r = {};
-    if (!GetWindowRect(desktop, &r)) return false;
-    return x >= 0 && y >= 0 && width <= (r.right - r.left) - x && height <= (r.bottom - r.top) - y;
+    if (WindowFromDC(source) != GetDesktopWindow()) return false;
+    const RECT r = VirtualScreen();
+    return x >= r.left && y >= r.top && width <= r.right - x && height <= r.bottom - y;
+}
+
+// From the screen, only the part of the rectangle that lies on the virtual screen, to its
+// place in the target: under Wine a copy that reaches past the virtual screen now and
+// then copies nothing at all.
+static void CopyScreenPart(HDC target, HDC screen, int x, int y, int width, int height, int stripPixels) {
+    RECT part = {x, y, x + width, y + height};
+    const RECT screens = VirtualScreen();
+    if (!IntersectRect(&part, &part, &screens)) return;
+    POINT previousOrigin = {};
+    SetViewportOrgEx(target, part.left - x, part.top - y, &previousOrigin);
+    CopyInStrips(target, screen, part.left, part.top, part.right - part.left, part.bottom - part.top, stripPixels);
+    SetViewportOrgEx(target, previousOrigin.x, previousOrigin.y, nullptr);
+}
+
+static BOOL CALLBACK SubtractMonitor(HMONITOR, HDC, LPRECT monitor, LPARAM outside) {
+    HRGN shown = CreateRectRgnIndirect(monitor);
+    if (shown) {
+        CombineRgn(reinterpret_cast<HRGN>(outside), reinterpret_cast<HRGN>(outside), shown, RGN_DIFF);
+        DeleteObject(shown);
+    }
+    return TRUE;
+}
+
+// What no monitor shows is black in every picture: the gaps between monitors of
+// different sizes and the parts of a window beyond every screen. The frame buffer
+// behind them holds whatever was last drawn there, which the user never saw.
+// `copied` is the bitmap's place on the screen.
+static void BlackenOutsideMonitors(HDC target, const RECT& copied) {
+    HRGN outside = CreateRectRgnIndirect(&copied);
+    if (!outside) return;
+    EnumDisplayMonitors(nullptr, nullptr, SubtractMonitor, reinterpret_cast<LPARAM>(outside));
+    OffsetRgn(outside, -copied.left, -copied.top);
+    FillRgn(target, outside, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    DeleteObject(outside);
 }
 
 ScreenGrabber::ScreenGrabber()
@@ -301,15 +341,23 @@ bool ScreenGrabber::Grab(int x, int y, int width, int height, HDC source) {
     HGDIOBJ previous = SelectObject(memoryDC, bitmap);
     // What the copy leaves out (a source beyond the screen) is black, as in a new bitmap.
     if (reuse && !CopyFillsRectangle(source, x, y, width, height)) PatBlt(memoryDC, 0, 0, width, height, BLACKNESS);
-    CopyInStrips(memoryDC, source, x, y, width, height, stripPixels);
+    if (WindowFromDC(source) == GetDesktopWindow() && width > 0 && height > 0 &&
+        !CopyFillsRectangle(source, x, y, width, height)) {
+        CopyScreenPart(memoryDC, source, x, y, width, height, stripPixels);
+    } else {
+        CopyInStrips(memoryDC, source, x, y, width, height, stripPixels);
+    }
+
+    // The DC origin is the screen position of the source's (0, 0): the window's top-left
+    // corner for a window DC, the client area's for a client DC.
+    POINT origin = {};
+    GetDCOrgEx(source, &origin);
+    if (width > 0 && height > 0)
+        BlackenOutsideMonitors(memoryDC, RECT{origin.x + x, origin.y + y, origin.x + x + width, origin.y + y + height});
 
     if (withCursor) {
-        // The DC origin is the screen position of the source's (0, 0): the window's
-        // top-left corner for a window DC, the client area's for a client DC.
         POINT cursor = {};
-        POINT origin = {};
         GetCursorPos(&cursor);
-        GetDCOrgEx(source, &origin);
         DrawCursor(cursor.x - (origin.x + x), cursor.y - (origin.y + y));
     }
 
@@ -317,6 +365,10 @@ bool ScreenGrabber::Grab(int x, int y, int width, int height, HDC source) {
     SelectObject(memoryDC, previous);
     if (desktop) ReleaseDC(desktop, source);
     return true;
+}
+
+void ScreenGrabber::ForgetKeptBitmap() {
+    DeleteSpare();
 }
 
 void ScreenGrabber::Free() {
@@ -372,8 +424,9 @@ HWND ScreenGrabber::FindActiveMdiChild(RECT* rect, HWND frame) {
 
 bool ScreenGrabber::CaptureWindow(HWND window) {
     if (!window) window = GetForegroundWindow();
-    // No foreground window at all (e.g. while the desktop itself is active).
-    if (!window) return CaptureDesktop();
+    // No foreground window at all (e.g. while the desktop itself is active), or the
+    // desktop picked: every monitor.
+    if (!window || window == GetDesktopWindow()) return CaptureDesktop();
     RECT r = {};
     GetWindowRect(window, &r);
     if (window == GetDesktopWindow()) {
@@ -472,8 +525,10 @@ bool ScreenGrabber::CaptureClientArea(bool checkMenu) {
     return true;
 }
 
+// Every monitor: the desktop window's own rectangle is the primary monitor alone.
 bool ScreenGrabber::CaptureDesktop() {
-    return CaptureWindow(GetDesktopWindow());
+    const RECT r = VirtualScreen();
+    return Grab(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
 bool ScreenGrabber::CaptureRect(int x, int y, int width, int height) {

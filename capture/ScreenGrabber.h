@@ -22,7 +22,7 @@ public:
     ScreenGrabber& operator=(const ScreenGrabber&) = delete;
 
     // Copies a rectangle of the source DC (none: the desktop window's DC) into a memory
-    // bitmap (black where the source gives nothing), drawing the arrow cursor in when
+    // bitmap (black where the source gives nothing and where no monitor shows), drawing the arrow cursor in when
     // withCursor is set. False, the grabber empty and the reason in `error`, when the
     // bitmap could not be made.
     bool Grab(int x, int y, int width, int height, HDC source = nullptr);
@@ -31,6 +31,9 @@ public:
     // Done with the capture: the grabber is empty, as after Free, but keeps the bitmap
     // for the next capture of the same size.
     void Recycle();
+    // Lets go of the bitmap kept for the next capture (the screens changed: the next
+    // capture is to start from nothing of the old layout).
+    void ForgetKeptBitmap();
     void DrawCursor(int x, int y);
     HWND FindActiveMdiChild(RECT* rect, HWND frame = nullptr);
 

@@ -2,7 +2,7 @@
 # Installs what building and running Glintcatcher needs on Debian, only what is missing:
 # the mingw-w64 cross compiler (posix threads), CMake, GoogleTest sources, zlib for mingw-w64
 # and the stb image writer, ImageMagick, scrot and zopfli, Wine 8 (64-bit),
-# Xvfb, xdotool, NSIS (the installer of scripts/package.sh), the GStreamer plugins that
+# Xvfb, Xorg's dummy driver, xrandr and trayer (the world of three monitors), xdotool, NSIS (the installer of scripts/package.sh), the GStreamer plugins that
 # Wine's DirectShow renders media with, fonts, and the ru_RU.UTF-8 locale through which Wine
 # converts Cyrillic names and arguments.
 set -euo pipefail
@@ -21,6 +21,9 @@ packages=(
     # The X libraries Wine's display driver loads when present (input, cursors, RandR).
     libxrender1 libxrandr2 libxcursor1 libxi6 libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1
     xvfb xauth x11-utils
+    # The tests' world of three monitors: an Xorg server of the dummy driver whose RandR
+    # outputs xrandr lays out, and an XEmbed notification area for the program's icon.
+    xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils trayer
     # X-level input: key presses for the test of scripts/run.sh, the pointer for the
     # end-to-end tests (started natively from Wine).
     xdotool

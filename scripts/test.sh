@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Glintcatcher and runs every test headless: unit tests and end-to-end tests,
 # each a Windows program run by ctest through Wine, in a fresh Wine prefix and a new
-# Xvfb display. Needs no display, no prefix and no build folder beforehand, and leaves
-# no process behind.
+# Xvfb display; then the scenarios of a desk with three monitors (label "monitors") in
+# the tests' world of three monitors, at 96 and at 144 DPI. Needs no display, no prefix
+# and no build folder beforehand, and leaves no process behind.
 #
 #   scripts/test.sh [--repeat N] [ctest arguments]
 #
@@ -27,17 +28,51 @@ while [ "$#" -gt 0 ]; do
 done
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/prepare.sh"
+source "$root/tests/support/monitor_world/monitor_world.sh"
+trap 'gc_session_stop; gc_world_stop' EXIT
 session="$build/test-session"
+failed_log="$build/Testing/Temporary/LastTestsFailed.log"
 
-# One run of the suite in a session of its own.
+# Whether the arguments leave any test of that selection to run.
+selects() { (cd "$build" && ctest -N "$@" ${args[@]+"${args[@]}"} | grep -q '^  Test *#'); }
+
+# One ctest run; the names of its failed tests go into run_failed.
+run_ctest() {
+    rm -f "$failed_log"
+    # ctest runs each test program through Wine (the cross-compiling emulator).
+    (cd "$build" && ctest --output-on-failure --no-tests=error "$@" ${args[@]+"${args[@]}"}) && return 0
+    local names
+    names="$(sed 's/^[0-9]*://' "$failed_log" 2>/dev/null | tr '\n' ' ' | sed 's/ $//')"
+    run_failed+=(${names:-ctest})
+    return 1
+}
+
+# One run of the suite: the single-monitor session, then the world of three monitors
+# with the same prefix, without its virtual desktop, when any of its scenarios is
+# selected.
 run_suite() {
+    run_failed=()
+    local status=0 dpi
     rm -rf "$session"
     gc_session_start "$session" new 1024x768 || return 1
     gc_session_wait_desktop "$wait_shell" || { gc_session_stop; return 1; }
-    # ctest runs each test program through Wine (the cross-compiling emulator).
-    (cd "$build" && ctest --output-on-failure --no-tests=error ${args[@]+"${args[@]}"})
-    local status=$?
+    if selects -LE monitors || ! selects -L monitors; then
+        run_ctest -LE monitors || status=1
+    fi
     gc_session_stop
+    if selects -L monitors; then
+        for dpi in 96 144; do
+            echo "[test] the world of three monitors at $dpi DPI" >&2
+            if ! gc_world_start "$session/world-$dpi" "$dpi"; then
+                run_failed+=("monitor-world-$dpi")
+                status=1
+                gc_world_stop
+                continue
+            fi
+            GC_WORLD_DPI=$dpi run_ctest -L monitors || status=1
+            gc_world_stop
+        done
+    fi
     return $status
 }
 
@@ -46,13 +81,11 @@ if [ "$repeat" -eq 1 ]; then
     exit $?
 fi
 
-failed_log="$build/Testing/Temporary/LastTestsFailed.log"
 declare -A failed_in=()
 summary=()
 worst=0
 for run in $(seq 1 "$repeat"); do
     echo "== run $run of $repeat" >&2
-    rm -f "$failed_log"
     start=$(date +%s)
     run_suite
     status=$?
@@ -61,8 +94,7 @@ for run in $(seq 1 "$repeat"); do
         summary+=("run $run: passed, ${seconds} s")
     else
         worst=1
-        names="$(sed 's/^[0-9]*://' "$failed_log" 2>/dev/null | tr '\n' ' ' | sed 's/ $//')"
-        [ -n "$names" ] || names="ctest-or-session"
+        names="${run_failed[*]:-session}"
         summary+=("run $run: FAILED ($names), ${seconds} s")
         for name in $names; do failed_in[$name]+=" $run"; done
     fi

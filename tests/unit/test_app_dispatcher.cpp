@@ -10,6 +10,7 @@
 #include <climits>
 #include <commctrl.h>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -277,6 +278,37 @@ TEST_F(DispatcherTest, AnEmptyOrInvertedFixedAreaSavesNothingAndSaysTheAreaIsNot
         EXPECT_EQ(counted, controller->totalPictures) << a.width << "x" << a.height << ": a picture was saved";
     }
     controller->areaWidth = controller->areaHeight = 0;
+}
+
+// An area that no monitor shows any of would be a black picture: refused with its own
+// line and the tip, also at the ends of the coordinates' range.
+TEST_F(DispatcherTest, AFixedAreaOutsideEveryMonitorSavesNothingAndSaysSo) {
+    const int counted = controller->totalPictures;
+    const int right = GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const struct { int left, top, width, height; } areas[] = {
+        {right, 10, 50, 50},
+        {10, top - 50, 50, 50},
+        {-100000, -100000, 500, 500},
+        {INT_MAX - 10, INT_MAX - 10, 1000, 1000},
+    };
+    for (const auto& a : areas) {
+        controller->areaLeft = a.left;
+        controller->areaTop = a.top;
+        controller->areaWidth = a.width;
+        controller->areaHeight = a.height;
+        std::vector<unsigned char> before = gctest::ReadFileBytes("error.log");
+        controller->RunAction(actionFixedArea);
+        std::vector<unsigned char> after = gctest::ReadFileBytes("error.log");
+        std::string added(after.begin() + std::min(before.size(), after.size()), after.end());
+        EXPECT_EQ(1u, CountOccurrences(added, "\"Область снимка лежит вне всех мониторов\""))
+            << a.left << "," << a.top << ": " << added;
+        EXPECT_NE(nullptr, std::strstr(controller->tray.tipText, "Область снимка лежит вне всех мониторов"))
+            << controller->tray.tipText;
+        EXPECT_EQ(nullptr, controller->grabber.bitmap) << a.left << "," << a.top;
+        EXPECT_EQ(counted, controller->totalPictures) << a.left << "," << a.top << ": a picture was saved";
+    }
+    controller->areaLeft = controller->areaTop = controller->areaWidth = controller->areaHeight = 0;
 }
 
 TEST_F(DispatcherTest, TheEndOfTheSessionStopsTheWindowPickerWithoutACapture) {

@@ -862,6 +862,36 @@ TEST_F(GrabberTest, ACaptureAfterARecycledOneIsWhatANewBitmapGives) {
     EXPECT_EQ("", CaptureVersusScreen(desktop)) << "after the window moved";
 }
 
+// What no monitor shows is black, whatever the source: a window reaching past the
+// screen's right edge, taken through its own DC (which may still hold its pixels there)
+// and from the screen, also into a kept bitmap, and after the kept bitmap was let go.
+TEST_F(GrabberTest, WhatNoMonitorShowsIsBlack) {
+    const int screenWidth = GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    TestWindow window(CreatePatternWindow(screenWidth - 200, 200, 300, 200));
+    BringToFront(window.Get());
+    // Until the X server shows it, the screen has the desktop there.
+    PumpMessagesFor(500);
+    const RECT w = WindowRectOf(window.Get());
+    const int shown = screenWidth - w.left;
+    ASSERT_GT(shown, 0);
+    ASSERT_LT(shown, w.right - w.left);
+    for (int round = 0; round < 3; ++round) {
+        if (round == 2) grabber.ForgetKeptBitmap();
+        for (bool ownDC : {false, true}) {
+            ASSERT_TRUE(ownDC ? grabber.CaptureWindow(window.Get())
+                              : grabber.CaptureRect(w.left, w.top, w.right - w.left, w.bottom - w.top));
+            const Pixels captured = BitmapPixels(grabber.bitmap);
+            const Pixels screen = ScreenOf(RECT{w.left, w.top, screenWidth, w.bottom});
+            long wrong = 0;
+            for (int y = 0; y < captured.height; ++y)
+                for (int x = 0; x < captured.width; ++x)
+                    wrong += captured.At(x, y) != (x < shown ? screen.At(x, y) : 0u);
+            EXPECT_EQ(0, wrong) << (ownDC ? "the window's DC" : "the screen") << ", round " << round;
+            grabber.Recycle();
+        }
+    }
+}
+
 TEST_F(GrabberTest, BitmapIsNotSelectedBetweenCaptures) {
     ASSERT_TRUE(grabber.CaptureRect(10, 20, 40, 30));
     ASSERT_NE(grabber.memoryDC, nullptr);

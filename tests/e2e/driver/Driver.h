@@ -129,6 +129,12 @@ void HoldKey(UINT key, bool down);
 // finish. (Keys stay with SendInput: without a window manager the X focus follows the
 // window Wine activated last, and an X-level key now and then never reaches Wine.)
 bool Xdotool(const std::string& arguments);
+// A Unix shell command (sh -c), run to its end as Xdotool runs xdotool.
+bool UnixCommand(const std::string& command);
+// The Windows point at the X root window's (0, 0): the virtual screen's top-left corner
+// (on several monitors the primary one's (0, 0) lies inside the X screen). Points given
+// to the X-level calls are Windows screen coordinates.
+POINT XRootOrigin();
 // The pointer moved to a screen point; waits until the desktop sees it there.
 bool XMoveTo(POINT at);
 // The left (1) or right (3) button pressed or released where the pointer is.

@@ -5,7 +5,7 @@
 
 namespace gce2e {
 
-bool Xdotool(const std::string& arguments) {
+bool UnixCommand(const std::string& command) {
     // Wine gives no waitable handle for a Unix process: the shell leaves a mark in /tmp
     // when xdotool is done, and the mark's Windows name is found through drive Z:.
     // Process ids repeat in every new prefix and /tmp is shared by all sessions on the
@@ -19,7 +19,7 @@ bool Xdotool(const std::string& arguments) {
     std::string windowsMark = std::string("Z:") + mark;
     for (char& c : windowsMark)
         if (c == '/') c = '\\';
-    std::string commandLine = "sh -c \"xdotool " + arguments + "; touch " + mark + "\"";
+    std::string commandLine = "sh -c \"" + command + "; touch " + mark + "\"";
     std::vector<char> writable(commandLine.begin(), commandLine.end());
     writable.push_back('\0');
     STARTUPINFOA startup = {};
@@ -27,14 +27,14 @@ bool Xdotool(const std::string& arguments) {
     PROCESS_INFORMATION info = {};
     if (!CreateProcessA("Z:\\bin\\sh", writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &info)) {
-        ADD_FAILURE() << "cannot start /bin/sh for xdotool " << arguments << " (error " << GetLastError() << ")";
+        ADD_FAILURE() << "cannot start /bin/sh for " << command << " (error " << GetLastError() << ")";
         return false;
     }
     gctest::CloseProcessHandles(info);
     DWORD start = GetTickCount();
     while (!gctest::FileExists(windowsMark)) {
         if (GetTickCount() - start > waitTimeout) {
-            ADD_FAILURE() << "xdotool " << arguments << " did not finish";
+            ADD_FAILURE() << command << " did not finish";
             return false;
         }
         Sleep(10);
@@ -45,8 +45,18 @@ bool Xdotool(const std::string& arguments) {
     return true;
 }
 
+bool Xdotool(const std::string& arguments) {
+    return UnixCommand("xdotool " + arguments);
+}
+
+POINT XRootOrigin() {
+    return POINT{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN)};
+}
+
 bool XMoveTo(POINT at) {
-    if (!Xdotool("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y))) return false;
+    const POINT origin = XRootOrigin();
+    if (!Xdotool("mousemove " + std::to_string(at.x - origin.x) + " " + std::to_string(at.y - origin.y)))
+        return false;
     DWORD start = GetTickCount();
     for (;;) {
         POINT now = {};
