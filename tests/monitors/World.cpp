@@ -102,11 +102,12 @@ bool XRootPicture(const std::string& folder, gctest::Pixels* out) {
 
 bool MoveWindowTo(HWND window, POINT topLeft, gce2e::WindowsHelper& helper) {
     SetWindowPos(window, nullptr, topLeft.x, topLeft.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    for (int i = 0; i < 100; ++i) {
+    const bool moved = gce2e::WaitFor("the window to move to " + std::to_string(topLeft.x) + "," +
+                                          std::to_string(topLeft.y), gce2e::waitTimeout, [&] {
         const RECT r = gce2e::WindowRect(window);
-        if (r.left == topLeft.x && r.top == topLeft.y) return helper.Repaint();
-        Sleep(20);
-    }
+        return r.left == topLeft.x && r.top == topLeft.y;
+    });
+    if (moved) return helper.Repaint();
     ADD_FAILURE() << "the window did not move to " << topLeft.x << "," << topLeft.y;
     return false;
 }

@@ -57,7 +57,7 @@ protected:
     void BringToFront(HWND window) {
         ASSERT_TRUE(XClickAt(Inside(WindowRect(window), 150, 8)));
         if (GetForegroundWindow() != window) SetForegroundWindow(window);
-        for (int i = 0; i < 100 && GetForegroundWindow() != window; ++i) Sleep(20);
+        WaitFor("the window in front", waitTimeout, [&] { return GetForegroundWindow() == window; });
         HWND front = GetForegroundWindow();
         DWORD owner = 0;
         GetWindowThreadProcessId(front, &owner);
@@ -67,11 +67,27 @@ protected:
     }
     // The program's overlay: its only visible dialog without a caption.
     HWND WaitForOverlay() {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < waitTimeout; Sleep(20))
+        HWND overlay = nullptr;
+        const bool opened = WaitFor("the overlay to open", waitTimeout, [&] {
             for (HWND w : ProcessWindows(App().Id(), "#32770", true))
-                if (!(GetWindowLongA(w, GWL_STYLE) & WS_CAPTION)) return w;
-        ADD_FAILURE() << "no overlay opened";
-        return nullptr;
+                if (!(GetWindowLongA(w, GWL_STYLE) & WS_CAPTION)) overlay = w;
+            return overlay != nullptr;
+        });
+        if (!opened) ADD_FAILURE() << "no overlay opened";
+        return overlay;
+    }
+    // Waits until the picker's frames stand around r.
+    ::testing::AssertionResult FramedAround(const RECT& r) {
+        return WaitFor("the picker's frames around " + Text(r), waitTimeout, [&] {
+            RECT all = {};
+            const std::vector<HWND> strips = ProcessWindows(App().Id(), "GC_PickerFrame", true);
+            for (HWND strip : strips) {
+                const RECT s = WindowRect(strip);
+                UnionRect(&all, &all, &s);
+            }
+            return !strips.empty() && all.left < r.left && all.top < r.top && all.right > r.right &&
+                   all.bottom > r.bottom;
+        });
     }
     // A drag on the overlay with the real (X) pointer, from one screen point to another.
     void Drag(POINT from, POINT to) {
@@ -152,7 +168,7 @@ TEST_F(EveryMonitor, AFixedAreaAtNegativeCoordinatesIsTakenFromItsMonitorsAndOne
     const size_t saved = FilesEndingWith(Folder(), ".PNG").size();
     StartWith("AREA_LEFT=-1200\r\nAREA_TOP=800\r\nAREA_RIGHT=300\r\nAREA_BOTTOM=200\r\n");
     PressCombination(areaKey);
-    for (int i = 0; i < 100 && !HasFile("error.log"); ++i) Sleep(50);
+    WaitFor("error.log", waitTimeout, [&] { return HasFile("error.log"); });
     EXPECT_NE(std::string::npos, ReadFile("error.log").find("Область снимка лежит вне всех мониторов"))
         << ReadFile("error.log");
     EXPECT_EQ(saved, FilesEndingWith(Folder(), ".PNG").size()) << "a picture of nothing was saved";
@@ -214,9 +230,9 @@ TEST_F(EveryMonitor, TheActiveWindowAndThePickerTakeAWindowOnAnyMonitorAcrossTwo
 
         // The picker: frame it with the pointer over it, then take it.
         PressCombination(pickerKey);
-        Sleep(300);
+        ASSERT_TRUE(FramedAround(r));
         ASSERT_TRUE(XMoveTo(Inside(WindowRect(helper.pattern), 120, 110)));
-        Sleep(300);
+        ASSERT_TRUE(FramedAround(r));
         PressCombination(pickerKey);
         ExpectSaved(index++, r, std::string("the picked window ") + p.what);
     }

@@ -31,10 +31,13 @@ RECT WorkAreaOf(const RECT& monitor) {
 
 // The visible dialog of the process that is none of these.
 HWND WaitForOtherDialog(DWORD process, const std::vector<HWND>& known) {
-    for (DWORD start = GetTickCount(); GetTickCount() - start < waitTimeout; Sleep(20))
+    HWND other = nullptr;
+    WaitFor("another dialog of the program", waitTimeout, [&] {
         for (HWND w : ProcessWindows(process, "#32770", true))
-            if (std::find(known.begin(), known.end(), w) == known.end()) return w;
-    return nullptr;
+            if (std::find(known.begin(), known.end(), w) == known.end()) other = w;
+        return other != nullptr;
+    });
+    return other;
 }
 
 class WhereTheUserIs : public GlintcatcherApp {
@@ -171,9 +174,11 @@ TEST_F(WhereTheUserIs, TheSettingsDialogTakesAndShowsAFixedAreaAtNegativeCoordin
     EXPECT_EQ("-250", FieldText(dialog, IDC_AREA_TOP));
     ChooseMenuCommand(dialog, IDC_PICK_AREA);
     HWND overlay = nullptr;
-    for (DWORD start = GetTickCount(); !overlay && GetTickCount() - start < waitTimeout; Sleep(20))
+    WaitFor("the overlay to open", waitTimeout, [&] {
         for (HWND w : ProcessWindows(App().Id(), "#32770", true))
             if (!(GetWindowLongA(w, GWL_STYLE) & WS_CAPTION)) overlay = w;
+        return overlay != nullptr;
+    });
     ASSERT_NE(nullptr, overlay);
     ASSERT_TRUE(XMoveTo(POINT{-1100, -200}));
     ASSERT_TRUE(XButton(1, true));
@@ -181,7 +186,7 @@ TEST_F(WhereTheUserIs, TheSettingsDialogTakesAndShowsAFixedAreaAtNegativeCoordin
     ASSERT_TRUE(XMoveTo(POINT{-700, 0}));
     ASSERT_TRUE(XButton(1, false));
     ASSERT_TRUE(WaitUntilGone(overlay));
-    for (int i = 0; i < 100 && FieldText(dialog, IDC_AREA_LEFT) != "-1100"; ++i) Sleep(20);
+    WaitFor("the picked area in the dialog", waitTimeout, [&] { return FieldText(dialog, IDC_AREA_LEFT) == "-1100"; });
     EXPECT_EQ("-1100", FieldText(dialog, IDC_AREA_LEFT));
     EXPECT_EQ("-200", FieldText(dialog, IDC_AREA_TOP));
     EXPECT_EQ("400", FieldText(dialog, IDC_AREA_WIDTH));
@@ -256,7 +261,7 @@ TEST_F(WhereTheUserIs, AMonitorSwitchedOffWhileTheProgramRunsIsGoneFromTheNextPi
     EXPECT_EQ(4224, before.width);
 
     ASSERT_TRUE(UnixCommand("xrandr --output DUMMY2 --off"));
-    for (int i = 0; i < 250 && GetSystemMetrics(SM_CMONITORS) != 2; ++i) Sleep(20);
+    WaitFor("two monitors", 5000, [] { return GetSystemMetrics(SM_CMONITORS) == 2; });
     ASSERT_EQ(2, GetSystemMetrics(SM_CMONITORS)) << "the right monitor is still there";
     const RECT now = VirtualScreenNow();
     EXPECT_EQ(Text(RECT{-1280, -300, 1920, 1080}), Text(now));
@@ -268,15 +273,17 @@ TEST_F(WhereTheUserIs, AMonitorSwitchedOffWhileTheProgramRunsIsGoneFromTheNextPi
     // The overlay covers the new layout, not the old one's size.
     SendTrayMouse(WM_LBUTTONDBLCLK);
     HWND overlay = nullptr;
-    for (DWORD start = GetTickCount(); !overlay && GetTickCount() - start < waitTimeout; Sleep(20))
+    WaitFor("the overlay to open", waitTimeout, [&] {
         for (HWND w : ProcessWindows(App().Id(), "#32770", true))
             if (!(GetWindowLongA(w, GWL_STYLE) & WS_CAPTION)) overlay = w;
+        return overlay != nullptr;
+    });
     const std::string overlayRect = overlay ? Text(WindowRect(overlay)) : "no overlay";
     if (overlay) PressKey(VK_ESCAPE);
     if (overlay) WaitUntilGone(overlay);
 
     ASSERT_TRUE(UnixCommand("xrandr --output DUMMY2 --mode 1024x768 --pos 3200x0"));
-    for (int i = 0; i < 250 && GetSystemMetrics(SM_CMONITORS) != 3; ++i) Sleep(20);
+    WaitFor("three monitors", 5000, [] { return GetSystemMetrics(SM_CMONITORS) == 3; });
     EXPECT_EQ("", compared) << "the picture after the right monitor went off";
     EXPECT_EQ(Text(now), overlayRect) << "the overlay after the right monitor went off";
     EXPECT_EQ("", CheckWorld()) << "the right monitor did not come back";
