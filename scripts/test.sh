@@ -34,7 +34,8 @@ session="$build/test-session"
 failed_log="$build/Testing/Temporary/LastTestsFailed.log"
 
 # Whether the arguments leave any test of that selection to run.
-selects() { (cd "$build" && ctest -N "$@" ${args[@]+"${args[@]}"} | grep -q '^  Test *#'); }
+# (The whole listing is read: grep -q would end ctest early, which pipefail counts as failing.)
+selects() { (cd "$build" && ctest -N "$@" ${args[@]+"${args[@]}"} | grep -c '^  Test *#' >/dev/null); }
 
 # One ctest run; the names of its failed tests go into run_failed.
 run_ctest() {
