@@ -6,40 +6,10 @@
 namespace gce2e {
 
 bool UnixCommand(const std::string& command) {
-    // Wine gives no waitable handle for a Unix process: the shell leaves a mark in /tmp
-    // when xdotool is done, and the mark's Windows name is found through drive Z:.
-    // Process ids repeat in every new prefix and /tmp is shared by all sessions on the
-    // machine, so the clock makes the name unique.
-    static LONG sequence = 0;
-    LARGE_INTEGER now = {};
-    QueryPerformanceCounter(&now);
-    char mark[128];
-    std::snprintf(mark, sizeof mark, "/tmp/gc-xdotool-%lu-%ld-%llx", GetCurrentProcessId(),
-                  InterlockedIncrement(&sequence), static_cast<unsigned long long>(now.QuadPart));
-    std::string windowsMark = std::string("Z:") + mark;
-    for (char& c : windowsMark)
-        if (c == '/') c = '\\';
-    std::string commandLine = "sh -c \"" + command + "; touch " + mark + "\"";
-    std::vector<char> writable(commandLine.begin(), commandLine.end());
-    writable.push_back('\0');
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessA("Z:\\bin\\sh", writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &info)) {
-        ADD_FAILURE() << "cannot start /bin/sh for " << command << " (error " << GetLastError() << ")";
+    if (RunUnixShell(command, waitTimeout) < 0) {
+        ADD_FAILURE() << command << " did not finish, or /bin/sh did not start";
         return false;
     }
-    gctest::CloseProcessHandles(info);
-    DWORD start = GetTickCount();
-    while (!gctest::FileExists(windowsMark)) {
-        if (GetTickCount() - start > waitTimeout) {
-            ADD_FAILURE() << command << " did not finish";
-            return false;
-        }
-        Sleep(10);
-    }
-    DeleteFileA(windowsMark.c_str());
     // Lets the desktop deliver the events before the next step looks at the result.
     Sleep(50);
     return true;
