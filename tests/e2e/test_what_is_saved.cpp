@@ -160,7 +160,6 @@ TEST_F(WhatIsSaved, AMinimisedWindowSavesNothingCountsNothingAndSaysWhyInEachMod
         {"a minimised MDI child", mdiChildKey, helper.frame, helper.child},
         {"the client area of a minimised MDI child", clientKey, helper.frame, helper.child},
     };
-    size_t logged = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ShowWindow(c.minimise, SW_RESTORE);
@@ -173,19 +172,14 @@ TEST_F(WhatIsSaved, AMinimisedWindowSavesNothingCountsNothingAndSaysWhyInEachMod
             ASSERT_EQ(helper.child, reinterpret_cast<HWND>(SendMessageA(GetParent(helper.child), WM_MDIGETACTIVE, 0, 0)));
         }
 
+        // The icon back to normal first, so that this case's error shows anew.
+        SendTrayMouse(WM_LBUTTONDOWN);
+        ASSERT_TRUE(TrayIconShows(TrayPicture::normalIcon));
         PressCombination(c.key);
-        std::vector<std::string> lines;
-        WaitFor("a new error.log line", waitTimeout, [&] {
-            lines = LinesOf(ReadFile("error.log"));
-            return lines.size() > logged;
-        });
-        ASSERT_EQ(logged + 1, lines.size()) << "error.log: " << ReadFile("error.log");
-        EXPECT_NE(std::string::npos, lines.back().find(std::string("\"") + minimised + "\"")) << lines.back();
-        logged = lines.size();
+        ASSERT_TRUE(TrayIconShows(TrayPicture::errorIcon)) << "no error for the minimised window";
         ShowWindow(c.minimise, SW_RESTORE);
     }
     EXPECT_TRUE(FilesEndingWith(Folder(), ".BMP").empty()) << "a minimised window gave a picture";
-    EXPECT_TRUE(TrayIconShows(TrayPicture::errorIcon));
     EXPECT_EQ(minimised, ReadTrayTip()) << "the tray tip";
 
     // Shown again, the window is saved under the counter's first number.
@@ -194,6 +188,12 @@ TEST_F(WhatIsSaved, AMinimisedWindowSavesNothingCountsNothingAndSaysWhyInEachMod
     ExpectSaved(0, WindowRect(helper.pattern), "the active window, shown again");
     EXPECT_EQ(0, ExitThroughTrayMenu());
     EXPECT_EQ("1", Stored("TOTAL_PICTURES"));
+    // The same refusal six times: its line, and its five repeats counted once the save
+    // ended them.
+    const std::vector<std::string> lines = LinesOf(ReadFile("error.log"));
+    ASSERT_EQ(2u, lines.size()) << "error.log: " << ReadFile("error.log");
+    EXPECT_NE(std::string::npos, lines[0].find(std::string("\"") + minimised + "\"")) << lines[0];
+    EXPECT_NE(std::string::npos, lines[1].find(std::string("\"") + minimised + "\" ещё 5 раз")) << lines[1];
 }
 
 // The tips the shell shows now.

@@ -297,6 +297,8 @@ TEST_F(DispatcherTest, AFixedAreaOutsideEveryMonitorSavesNothingAndSaysSo) {
         controller->areaTop = a.top;
         controller->areaWidth = a.width;
         controller->areaHeight = a.height;
+        // Each case its own line, not a repeat of the one before.
+        controller->errorLog.EndRepeats();
         std::vector<unsigned char> before = gctest::ReadFileBytes("error.log");
         controller->RunAction(actionFixedArea);
         std::vector<unsigned char> after = gctest::ReadFileBytes("error.log");

@@ -388,7 +388,10 @@ TEST_F(GrabberTest, CaptureWindowTakesTheWindowsOwnDrawingWhereTheScreenDoesNotS
             hidden.left = screenWidth;
         }
         ASSERT_FALSE(IsRectEmpty(&hidden));
-        const Pixels onScreen = ScreenOf(w);
+        // Only the part on the screen: a read reaching past it may come back all black.
+        RECT visible = {};
+        IntersectRect(&visible, &w, &screen);
+        const Pixels onScreen = ScreenOf(visible);
 
         ASSERT_TRUE(grabber.CaptureWindow(window.Get()));
         const Pixels captured = BitmapPixels(grabber.bitmap);
@@ -404,7 +407,7 @@ TEST_F(GrabberTest, CaptureWindowTakesTheWindowsOwnDrawingWhereTheScreenDoesNotS
                     const COLORREF cell = CellColour((x - client.left) / kCell, (y - client.top) / kCell);
                     expected = uint32_t(GetRValue(cell)) << 16 | uint32_t(GetGValue(cell)) << 8 | GetBValue(cell);
                 } else if (PtInRect(&screen, p)) {
-                    expected = onScreen.At(x - w.left, y - w.top);
+                    expected = onScreen.At(x - visible.left, y - visible.top);
                 } else {
                     continue;  // beyond the screen, outside the client area: nothing to judge by
                 }
