@@ -2,11 +2,13 @@
 // in each format (the real glintcatcher.exe), the file sizes, and the raw steps measured
 // in-process (BitBlt of the desktop, GetDIBits of the result, each encoder alone).
 //
-//     bench_capture.exe [--picture PICTURE.bmp | --windows TEXT_FILE] [--scrot UNIX_FOLDER]
+//     bench_capture.exe [--picture PICTURE.bmp | --windows TEXT_FILE | --text TEXT_FILE]
+//                       [--scrot UNIX_FOLDER | --save-scene FILE.bmp]
 //
 // --picture shows the picture over the whole desktop first (the busy screen). --windows
 // opens Wine's own programs in fixed places instead, the text in Notepad in front (a
-// desktop as users capture it). With a Unix folder, scrot captures the same X screen into
+// desktop as users capture it); --text the same with Notepad filling most of the screen.
+// --save-scene writes the screen so shown into a BMP file and ends (for bench_encode). With a Unix folder, scrot captures the same X screen into
 // PNG after every round of the program and the figures are set beside scrot's; the
 // program's last PNG is then written again by ImageMagick with its defaults (libpng's
 // default filters and level) and by zopflipng at its most thorough, and the sizes are
@@ -267,6 +269,8 @@ const SceneWindow sceneWindows[] = {
     {"C:\\Program Files\\Windows NT\\Accessories\\wordpad.exe", 60, 520, 900, 500},
     {"notepad.exe", 360, 90, 1060, 900},  // with the text
 };
+// The text scene: the same programs, Notepad in front filling most of the screen.
+const SceneWindow textWindow = {"notepad.exe", 24, 12, 1872, 1000};
 std::vector<PROCESS_INFORMATION> sceneProcesses;
 std::vector<HWND> sceneWindowHandles;
 
@@ -292,10 +296,12 @@ void PumpFor(double ms) {
     }
 }
 
-bool OpenWindows(const char* textFile) {
-    for (const SceneWindow& w : sceneWindows) {
+bool OpenWindows(const char* textFile, bool textInFront) {
+    const size_t count = sizeof sceneWindows / sizeof sceneWindows[0];
+    for (size_t i = 0; i < count; ++i) {
+        const SceneWindow& w = i == count - 1 && textInFront ? textWindow : sceneWindows[i];
         std::string command = w.program;
-        if (&w == &sceneWindows[sizeof sceneWindows / sizeof sceneWindows[0] - 1]) command += std::string(" ") + textFile;
+        if (i == count - 1) command += std::string(" ") + textFile;
         STARTUPINFOA si = {};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi = {};
@@ -476,17 +482,30 @@ void MeasureRawSteps(const std::string& base) {
 int main(int argc, char** argv) {
     const char* picture = nullptr;
     const char* text = nullptr;
+    bool textInFront = false;
     const char* scrotFolder = nullptr;
+    const char* sceneFile = nullptr;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--picture") picture = argv[i + 1];
-        if (option == "--windows") text = argv[i + 1];
+        if (option == "--windows" || option == "--text") text = argv[i + 1];
+        if (option == "--text") textInFront = true;
+        if (option == "--save-scene") sceneFile = argv[i + 1];
         if (option == "--scrot") scrotFolder = argv[i + 1];
     }
     if (picture && !ShowPicture(picture)) return 1;
-    if (text && !OpenWindows(text)) {
+    if (text && !OpenWindows(text, textInFront)) {
         CloseWindows();
         return 1;
+    }
+    if (sceneFile) {
+        // The scene as a BMP file for bench_encode, and nothing else.
+        ScreenGrabber grabber;
+        grabber.withCursor = false;
+        ImageEncoders encoders;
+        const bool saved = grabber.CaptureDesktop() && encoders.SaveBmp(grabber.memoryDC, grabber.bitmap, sceneFile) == 0;
+        CloseWindows();
+        return saved ? 0 : 1;
     }
     RECT desktop;
     GetWindowRect(GetDesktopWindow(), &desktop);
