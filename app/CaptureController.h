@@ -28,6 +28,10 @@ enum CaptureAction : unsigned int {
 };
 
 constexpr UINT_PTR autoCaptureTimerId = 1;
+// One-shot: what the components keep for fast captures is given back once the program
+// has been idle this long (the main window's other timer, 2, waits for the exit).
+constexpr UINT_PTR idleReleaseTimerId = 3;
+constexpr UINT idleReleaseDelay = 2000;  // ms
 // The auto-capture intervals that start: one picture per 100 ms at most, and at least
 // one a day.
 constexpr int minAutoPause = 100;            // ms
@@ -66,6 +70,9 @@ public:
     // A tick of the auto-capture timer: the auto action; an overlay that it opened and
     // the user cancelled stops the auto-capture.
     void RunAutoCaptureTick();
+    // The idle timer's end: unless auto-capture runs, the grabber's spare bitmap and the
+    // encoders' kept blocks and threads are given back (a capture held stays).
+    void ReleaseIdleMemory();
 
     // Interactive captures: the area-selection overlay and the window picker
     // How the overlay ended (overlayDone, overlayCancelled, ...).
@@ -166,6 +173,9 @@ private:
     void OpenInShell(const char* target);
 
     void ShowWhereSaveMenu();
+    // Starts the idle wait anew: after every capture and when auto-capture stops.
+    void ScheduleIdleRelease();
+    void StopAutoCapture();
     int WritePicture(HDC memoryDC, HBITMAP bitmap, unsigned int formatCode, const char* fileName, HANDLE file);
     bool FinishSave(bool written, const char* fileName);
     void LogSaveFailure(const char* fileName);
@@ -176,4 +186,5 @@ private:
     // is placing is pending in the grabber: a further capture would replace it, so
     // capture requests are ignored until the choice is made.
     bool choosingWhereToSave;
+    bool autoCaptureRunning;
 };

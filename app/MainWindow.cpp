@@ -87,6 +87,10 @@ LRESULT OnTimer(WPARAM id) {
         return 0;
     }
     if (exitRequested) return 0;
+    if (id == idleReleaseTimerId) {
+        controller->ReleaseIdleMemory();
+        return 0;
+    }
     controller->RunAutoCaptureTick();
     return 0;
 }

@@ -170,6 +170,7 @@ struct Figure {
 struct References {
     long long libpng = -1;
     long long zopfli = -1;
+    long colours = -1;  // distinct colours of the picture, as ImageMagick counts them
 };
 
 References MeasureReferences(const Scrot& scrot, const std::string& png) {
@@ -177,12 +178,15 @@ References MeasureReferences(const Scrot& scrot, const std::string& png) {
     if (!CopyFileA(png.c_str(), (scrot.windowsFolder + "\\ours.png").c_str(), FALSE)) return references;
     const std::string result = RunUnixScript(
         "cd '" + scrot.unixFolder + "' && all=0-$(( $(nproc --all) - 1 )) && "
+        "identify -format %k ours.png > colours; "
         "taskset -c $all sh -c 'convert ours.png ppm:- | convert ppm:- libpng.png; "
         "for f in 0 1 2 3 4 m e p b; do zopflipng -y -m --filters=$f ours.png zopfli-$f.png >/dev/null 2>&1 & done; "
         "wait'; echo done > r && mv r references",
         scrot.windowsFolder + "\\references", 3600000);
     if (result.empty()) std::printf("  no reference PNGs after an hour\n");
     references.libpng = FileSize(scrot.windowsFolder + "\\libpng.png");
+    const std::string colours = ReadSmallFile(scrot.windowsFolder + "\\colours");
+    if (!colours.empty()) references.colours = std::atol(colours.c_str());
     for (const char* filters : {"0", "1", "2", "3", "4", "m", "e", "p", "b"}) {
         const long long size = FileSize(scrot.windowsFolder + "\\zopfli-" + filters + ".png");
         if (size > 0 && (references.zopfli < 0 || size < references.zopfli)) references.zopfli = size;
@@ -190,9 +194,16 @@ References MeasureReferences(const Scrot& scrot, const std::string& png) {
     return references;
 }
 
-// Hotkey to closed file, through the real program, one format; scrot after every round.
-Figure MeasureProgram(const std::string& base, int format, Scrot& scrot) {
-    std::string folder = base + "\\program-" + formats[format];
+// The real program, started in a folder of its own with the whole-desktop hotkey on
+// Shift+F5 and the format given.
+struct Program {
+    PROCESS_INFORMATION process = {};
+    HWND window = nullptr;
+    std::string folder;
+};
+
+bool StartProgram(const std::string& folder, int format, Program* program) {
+    program->folder = folder;
     CreateDirectoryA(folder.c_str(), nullptr);
     // Shift+F5 on the whole-desktop slot (a hotkey with Ctrl would ask where to save); no
     // cursor so that every run writes alike.
@@ -204,46 +215,67 @@ Figure MeasureProgram(const std::string& base, int format, Scrot& scrot) {
     WriteFile(f, ini.data(), DWORD(ini.size()), &written, nullptr);
     CloseHandle(f);
 
-    std::string program = ProgramPath();
+    std::string path = ProgramPath();
     STARTUPINFOA si = {};
     si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    std::string commandLine = "\"" + program + "\"";
-    if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi)) {
-        std::printf("  %s: cannot start %s\n", formats[format], program.c_str());
-        return Figure();
+    std::string commandLine = "\"" + path + "\"";
+    if (!CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si,
+                        &program->process)) {
+        std::printf("  %s: cannot start %s\n", formats[format], path.c_str());
+        return false;
     }
-    HWND window = nullptr;
-    for (int i = 0; i < 500 && !window; ++i, Sleep(10)) window = FindProgramWindow(pi.dwProcessId);
+    for (int i = 0; i < 500 && !program->window; ++i, Sleep(10)) {
+        program->window = FindProgramWindow(program->process.dwProcessId);
+    }
     // Ready once its hotkey is taken.
     for (int i = 0; i < 500; ++i, Sleep(10)) {
         if (!RegisterHotKey(nullptr, 1, MOD_SHIFT, VK_F5)) break;
         UnregisterHotKey(nullptr, 1);
     }
+    return true;
+}
 
+void EndProgram(Program& program) {
+    PostMessageA(program.window, WM_COMMAND, 32785, 0);  // "Выход"
+    if (WaitForSingleObject(program.process.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(program.process.hProcess, 1);
+    CloseHandle(program.process.hThread);
+    CloseHandle(program.process.hProcess);
+}
+
+// One hotkey press to the closed file number n: milliseconds, or a negative figure when
+// no file came within 20 s.
+double CaptureOnce(const Program& program, int n, int format) {
+    char name[32];
+    std::snprintf(name, sizeof name, "\\img%03d.%s", n, formats[format]);
+    const std::string file = program.folder + name;
+    const double start = Now();
+    PressShiftF5();
+    while (!IsClosed(file) && Now() - start < 20000) Sleep(1);
+    if (!IsClosed(file)) {
+        std::printf("  %s: no %s after 20 s\n", formats[format], file.c_str());
+        return -1;
+    }
+    return Now() - start;
+}
+
+// Hotkey to closed file, through the real program, one format; scrot after every round.
+Figure MeasureProgram(const std::string& base, int format, Scrot& scrot) {
+    Program program;
+    if (!StartProgram(base + "\\program-" + formats[format], format, &program)) return Figure();
     std::vector<double> times;
     long long size = 0;
     std::string lastFile;
     for (int n = 0; n < rounds; ++n) {
+        const double time = CaptureOnce(program, n, format);
+        if (time < 0) break;
         char name[32];
         std::snprintf(name, sizeof name, "\\img%03d.%s", n, formats[format]);
-        std::string file = folder + name;
-        double start = Now();
-        PressShiftF5();
-        while (!IsClosed(file) && Now() - start < 20000) Sleep(1);
-        if (!IsClosed(file)) {
-            std::printf("  %s: no %s after 20 s\n", formats[format], file.c_str());
-            break;
-        }
-        times.push_back(Now() - start);
-        size = FileSize(file);
-        lastFile = file;
+        times.push_back(time);
+        lastFile = program.folder + name;
+        size = FileSize(lastFile);
         scrot.Run();
     }
-    PostMessageA(window, WM_COMMAND, 32785, 0);  // "Выход"
-    if (WaitForSingleObject(pi.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    EndProgram(program);
     if (times.empty()) return Figure();
     std::printf("  hotkey to closed file  %-3s  median %8.1f ms  min %8.1f ms  size %9lld bytes\n",
                 formats[format], Median(times), *std::min_element(times.begin(), times.end()), size);
@@ -252,6 +284,74 @@ Figure MeasureProgram(const std::string& base, int format, Scrot& scrot) {
     figure.size = size;
     figure.file = lastFile;
     return figure;
+}
+
+// The private memory (RssAnon of /proc/PID/status, in KB) of the program of that file
+// name in this Wine session, read by a Unix shell: its command line names the program,
+// its environment the session's prefix (other sessions on the machine run programs of
+// the same name). 0 when there is none.
+long PrivateMemoryKb(const Scrot& scrot, const std::string& program) {
+    static int reads = 0;
+    char prefix[MAX_PATH] = {};
+    GetEnvironmentVariableA("WINEPREFIX", prefix, MAX_PATH);
+    const std::string n = std::to_string(reads++);
+    const std::string text = RunUnixScript(
+        "cd '" + scrot.unixFolder + "' && r=0 && for p in /proc/[0-9]*; do "
+        "if tr '\\0' '\\n' < $p/cmdline 2>/dev/null | head -n 1 | grep -qiF '\\" + program + "' && "
+        "grep -qxzF 'WINEPREFIX=" + prefix + "' $p/environ 2>/dev/null; then "
+        "r=$(awk '/^RssAnon/ {print $2}' $p/status); fi; done; echo $r > m && mv m memory" + n,
+        scrot.windowsFolder + "\\memory" + n, 20000);
+    return std::atol(text.c_str());
+}
+
+std::string SelfFolder() {
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    const std::string path = self;
+    return path.substr(0, path.find_last_of('\\'));
+}
+
+// Private memory of a bare window program and of Glintcatcher before its first capture,
+// just after it and once it has been idle long enough to give back what it keeps for
+// speed; and the time of the capture that comes after the idle spell.
+void MeasureMemory(const std::string& base, const Scrot& scrot, const Figure& burst) {
+    std::string bare = SelfFolder() + "\\bench_bare_window.exe";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(bare.c_str(), &bare[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        std::printf("  cannot start %s\n", bare.c_str());
+        return;
+    }
+    HWND bareWindow = nullptr;
+    for (int i = 0; i < 500 && !bareWindow; ++i, Sleep(10)) bareWindow = FindWindowA("GC_BareWindow", nullptr);
+    Sleep(1000);
+    const long bareKb = PrivateMemoryKb(scrot, "bench_bare_window.exe");
+    PostMessageA(bareWindow, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(pi.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+
+    const std::string name = "glintcatcher.exe";
+    Program program;
+    if (!StartProgram(base + "\\program-memory", 1, &program)) return;
+    Sleep(1000);
+    const long beforeKb = PrivateMemoryKb(scrot, name);
+    const double first = CaptureOnce(program, 0, 1);
+    const long afterKb = PrivateMemoryKb(scrot, name);
+    Sleep(4000);
+    const long idleKb = PrivateMemoryKb(scrot, name);
+    const double afterIdle = CaptureOnce(program, 1, 1);
+    EndProgram(program);
+
+    const double scrotTime = Median(scrot.times);
+    std::printf("  private memory (RssAnon): bare window program %ld KB\n", bareKb);
+    std::printf("    Glintcatcher before the first capture %ld KB (x %.2f the bare program), just after a PNG"
+                " %ld KB, idle 4 s later %ld KB (%+ld KB beside before)\n",
+                beforeKb, bareKb ? double(beforeKb) / double(bareKb) : 0.0, afterKb, idleKb, idleKb - beforeKb);
+    std::printf("    PNG, hotkey to closed file: first capture %.1f ms, after the idle spell %.1f ms (x %.2f scrot),"
+                " in a burst %.1f ms (x %.2f scrot)\n",
+                first, afterIdle, afterIdle / scrotTime, burst.median, burst.median / scrotTime);
 }
 
 // Wine's own programs in fixed places, the last one in front: a desktop as users
@@ -541,7 +641,8 @@ int main(int argc, char** argv) {
         const Figure& png = figures[1];
         if (png.size) {
             const References references = MeasureReferences(scrot, png.file);
-            std::printf("  PNG, %d cores: %.1f ms, %lld bytes\n", cores, png.median, png.size);
+            std::printf("  PNG, %d cores: %.1f ms, %lld bytes; the picture has %ld colours\n", cores, png.median, png.size,
+                        references.colours);
             std::printf("    beside scrot (%.1f ms, %lld bytes)                    time x %.2f, size x %.2f\n",
                         scrotTime, scrot.size, png.median / scrotTime, double(png.size) / double(scrot.size));
             if (references.libpng > 0) {
@@ -554,6 +655,7 @@ int main(int argc, char** argv) {
             }
         }
     }
+    if (!scrot.times.empty() && figures[1].size) MeasureMemory(base, scrot, figures[1]);
     MeasureRawSteps(base);
     CloseWindows();
     return 0;

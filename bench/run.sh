@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds and runs the capture benchmark under Wine on three screens, each in a session of
+# Builds and runs the capture benchmark under Wine on four screens, each in a session of
 # its own: the busy screen at 1920x1080 (a swirled gradient with blurred noise shown over
 # the whole Wine desktop), the windows desktop at 1920x1080 (Wine's own programs open,
-# Notepad in front with a long text) and the plain desktop at 1024x768. The first two run
-# on all cores and then pinned to two (the whole session: X server, wineserver, the
-# program and scrot), with scrot capturing the same X screen between the program's
-# rounds. Figures only; nothing is asserted.
+# Notepad in front with a long text), the text screen (the same programs, Notepad filling
+# most of the screen) and the plain desktop at 1024x768. The first three run on all cores
+# and then pinned to two (the whole session: X server, wineserver, the program and
+# scrot), with scrot capturing the same X screen between the program's rounds. Figures
+# only; nothing is asserted.
 #
-#     bench/run.sh [busy] [windows] [plain]     (default: all three)
+#     bench/run.sh [busy] [windows] [text] [plain]     (default: all four)
 #
 # GC_BENCH_TWO_CORES names the two cores of the pinned runs (default: the last two this
 # shell may use).
@@ -15,7 +16,7 @@ set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/prepare.sh"
 
 scenes=("$@")
-[ ${#scenes[@]} -gt 0 ] || scenes=(busy windows plain)
+[ ${#scenes[@]} -gt 0 ] || scenes=(busy windows text plain)
 
 bench_dir="$build/bench-files"
 rm -rf "$bench_dir"
@@ -48,20 +49,18 @@ run() {
 # Wine's drive Z: is the Unix root.
 for scene in "${scenes[@]}"; do
     case "$scene" in
-    busy | windows)
-        if [ "$scene" = busy ]; then
-            screen=(--picture "Z:${busy//\//\\}")
-            label="busy screen"
-        else
-            screen=(--windows "Z:${text//\//\\}")
-            label="windows desktop"
-        fi
+    busy | windows | text)
+        case "$scene" in
+        busy) screen=(--picture "Z:${busy//\//\\}"); label="busy screen" ;;
+        windows) screen=(--windows "Z:${text//\//\\}"); label="windows desktop" ;;
+        text) screen=(--text "Z:${text//\//\\}"); label="text screen" ;;
+        esac
         # scrot's pictures and the reference PNGs stay in the folder of each run.
         mkdir -p "$bench_dir/$scene-all" "$bench_dir/$scene-two"
         run "$all_cores" 1920x1080 "$label" "${screen[@]}" --scrot "$bench_dir/$scene-all"
         run "$two_cores" 1920x1080 "$label" "${screen[@]}" --scrot "$bench_dir/$scene-two"
         ;;
     plain) run "$all_cores" 1024x768 "plain desktop" ;;
-    *) echo "unknown scene $scene (busy, windows or plain)" >&2; exit 2 ;;
+    *) echo "unknown scene $scene (busy, windows, text or plain)" >&2; exit 2 ;;
     esac
 done

@@ -28,6 +28,8 @@ public:
     // Done with the capture: the grabber is empty, as after Free, but keeps the bitmap
     // for the next capture of the same size.
     void Recycle();
+    // Deletes the bitmap kept for the next capture; a capture held stays.
+    void ReleaseSpare() { DeleteSpare(); }
     void DrawCursor(int x, int y);
     HWND FindActiveMdiChild(RECT* rect, HWND frame = nullptr);
 

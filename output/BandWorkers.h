@@ -12,7 +12,7 @@ public:
 
     BandWorkers() = default;
     // Ends the threads and waits for them.
-    ~BandWorkers();
+    ~BandWorkers() { Stop(); }
     BandWorkers(const BandWorkers&) = delete;
     BandWorkers& operator=(const BandWorkers&) = delete;
 
@@ -21,6 +21,8 @@ public:
     // thread (more than maxThreads, or none could be made) runs on the calling thread too,
     // after arguments[0] and in order, so a task may wait for one with a lower index.
     void Run(Task task, void* const* arguments, int count);
+    // Ends the threads and waits for them; the next Run makes them again.
+    void Stop();
 
 private:
     struct Worker {

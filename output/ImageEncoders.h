@@ -29,6 +29,10 @@ public:
     int WriteJpeg(HBITMAP bitmap, HANDLE file, int quality);
     int WriteGif(HBITMAP bitmap, HANDLE file);
 
+    // Gives back what is kept from one save to the next for speed (the pixel block, the
+    // PNG rows, the band threads); the next save makes them again.
+    void ReleaseKept();
+
     // Where the PNG, JPEG and GIF writers take their memory (std::malloc); tests make
     // it fail.
     AllocateFunction allocate;
