@@ -1,5 +1,5 @@
 // Threads that run the PNG writer's bands beside the calling thread. They are made on
-// first use and kept until the workers are destroyed: under Wine a new thread takes
+// first use and kept until the workers are stopped or destroyed: under Wine a new thread takes
 // 0.3-0.6 ms to start running, and eight of them made one after another cost a third of
 // the time of a whole screen's PNG.
 #pragma once

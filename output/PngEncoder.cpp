@@ -63,15 +63,39 @@ struct RowFormat {
     size_t PixelBytes() const { return indexed ? 1 : 3; }
 };
 
-// zlib's memory comes from the encoders' allocation function too. Every stream is set
-// up and ended on the calling thread; the bands' threads only run deflate, which
-// allocates nothing.
+// zlib's memory for one stream (window bits 15, memory level 8: 256 KB and its state),
+// carved from the band's part of the picture's one working block: blocks of a few
+// hundred KB allocated and freed apart stay with the heap after they are freed (under
+// Wine up to 9 MB for one picture), where a single large block goes back to the system.
+// What the carved part cannot hold comes from the encoders' allocation function. Every
+// stream is set up and ended on the calling thread; the bands' threads only run deflate,
+// which allocates nothing.
+const size_t zlibMemory = (size_t(1) << 18) + 16384;
+
+struct Arena {
+    unsigned char* start;
+    unsigned char* next;
+    unsigned char* end;
+    AllocateFunction allocate;
+};
+
 voidpf StreamAllocate(voidpf opaque, uInt items, uInt size) {
-    return (*static_cast<const AllocateFunction*>(opaque))(size_t(items) * size);
+    auto* a = static_cast<Arena*>(opaque);
+    const size_t bytes = (size_t(items) * size + 63) & ~size_t(63);
+    if (bytes > size_t(a->end - a->next)) return a->allocate(bytes);
+    void* block = a->next;
+    a->next += bytes;
+    return block;
 }
 
-void StreamFree(voidpf, voidpf block) {
-    std::free(block);
+void StreamFree(voidpf opaque, voidpf block) {
+    const auto* a = static_cast<Arena*>(opaque);
+    if (block < static_cast<void*>(a->start) || block >= static_cast<void*>(a->end)) std::free(block);
+}
+
+// Sizes within the working block stay 64-byte aligned.
+size_t Aligned(size_t bytes) {
+    return (bytes + 63) & ~size_t(63);
 }
 
 inline unsigned char Paeth(int a, int b, int c) {
@@ -97,6 +121,7 @@ struct Band {
     bool screen;
     bool noise;  // fewer than half the pixels repeat: Huffman codes alone at once
     void* screenMemory;
+    Arena zlibArena;
     z_stream stream;
     bool streamReady;
     unsigned char* output[2];  // the run-length attempt and the other one
@@ -452,26 +477,37 @@ bool EncodePng(const uint32_t* pixels, int width, int height, EncodedBytes* out,
         format.bits = IndexBits(palette.count);
     }
 
+    // One working block: the filtered rows, then each band's two outputs, the screen
+    // deflate's tables and zlib's memory. Room for the outputs: the worst case of either
+    // strategy, and the flush's few bytes.
     const size_t rowBytes = format.RowBytes(width);
-    const size_t filteredBytes = rowBytes * size_t(height);
-    auto* filtered = static_cast<unsigned char*>(rows ? rows->Take(filteredBytes, allocate) : allocate(filteredBytes));
-    bool ok = filtered != nullptr;
+    const size_t filteredBytes = Aligned(rowBytes * size_t(height));
+    size_t workBytes = filteredBytes;
     for (int i = 0; i < count; ++i) {
         Band& b = bands[i];
-        b.filtered = filtered;
         b.rowBytes = rowBytes;
+        b.capacity = Aligned(deflateBound(Z_NULL, uLong(b.Bytes())) + 64);
+        workBytes += 2 * b.capacity + Aligned(ScreenDeflateMemory()) + zlibMemory;
+    }
+    auto* work = static_cast<unsigned char*>(rows ? rows->Take(workBytes, allocate) : allocate(workBytes));
+    bool ok = work != nullptr;
+    unsigned char* next = work ? work + filteredBytes : nullptr;
+    for (int i = 0; i < count; ++i) {
+        Band& b = bands[i];
+        b.filtered = work;
         b.format = format;
         if (!ok) continue;
+        b.output[0] = next;
+        b.output[1] = next + b.capacity;
+        b.screenMemory = next + 2 * b.capacity;
+        next += 2 * b.capacity + Aligned(ScreenDeflateMemory());
+        b.zlibArena = {next, next, next + zlibMemory, allocate};
+        next += zlibMemory;
         b.stream.zalloc = StreamAllocate;
         b.stream.zfree = StreamFree;
-        b.stream.opaque = const_cast<AllocateFunction*>(&allocate);
+        b.stream.opaque = &b.zlibArena;
         b.streamReady = deflateInit2(&b.stream, fullLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-        // Room for the worst case of either strategy, and the flush's few bytes.
-        b.capacity = b.streamReady ? deflateBound(&b.stream, uLong(b.Bytes())) + 64 : 0;
-        b.output[0] = b.streamReady ? static_cast<unsigned char*>(allocate(b.capacity)) : nullptr;
-        b.output[1] = b.output[0] ? static_cast<unsigned char*>(allocate(b.capacity)) : nullptr;
-        b.screenMemory = b.output[1] ? allocate(ScreenDeflateMemory()) : nullptr;
-        ok = b.streamReady && b.output[0] && b.output[1] && b.screenMemory;
+        ok = b.streamReady;
     }
     if (ok) {
         RunBands(bands, count, workers);
@@ -481,10 +517,7 @@ bool EncodePng(const uint32_t* pixels, int width, int height, EncodedBytes* out,
 
     for (int i = 0; i < count; ++i) {
         if (bands[i].streamReady) deflateEnd(&bands[i].stream);
-        std::free(bands[i].output[0]);
-        std::free(bands[i].output[1]);
-        std::free(bands[i].screenMemory);
     }
-    if (!rows) std::free(filtered);
+    if (!rows) std::free(work);
     return ok;
 }

@@ -4,10 +4,11 @@
 // allows); a richer one as 8-bit RGB. A band of screen content (most pixels repeat the one
 // on the left or above) is written unfiltered and deflated by ScreenDeflate; a photo-like
 // band of RGB gets the Paeth filter and zlib. False when out of memory. With `rows`, the
-// filtered rows are written into that block, which keeps them for the next picture. With
-// `workers`, there is a band for each processor the process may run on, else one band;
-// `bands` above 0 sets the count instead. Either way at most BandWorkers::maxThreads + 1,
-// and no band has fewer than 16 rows. Without workers every band runs on this thread.
+// filtered rows and the bands' working memory are in that block, which keeps them for
+// the next picture. With `workers`, there is a band for each processor the process may
+// run on, else one band; `bands` above 0 sets the count instead. Either way at most
+// BandWorkers::maxThreads + 1, and no band has fewer than 16 rows. Without workers every
+// band runs on this thread.
 #pragma once
 #include <cstdint>
 

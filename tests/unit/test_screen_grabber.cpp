@@ -696,6 +696,22 @@ TEST_F(GrabberTest, ACaptureAfterARecycledOneIsWhatANewBitmapGives) {
     EXPECT_EQ("", CaptureVersusScreen(desktop)) << "after the window moved";
 }
 
+// The idle release deletes only the bitmap kept for the next capture: a capture held
+// (the where-to-save menu's) stays whole, and the next capture makes a bitmap anew.
+TEST_F(GrabberTest, ReleasingTheSpareKeepsTheHeldCapture) {
+    const RECT r = {60, 80, 160, 140};
+    ASSERT_TRUE(grabber.CaptureRect(r.left, r.top, 100, 60));
+    const Pixels held = BitmapPixels(grabber.bitmap);
+    grabber.ReleaseSpare();
+    ASSERT_NE(grabber.bitmap, nullptr);
+    EXPECT_EQ("", ComparePixels(held, BitmapPixels(grabber.bitmap)));
+    grabber.Recycle();
+    grabber.ReleaseSpare();
+    grabber.ReleaseSpare();
+    ASSERT_TRUE(grabber.CaptureRect(r.left, r.top, 100, 60));
+    EXPECT_EQ("", CaptureVersusScreen(r));
+}
+
 TEST_F(GrabberTest, BitmapIsNotSelectedBetweenCaptures) {
     ASSERT_TRUE(grabber.CaptureRect(10, 20, 40, 30));
     ASSERT_NE(grabber.memoryDC, nullptr);
