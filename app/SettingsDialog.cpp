@@ -209,25 +209,13 @@ INT_PTR CALLBACK SettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     }
 }
 
-// The hotkey control's class, from comctl32 loaded when the dialog first opens: loaded at
-// start-up, that library alone adds some 1.8 MB (under Wine) to the private memory of a
-// program that mostly waits in the tray.
-static void RegisterHotkeyControlClass() {
-    static HMODULE library = LoadLibraryA("comctl32.dll");
-    using InitFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
-    const auto init = library ? reinterpret_cast<InitFunction>(
-                                    reinterpret_cast<void*>(GetProcAddress(library, "InitCommonControlsEx")))
-                              : nullptr;
-    INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_HOTKEY_CLASS};
-    if (init) init(&classes);
-}
-
 void ShowSettingsDialog() {
     if (settingsDlg) {
         SetForegroundWindow(settingsDlg);
         return;
     }
-    RegisterHotkeyControlClass();
+    INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_HOTKEY_CLASS};
+    InitCommonControlsEx(&classes);
     // No owner: an owned window has no taskbar button under Wine, even as an app window,
     // and a dialog gone behind another window must be found again there and in Alt+Tab.
     DialogBoxParamA(appInstance, MAKEINTRESOURCEA(IDD_SETTINGS), nullptr, SettingsDlgProc, 0);

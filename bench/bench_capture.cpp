@@ -3,12 +3,14 @@
 // in-process (BitBlt of the desktop, GetDIBits of the result, each encoder alone).
 //
 //     bench_capture.exe [--picture PICTURE.bmp | --windows TEXT_FILE | --text TEXT_FILE]
-//                       [--scrot UNIX_FOLDER | --save-scene FILE.bmp]
+//                       [--scrot UNIX_FOLDER [--memory-only 1] | --save-scene FILE.bmp]
 //
 // --picture shows the picture over the whole desktop first (the busy screen). --windows
 // opens Wine's own programs in fixed places instead, the text in Notepad in front (a
 // desktop as users capture it); --text the same with Notepad filling most of the screen.
-// --save-scene writes the screen so shown into a BMP file and ends (for bench_encode). With a Unix folder, scrot captures the same X screen into
+// --save-scene writes the screen so shown into a BMP file and ends (for bench_encode).
+// --memory-only measures the private memory alone (scrot is still needed for its
+// folder). With a Unix folder, scrot captures the same X screen into
 // PNG after every round of the program and the figures are set beside scrot's; the
 // program's last PNG is then written again by ImageMagick with its defaults (libpng's
 // default filters and level) and by zopflipng at its most thorough, and the sizes are
@@ -585,12 +587,14 @@ int main(int argc, char** argv) {
     bool textInFront = false;
     const char* scrotFolder = nullptr;
     const char* sceneFile = nullptr;
+    bool memoryOnly = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--picture") picture = argv[i + 1];
         if (option == "--windows" || option == "--text") text = argv[i + 1];
         if (option == "--text") textInFront = true;
         if (option == "--save-scene") sceneFile = argv[i + 1];
+        if (option == "--memory-only") memoryOnly = std::atoi(argv[i + 1]) != 0;
         if (option == "--scrot") scrotFolder = argv[i + 1];
     }
     if (picture && !ShowPicture(picture)) return 1;
@@ -628,6 +632,13 @@ int main(int argc, char** argv) {
         scrot.windowsFolder = link;
     }
     Figure figures[4];
+    if (memoryOnly) {
+        scrot.Run();
+        scrot.Run();
+        MeasureMemory(base, scrot, figures[1]);
+        CloseWindows();
+        return 0;
+    }
     for (int format = 0; format < 4; ++format) figures[format] = MeasureProgram(base, format, scrot);
     if (!scrot.times.empty()) {
         const double scrotTime = Median(scrot.times);
