@@ -75,12 +75,10 @@ void CaptureController::RunAction(unsigned int action, UINT hotkeyModifiers) {
             break;
         }
         // Setting the same id again replaces a running timer with the new period.
-        SetTimer(mainWindow, autoCaptureTimerId, UINT(inAutoPause), nullptr);
+        if (SetTimer(mainWindow, autoCaptureTimerId, UINT(inAutoPause), nullptr)) autoCaptureRunning = true;
         break;
     case actionStopAuto:
-        KillTimer(mainWindow, autoCaptureTimerId);
-        // A failure that repeated with every tick has stopped with them.
-        errorLog.EndRepeats();
+        StopAutoCapture();
         break;
     default:
         break;
@@ -96,7 +94,29 @@ void CaptureController::RunAutoCaptureTick() {
     // The overlay covers the whole screen at every tick: the user's Esc or "Отмена"
     // must end what keeps reopening it.
     const INT_PTR end = SelectAndCapture();
-    if (end == overlayCancelled || end == overlayEscaped) KillTimer(mainWindow, autoCaptureTimerId);
+    if (end == overlayCancelled || end == overlayEscaped) StopAutoCapture();
+}
+
+void CaptureController::StopAutoCapture() {
+    KillTimer(mainWindow, autoCaptureTimerId);
+    autoCaptureRunning = false;
+    // A failure that repeated with every tick has stopped with them.
+    errorLog.EndRepeats();
+    ScheduleIdleRelease();
+}
+
+void CaptureController::ScheduleIdleRelease() {
+    // Setting the same id again restarts the wait.
+    SetTimer(mainWindow, idleReleaseTimerId, idleReleaseDelay, nullptr);
+}
+
+void CaptureController::ReleaseIdleMemory() {
+    KillTimer(mainWindow, idleReleaseTimerId);
+    // While auto-capture runs, the next tick is as fast as the ones before; its stop
+    // starts the wait again.
+    if (autoCaptureRunning) return;
+    grabber.ReleaseSpare();
+    encoders.ReleaseKept();
 }
 
 // Why a window mode saved nothing, for error.log and the tip.
@@ -116,9 +136,11 @@ void CaptureController::OnGrabbed(bool grabbed, UINT hotkeyModifiers) {
     }
     if (!grabbed || !grabber.bitmap) {
         LogError(apptexts::captureFailed, int(grabber.error));
-        return;
+    } else {
+        OnCaptured(grabber.memoryDC, grabber.bitmap, hotkeyModifiers);
     }
-    OnCaptured(grabber.memoryDC, grabber.bitmap, hotkeyModifiers);
+    // The wait starts once the picture is saved (or the menu's choice made).
+    ScheduleIdleRelease();
 }
 
 // A hotkey with Ctrl asks for the menu through its own modifiers: by the time the

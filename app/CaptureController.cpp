@@ -20,7 +20,8 @@ CaptureController::CaptureController()
       errorLogPath(),
       videoGuard(new (std::nothrow) VideoOverlayGuard),
       settingsPathFits(false),
-      choosingWhereToSave(false) {
+      choosingWhereToSave(false),
+      autoCaptureRunning(false) {
     hotkeys = new (std::nothrow) HotkeySlot[hotkeyCount];
     grabber.withCursor = true;
     savePath.Bind(&totalPictures, &compressionType);

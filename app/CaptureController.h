@@ -32,6 +32,11 @@ constexpr UINT_PTR autoCaptureTimerId = 1;
 // Esc, held as a hotkey of the main window while the window picker frames, ends it;
 // beyond the slots' ids 0 to 8.
 constexpr int pickerCancelHotkeyId = 0x100;
+// One-shot: what the components keep for fast captures is given back once the program
+// has been idle this long (the main window's other timers: 2 waits for the exit, 3
+// retries the tray icon).
+constexpr UINT_PTR idleReleaseTimerId = 4;
+constexpr UINT idleReleaseDelay = 2000;  // ms
 // The auto-capture intervals that start: one picture per 100 ms at most, and at least
 // one a day.
 constexpr int minAutoPause = 100;            // ms
@@ -70,6 +75,9 @@ public:
     // A tick of the auto-capture timer: the auto action; an overlay that it opened and
     // the user cancelled stops the auto-capture.
     void RunAutoCaptureTick();
+    // The idle timer's end: unless auto-capture runs, the grabber's spare bitmap and the
+    // encoders' kept blocks and threads are given back (a capture held stays).
+    void ReleaseIdleMemory();
 
     // Interactive captures: the area-selection overlay and the window picker
     // How the overlay ended (overlayDone, overlayCancelled, ...).
@@ -177,6 +185,9 @@ private:
     void OpenInShell(const char* target);
 
     void ShowWhereSaveMenu();
+    // Starts the idle wait anew: after every capture and when auto-capture stops.
+    void ScheduleIdleRelease();
+    void StopAutoCapture();
     int WritePicture(HDC memoryDC, HBITMAP bitmap, unsigned int formatCode, const char* fileName, HANDLE file);
     // counted: the picture moves the counter (the template's and the floppy's names,
     // not a Save As name).
@@ -196,4 +207,5 @@ private:
     // is placing is pending in the grabber: a further capture would replace it, so
     // capture requests are ignored until the choice is made.
     bool choosingWhereToSave;
+    bool autoCaptureRunning;
 };

@@ -100,6 +100,10 @@ LRESULT OnTimer(WPARAM id) {
         controller->tray.Retry();
         return 0;
     }
+    if (id == idleReleaseTimerId) {
+        controller->ReleaseIdleMemory();
+        return 0;
+    }
     controller->RunAutoCaptureTick();
     return 0;
 }
@@ -139,7 +143,7 @@ LRESULT OnHotkey(WPARAM id, LPARAM keys) {
 // A monitor added, removed or moved: the bitmap kept for the next capture has the old
 // layout's size; every capture reads the monitors anew anyway.
 LRESULT OnDisplayChange() {
-    controller->grabber.ForgetKeptBitmap();
+    controller->grabber.ReleaseSpare();
     return 0;
 }
 

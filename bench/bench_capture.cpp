@@ -2,11 +2,15 @@
 // in each format (the real glintcatcher.exe), the file sizes, and the raw steps measured
 // in-process (BitBlt of the desktop, GetDIBits of the result, each encoder alone).
 //
-//     bench_capture.exe [--picture PICTURE.bmp | --windows TEXT_FILE] [--scrot UNIX_FOLDER]
+//     bench_capture.exe [--picture PICTURE.bmp | --windows TEXT_FILE | --text TEXT_FILE]
+//                       [--scrot UNIX_FOLDER [--memory-only 1] | --save-scene FILE.bmp]
 //
 // --picture shows the picture over the whole desktop first (the busy screen). --windows
 // opens Wine's own programs in fixed places instead, the text in Notepad in front (a
-// desktop as users capture it). With a Unix folder, scrot captures the same X screen into
+// desktop as users capture it); --text the same with Notepad filling most of the screen.
+// --save-scene writes the screen so shown into a BMP file and ends (for bench_encode).
+// --memory-only measures the private memory alone (scrot is still needed for its
+// folder). With a Unix folder, scrot captures the same X screen into
 // PNG after every round of the program and the figures are set beside scrot's; the
 // program's last PNG is then written again by ImageMagick with its defaults (libpng's
 // default filters and level) and by zopflipng at its most thorough, and the sizes are
@@ -168,6 +172,7 @@ struct Figure {
 struct References {
     long long libpng = -1;
     long long zopfli = -1;
+    long colours = -1;  // distinct colours of the picture, as ImageMagick counts them
 };
 
 References MeasureReferences(const Scrot& scrot, const std::string& png) {
@@ -175,12 +180,15 @@ References MeasureReferences(const Scrot& scrot, const std::string& png) {
     if (!CopyFileA(png.c_str(), (scrot.windowsFolder + "\\ours.png").c_str(), FALSE)) return references;
     const std::string result = RunUnixScript(
         "cd '" + scrot.unixFolder + "' && all=0-$(( $(nproc --all) - 1 )) && "
+        "identify -format %k ours.png > colours; "
         "taskset -c $all sh -c 'convert ours.png ppm:- | convert ppm:- libpng.png; "
         "for f in 0 1 2 3 4 m e p b; do zopflipng -y -m --filters=$f ours.png zopfli-$f.png >/dev/null 2>&1 & done; "
         "wait'; echo done > r && mv r references",
         scrot.windowsFolder + "\\references", 3600000);
     if (result.empty()) std::printf("  no reference PNGs after an hour\n");
     references.libpng = FileSize(scrot.windowsFolder + "\\libpng.png");
+    const std::string colours = ReadSmallFile(scrot.windowsFolder + "\\colours");
+    if (!colours.empty()) references.colours = std::atol(colours.c_str());
     for (const char* filters : {"0", "1", "2", "3", "4", "m", "e", "p", "b"}) {
         const long long size = FileSize(scrot.windowsFolder + "\\zopfli-" + filters + ".png");
         if (size > 0 && (references.zopfli < 0 || size < references.zopfli)) references.zopfli = size;
@@ -188,9 +196,16 @@ References MeasureReferences(const Scrot& scrot, const std::string& png) {
     return references;
 }
 
-// Hotkey to closed file, through the real program, one format; scrot after every round.
-Figure MeasureProgram(const std::string& base, int format, Scrot& scrot) {
-    std::string folder = base + "\\program-" + formats[format];
+// The real program, started in a folder of its own with the whole-desktop hotkey on
+// Shift+F5 and the format given.
+struct Program {
+    PROCESS_INFORMATION process = {};
+    HWND window = nullptr;
+    std::string folder;
+};
+
+bool StartProgram(const std::string& folder, int format, Program* program) {
+    program->folder = folder;
     CreateDirectoryA(folder.c_str(), nullptr);
     // Shift+F5 on the whole-desktop slot (a hotkey with Ctrl would ask where to save); no
     // cursor so that every run writes alike.
@@ -202,46 +217,67 @@ Figure MeasureProgram(const std::string& base, int format, Scrot& scrot) {
     WriteFile(f, ini.data(), DWORD(ini.size()), &written, nullptr);
     CloseHandle(f);
 
-    std::string program = ProgramPath();
+    std::string path = ProgramPath();
     STARTUPINFOA si = {};
     si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    std::string commandLine = "\"" + program + "\"";
-    if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi)) {
-        std::printf("  %s: cannot start %s\n", formats[format], program.c_str());
-        return Figure();
+    std::string commandLine = "\"" + path + "\"";
+    if (!CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si,
+                        &program->process)) {
+        std::printf("  %s: cannot start %s\n", formats[format], path.c_str());
+        return false;
     }
-    HWND window = nullptr;
-    for (int i = 0; i < 500 && !window; ++i, Sleep(10)) window = FindProgramWindow(pi.dwProcessId);
+    for (int i = 0; i < 500 && !program->window; ++i, Sleep(10)) {
+        program->window = FindProgramWindow(program->process.dwProcessId);
+    }
     // Ready once its hotkey is taken.
     for (int i = 0; i < 500; ++i, Sleep(10)) {
         if (!RegisterHotKey(nullptr, 1, MOD_SHIFT, VK_F5)) break;
         UnregisterHotKey(nullptr, 1);
     }
+    return true;
+}
 
+void EndProgram(Program& program) {
+    PostMessageA(program.window, WM_COMMAND, 32785, 0);  // "Выход"
+    if (WaitForSingleObject(program.process.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(program.process.hProcess, 1);
+    CloseHandle(program.process.hThread);
+    CloseHandle(program.process.hProcess);
+}
+
+// One hotkey press to the closed file number n: milliseconds, or a negative figure when
+// no file came within 20 s.
+double CaptureOnce(const Program& program, int n, int format) {
+    char name[32];
+    std::snprintf(name, sizeof name, "\\img%03d.%s", n, formats[format]);
+    const std::string file = program.folder + name;
+    const double start = Now();
+    PressShiftF5();
+    while (!IsClosed(file) && Now() - start < 20000) Sleep(1);
+    if (!IsClosed(file)) {
+        std::printf("  %s: no %s after 20 s\n", formats[format], file.c_str());
+        return -1;
+    }
+    return Now() - start;
+}
+
+// Hotkey to closed file, through the real program, one format; scrot after every round.
+Figure MeasureProgram(const std::string& base, int format, Scrot& scrot) {
+    Program program;
+    if (!StartProgram(base + "\\program-" + formats[format], format, &program)) return Figure();
     std::vector<double> times;
     long long size = 0;
     std::string lastFile;
     for (int n = 0; n < rounds; ++n) {
+        const double time = CaptureOnce(program, n, format);
+        if (time < 0) break;
         char name[32];
         std::snprintf(name, sizeof name, "\\img%03d.%s", n, formats[format]);
-        std::string file = folder + name;
-        double start = Now();
-        PressShiftF5();
-        while (!IsClosed(file) && Now() - start < 20000) Sleep(1);
-        if (!IsClosed(file)) {
-            std::printf("  %s: no %s after 20 s\n", formats[format], file.c_str());
-            break;
-        }
-        times.push_back(Now() - start);
-        size = FileSize(file);
-        lastFile = file;
+        times.push_back(time);
+        lastFile = program.folder + name;
+        size = FileSize(lastFile);
         scrot.Run();
     }
-    PostMessageA(window, WM_COMMAND, 32785, 0);  // "Выход"
-    if (WaitForSingleObject(pi.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    EndProgram(program);
     if (times.empty()) return Figure();
     std::printf("  hotkey to closed file  %-3s  median %8.1f ms  min %8.1f ms  size %9lld bytes\n",
                 formats[format], Median(times), *std::min_element(times.begin(), times.end()), size);
@@ -250,6 +286,74 @@ Figure MeasureProgram(const std::string& base, int format, Scrot& scrot) {
     figure.size = size;
     figure.file = lastFile;
     return figure;
+}
+
+// The private memory (RssAnon of /proc/PID/status, in KB) of the program of that file
+// name in this Wine session, read by a Unix shell: its command line names the program,
+// its environment the session's prefix (other sessions on the machine run programs of
+// the same name). 0 when there is none.
+long PrivateMemoryKb(const Scrot& scrot, const std::string& program) {
+    static int reads = 0;
+    char prefix[MAX_PATH] = {};
+    GetEnvironmentVariableA("WINEPREFIX", prefix, MAX_PATH);
+    const std::string n = std::to_string(reads++);
+    const std::string text = RunUnixScript(
+        "cd '" + scrot.unixFolder + "' && r=0 && for p in /proc/[0-9]*; do "
+        "if tr '\\0' '\\n' < $p/cmdline 2>/dev/null | head -n 1 | grep -qiF '\\" + program + "' && "
+        "grep -qxzF 'WINEPREFIX=" + prefix + "' $p/environ 2>/dev/null; then "
+        "r=$(awk '/^RssAnon/ {print $2}' $p/status); fi; done; echo $r > m && mv m memory" + n,
+        scrot.windowsFolder + "\\memory" + n, 20000);
+    return std::atol(text.c_str());
+}
+
+std::string SelfFolder() {
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    const std::string path = self;
+    return path.substr(0, path.find_last_of('\\'));
+}
+
+// Private memory of a bare window program and of Glintcatcher before its first capture,
+// just after it and once it has been idle long enough to give back what it keeps for
+// speed; and the time of the capture that comes after the idle spell.
+void MeasureMemory(const std::string& base, const Scrot& scrot, const Figure& burst) {
+    std::string bare = SelfFolder() + "\\bench_bare_window.exe";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(bare.c_str(), &bare[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        std::printf("  cannot start %s\n", bare.c_str());
+        return;
+    }
+    HWND bareWindow = nullptr;
+    for (int i = 0; i < 500 && !bareWindow; ++i, Sleep(10)) bareWindow = FindWindowA("GC_BareWindow", nullptr);
+    Sleep(1000);
+    const long bareKb = PrivateMemoryKb(scrot, "bench_bare_window.exe");
+    PostMessageA(bareWindow, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(pi.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+
+    const std::string name = "glintcatcher.exe";
+    Program program;
+    if (!StartProgram(base + "\\program-memory", 1, &program)) return;
+    Sleep(1000);
+    const long beforeKb = PrivateMemoryKb(scrot, name);
+    const double first = CaptureOnce(program, 0, 1);
+    const long afterKb = PrivateMemoryKb(scrot, name);
+    Sleep(4000);
+    const long idleKb = PrivateMemoryKb(scrot, name);
+    const double afterIdle = CaptureOnce(program, 1, 1);
+    EndProgram(program);
+
+    const double scrotTime = Median(scrot.times);
+    std::printf("  private memory (RssAnon): bare window program %ld KB\n", bareKb);
+    std::printf("    Glintcatcher before the first capture %ld KB (x %.2f the bare program), just after a PNG"
+                " %ld KB, idle 4 s later %ld KB (%+ld KB beside before)\n",
+                beforeKb, bareKb ? double(beforeKb) / double(bareKb) : 0.0, afterKb, idleKb, idleKb - beforeKb);
+    std::printf("    PNG, hotkey to closed file: first capture %.1f ms, after the idle spell %.1f ms (x %.2f scrot),"
+                " in a burst %.1f ms (x %.2f scrot)\n",
+                first, afterIdle, afterIdle / scrotTime, burst.median, burst.median / scrotTime);
 }
 
 // Wine's own programs in fixed places, the last one in front: a desktop as users
@@ -267,6 +371,8 @@ const SceneWindow sceneWindows[] = {
     {"C:\\Program Files\\Windows NT\\Accessories\\wordpad.exe", 60, 520, 900, 500},
     {"notepad.exe", 360, 90, 1060, 900},  // with the text
 };
+// The text scene: the same programs, Notepad in front filling most of the screen.
+const SceneWindow textWindow = {"notepad.exe", 24, 12, 1872, 1000};
 std::vector<PROCESS_INFORMATION> sceneProcesses;
 std::vector<HWND> sceneWindowHandles;
 
@@ -292,10 +398,12 @@ void PumpFor(double ms) {
     }
 }
 
-bool OpenWindows(const char* textFile) {
-    for (const SceneWindow& w : sceneWindows) {
+bool OpenWindows(const char* textFile, bool textInFront) {
+    const size_t count = sizeof sceneWindows / sizeof sceneWindows[0];
+    for (size_t i = 0; i < count; ++i) {
+        const SceneWindow& w = i == count - 1 && textInFront ? textWindow : sceneWindows[i];
         std::string command = w.program;
-        if (&w == &sceneWindows[sizeof sceneWindows / sizeof sceneWindows[0] - 1]) command += std::string(" ") + textFile;
+        if (i == count - 1) command += std::string(" ") + textFile;
         STARTUPINFOA si = {};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi = {};
@@ -481,17 +589,32 @@ void MeasureRawSteps(const std::string& base) {
 int main(int argc, char** argv) {
     const char* picture = nullptr;
     const char* text = nullptr;
+    bool textInFront = false;
     const char* scrotFolder = nullptr;
+    const char* sceneFile = nullptr;
+    bool memoryOnly = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--picture") picture = argv[i + 1];
-        if (option == "--windows") text = argv[i + 1];
+        if (option == "--windows" || option == "--text") text = argv[i + 1];
+        if (option == "--text") textInFront = true;
+        if (option == "--save-scene") sceneFile = argv[i + 1];
+        if (option == "--memory-only") memoryOnly = std::atoi(argv[i + 1]) != 0;
         if (option == "--scrot") scrotFolder = argv[i + 1];
     }
     if (picture && !ShowPicture(picture)) return 1;
-    if (text && !OpenWindows(text)) {
+    if (text && !OpenWindows(text, textInFront)) {
         CloseWindows();
         return 1;
+    }
+    if (sceneFile) {
+        // The scene as a BMP file for bench_encode, and nothing else.
+        ScreenGrabber grabber;
+        grabber.withCursor = false;
+        ImageEncoders encoders;
+        const bool saved = grabber.CaptureDesktop() && encoders.SaveBmp(grabber.memoryDC, grabber.bitmap, sceneFile) == 0;
+        CloseWindows();
+        return saved ? 0 : 1;
     }
     const RECT desktop = Desktop();
     HDC screen = GetDC(nullptr);
@@ -513,6 +636,13 @@ int main(int argc, char** argv) {
         scrot.windowsFolder = link;
     }
     Figure figures[4];
+    if (memoryOnly) {
+        scrot.Run();
+        scrot.Run();
+        MeasureMemory(base, scrot, figures[1]);
+        CloseWindows();
+        return 0;
+    }
     for (int format = 0; format < 4; ++format) figures[format] = MeasureProgram(base, format, scrot);
     if (!scrot.times.empty()) {
         const double scrotTime = Median(scrot.times);
@@ -526,7 +656,8 @@ int main(int argc, char** argv) {
         const Figure& png = figures[1];
         if (png.size) {
             const References references = MeasureReferences(scrot, png.file);
-            std::printf("  PNG, %d cores: %.1f ms, %lld bytes\n", cores, png.median, png.size);
+            std::printf("  PNG, %d cores: %.1f ms, %lld bytes; the picture has %ld colours\n", cores, png.median, png.size,
+                        references.colours);
             std::printf("    beside scrot (%.1f ms, %lld bytes)                    time x %.2f, size x %.2f\n",
                         scrotTime, scrot.size, png.median / scrotTime, double(png.size) / double(scrot.size));
             if (references.libpng > 0) {
@@ -539,6 +670,7 @@ int main(int argc, char** argv) {
             }
         }
     }
+    if (!scrot.times.empty() && figures[1].size) MeasureMemory(base, scrot, figures[1]);
     MeasureRawSteps(base);
     CloseWindows();
     return 0;

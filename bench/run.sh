@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Builds and runs the capture benchmark under Wine on three screens, each in a session of
+# Builds and runs the capture benchmark under Wine on five screens, each in a session of
 # its own: the busy screen at 1920x1080 (a swirled gradient with blurred noise shown over
 # the whole Wine desktop), the windows desktop at 1920x1080 (Wine's own programs open,
-# Notepad in front with a long text) and the plain desktop at 1024x768. The first two run
-# on all cores and then pinned to two (the whole session: X server, wineserver, the
-# program and scrot), with scrot capturing the same X screen between the program's
-# rounds. The fourth scene, "monitors", is the windows desktop on the primary monitor of
-# the tests' world of three monitors (tests/support/monitor_world): the whole desktop is
-# then the 4224x1380 virtual screen, beside scrot's capture of the same X screen. Figures
-# only; nothing is asserted.
+# Notepad in front with a long text), the text screen (the same programs, Notepad filling
+# most of the screen) and the plain desktop at 1024x768. The first three run on all cores
+# and then pinned to two (the whole session: X server, wineserver, the program and
+# scrot), with scrot capturing the same X screen between the program's rounds. The fifth
+# scene, "monitors", is the windows desktop on the primary monitor of the tests' world of
+# three monitors (tests/support/monitor_world): the whole desktop is then the 4224x1380
+# virtual screen, beside scrot's capture of the same X screen. Figures only; nothing is
+# asserted.
 #
-#     bench/run.sh [busy] [windows] [plain] [monitors]     (default: all four)
+#     bench/run.sh [busy] [windows] [text] [plain] [monitors]     (default: all five)
 #
 # GC_BENCH_TWO_CORES names the two cores of the pinned runs (default: the last two this
 # shell may use).
@@ -20,7 +21,7 @@ source "$root/tests/support/monitor_world/monitor_world.sh"
 trap 'gc_session_stop; gc_world_stop' EXIT
 
 scenes=("$@")
-[ ${#scenes[@]} -gt 0 ] || scenes=(busy windows plain monitors)
+[ ${#scenes[@]} -gt 0 ] || scenes=(busy windows text plain monitors)
 
 bench_dir="$build/bench-files"
 rm -rf "$bench_dir"
@@ -66,14 +67,12 @@ run_world() {
 # Wine's drive Z: is the Unix root.
 for scene in "${scenes[@]}"; do
     case "$scene" in
-    busy | windows)
-        if [ "$scene" = busy ]; then
-            screen=(--picture "Z:${busy//\//\\}")
-            label="busy screen"
-        else
-            screen=(--windows "Z:${text//\//\\}")
-            label="windows desktop"
-        fi
+    busy | windows | text)
+        case "$scene" in
+        busy) screen=(--picture "Z:${busy//\//\\}"); label="busy screen" ;;
+        windows) screen=(--windows "Z:${text//\//\\}"); label="windows desktop" ;;
+        text) screen=(--text "Z:${text//\//\\}"); label="text screen" ;;
+        esac
         # scrot's pictures and the reference PNGs stay in the folder of each run.
         mkdir -p "$bench_dir/$scene-all" "$bench_dir/$scene-two"
         run "$all_cores" 1920x1080 "$label" "${screen[@]}" --scrot "$bench_dir/$scene-all"
@@ -85,6 +84,6 @@ for scene in "${scenes[@]}"; do
         run_world "three monitors, windows desktop on the primary one" --windows "Z:${text//\//\\}" \
             --scrot "$bench_dir/monitors"
         ;;
-    *) echo "unknown scene $scene (busy, windows, plain or monitors)" >&2; exit 2 ;;
+    *) echo "unknown scene $scene (busy, windows, text, plain or monitors)" >&2; exit 2 ;;
     esac
 done

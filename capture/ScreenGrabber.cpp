@@ -224,15 +224,22 @@ static RECT MenuBarOf(HWND window, POINT clientOrigin) {
 
 // The rectangle of the source copied to the target's (0, 0), a strip of rows at a time.
 // A rectangle that is empty or inverted goes to the platform as given, in one call.
+// Every strip has the same size, the last one reaching back over rows already copied
+// where the height does not divide: Wine's X11 driver reads each strip into a block of
+// the C library's heap, and a block smaller than the first stays with that heap after
+// it is freed (some 8 MB held after a 1920x1080 capture in 546 and 534 rows), where
+// blocks of one size go back to the system.
 static void CopyInStrips(HDC target, HDC source, int x, int y, int width, int height, int stripPixels) {
-    const int rows = width > 0 && width <= stripPixels ? stripPixels / width : 1;
-    if (width <= 0 || height <= rows) {
+    const int most = width > 0 && width <= stripPixels ? stripPixels / width : 1;
+    if (width <= 0 || height <= most) {
         BitBlt(target, 0, 0, width, height, source, x, y, kCaptureRop);
         return;
     }
+    const int strips = (height + most - 1) / most;
+    const int rows = (height + strips - 1) / strips;
     for (int top = 0; top < height; top += rows) {
-        const int count = height - top < rows ? height - top : rows;
-        BitBlt(target, 0, top, width, count, source, x, y + top, kCaptureRop);
+        const int from = height - top < rows ? height - rows : top;
+        BitBlt(target, 0, from, width, rows, source, x, y + from, kCaptureRop);
     }
 }
 
@@ -365,10 +372,6 @@ bool ScreenGrabber::Grab(int x, int y, int width, int height, HDC source) {
     SelectObject(memoryDC, previous);
     if (desktop) ReleaseDC(desktop, source);
     return true;
-}
-
-void ScreenGrabber::ForgetKeptBitmap() {
-    DeleteSpare();
 }
 
 void ScreenGrabber::Free() {

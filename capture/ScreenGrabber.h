@@ -31,9 +31,9 @@ public:
     // Done with the capture: the grabber is empty, as after Free, but keeps the bitmap
     // for the next capture of the same size.
     void Recycle();
-    // Lets go of the bitmap kept for the next capture (the screens changed: the next
-    // capture is to start from nothing of the old layout).
-    void ForgetKeptBitmap();
+    // Deletes the bitmap kept for the next capture (idle, or the screens changed: the
+    // next capture starts from nothing of the old layout); a capture held stays.
+    void ReleaseSpare() { DeleteSpare(); }
     void DrawCursor(int x, int y);
     HWND FindActiveMdiChild(RECT* rect, HWND frame = nullptr);
 

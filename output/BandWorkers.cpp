@@ -1,6 +1,6 @@
 #include "output/BandWorkers.h"
 
-BandWorkers::~BandWorkers() {
+void BandWorkers::Stop() {
     for (int i = 0; i < made; ++i) {
         Worker& w = workers[i];
         w.task = nullptr;
@@ -9,7 +9,9 @@ BandWorkers::~BandWorkers() {
         CloseHandle(w.thread);
         CloseHandle(w.go);
         CloseHandle(w.done);
+        w = Worker{};
     }
+    made = 0;
 }
 
 DWORD WINAPI BandWorkers::Loop(void* worker) {

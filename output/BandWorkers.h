@@ -1,5 +1,5 @@
 // Threads that run the PNG writer's bands beside the calling thread. They are made on
-// first use and kept until the workers are destroyed: under Wine a new thread takes
+// first use and kept until the workers are stopped or destroyed: under Wine a new thread takes
 // 0.3-0.6 ms to start running, and eight of them made one after another cost a third of
 // the time of a whole screen's PNG.
 #pragma once
@@ -12,7 +12,7 @@ public:
 
     BandWorkers() = default;
     // Ends the threads and waits for them.
-    ~BandWorkers();
+    ~BandWorkers() { Stop(); }
     BandWorkers(const BandWorkers&) = delete;
     BandWorkers& operator=(const BandWorkers&) = delete;
 
@@ -21,6 +21,8 @@ public:
     // thread (more than maxThreads, or none could be made) runs on the calling thread too,
     // after arguments[0] and in order, so a task may wait for one with a lower index.
     void Run(Task task, void* const* arguments, int count);
+    // Ends the threads and waits for them; the next Run makes them again.
+    void Stop();
 
 private:
     struct Worker {

@@ -42,6 +42,12 @@ KeptBlock::~KeptBlock() {
     std::free(data);
 }
 
+void KeptBlock::Release() {
+    std::free(data);
+    data = nullptr;
+    capacity = 0;
+}
+
 void* KeptBlock::Take(size_t bytes, AllocateFunction allocate) {
     if (data && bytes <= capacity) return data;
     std::free(data);

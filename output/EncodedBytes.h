@@ -47,6 +47,8 @@ public:
     // `allocate` in its place (released with std::free). Null when out of memory; the old
     // block is gone then.
     void* Take(size_t bytes, AllocateFunction allocate);
+    // Gives the block back; the next Take allocates afresh.
+    void Release();
 
 private:
     void* data = nullptr;

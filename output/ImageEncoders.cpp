@@ -198,6 +198,12 @@ int JpegQuality(int quality) {
 
 ImageEncoders::ImageEncoders() : allocate(std::malloc) {}
 
+void ImageEncoders::ReleaseKept() {
+    kept.Release();
+    pngRows.Release();
+    pngWorkers.Stop();
+}
+
 int ImageEncoders::SaveBmp(HDC dc, HBITMAP bitmap, const char* fileName) {
     if (!CheckName(fileName)) return 1;
     return Bmp(dc, bitmap, PictureDestination{fileName, nullptr});

@@ -29,6 +29,10 @@ public:
     int WriteJpeg(HBITMAP bitmap, HANDLE file, int quality);
     int WriteGif(HBITMAP bitmap, HANDLE file);
 
+    // Gives back what is kept from one save to the next for speed (the pixel block, the
+    // PNG rows, the band threads); the next save makes them again.
+    void ReleaseKept();
+
     // Where the PNG, JPEG and GIF writers take their memory (std::malloc); tests make
     // it fail.
     AllocateFunction allocate;
@@ -40,7 +44,8 @@ private:
 
     // The pixels of the last save, kept for the next one (as many bytes as the largest
     // picture's pixels at 32 bits, 8 MB for 1920x1080), and the PNG writer's filtered rows
-    // (3 bytes a pixel, 6 MB).
+    // with its bands' working memory (6 MB and 16 MB for 1920x1080 in RGB, 2 MB and 9 MB
+    // with a palette).
     KeptBlock kept;
     KeptBlock pngRows;
     BandWorkers pngWorkers;

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -15,17 +16,86 @@ namespace {
 const int maxBands = BandWorkers::maxThreads + 1;
 const int minBandRows = 16;
 const int fullLevel = 6;
-const int pixelBytes = 3;
+const int maxPaletteColours = 256;
+const uint32_t noColour = 0xFFFFFFFFu;  // pixels have a top byte of 0
 
-// zlib's memory comes from the encoders' allocation function too. Every stream is set
-// up and ended on the calling thread; the bands' threads only run deflate, which
-// allocates nothing.
+// The distinct colours of some pixels, in an open-addressed table far larger than the
+// 256 it may hold, each with a byte of its own (its palette index, once there is one).
+struct ColourSet {
+    static const unsigned slots = 1024;
+    uint32_t keys[slots];
+    unsigned char values[slots];
+    uint32_t colours[maxPaletteColours];  // in the order they were added
+    int count;
+
+    void Clear() {
+        std::memset(keys, 0xFF, sizeof keys);
+        count = 0;
+    }
+    unsigned Slot(uint32_t colour) const {
+        unsigned slot = (colour * 2654435761u) >> 22;
+        while (keys[slot] != colour && keys[slot] != noColour) slot = (slot + 1) & (slots - 1);
+        return slot;
+    }
+    // False for a colour beyond the 256th, which is not added.
+    bool Add(uint32_t colour) {
+        const unsigned slot = Slot(colour);
+        if (keys[slot] == colour) return true;
+        if (count == maxPaletteColours) return false;
+        keys[slot] = colour;
+        values[slot] = static_cast<unsigned char>(count);
+        colours[count++] = colour;
+        return true;
+    }
+    unsigned char ValueOf(uint32_t colour) const { return values[Slot(colour)]; }
+};
+
+// How the rows of the picture are written: 8-bit RGB, or indices into a palette of the
+// picture's own colours (at most 256) packed `bits` to a byte.
+struct RowFormat {
+    bool indexed;
+    int bits;  // bits per index: 1, 2, 4 or 8
+    const ColourSet* palette;  // indexed: each colour's index
+    size_t RowBytes(int width) const {
+        return 1 + (indexed ? (size_t(width) * size_t(bits) + 7) / 8 : 3 * size_t(width));
+    }
+    // The distance to the same channel of the pixel on the left, in the rows' bytes.
+    size_t PixelBytes() const { return indexed ? 1 : 3; }
+};
+
+// zlib's memory for one stream (window bits 15, memory level 8: 256 KB and its state),
+// carved from the band's part of the picture's one working block: blocks of a few
+// hundred KB allocated and freed apart stay with the heap after they are freed (under
+// Wine up to 9 MB for one picture), where a single large block goes back to the system.
+// What the carved part cannot hold comes from the encoders' allocation function. Every
+// stream is set up and ended on the calling thread; the bands' threads only run deflate,
+// which allocates nothing.
+const size_t zlibMemory = (size_t(1) << 18) + 16384;
+
+struct Arena {
+    unsigned char* start;
+    unsigned char* next;
+    unsigned char* end;
+    AllocateFunction allocate;
+};
+
 voidpf StreamAllocate(voidpf opaque, uInt items, uInt size) {
-    return (*static_cast<const AllocateFunction*>(opaque))(size_t(items) * size);
+    auto* a = static_cast<Arena*>(opaque);
+    const size_t bytes = (size_t(items) * size + 63) & ~size_t(63);
+    if (bytes > size_t(a->end - a->next)) return a->allocate(bytes);
+    void* block = a->next;
+    a->next += bytes;
+    return block;
 }
 
-void StreamFree(voidpf, voidpf block) {
-    std::free(block);
+void StreamFree(voidpf opaque, voidpf block) {
+    const auto* a = static_cast<Arena*>(opaque);
+    if (block < static_cast<void*>(a->start) || block >= static_cast<void*>(a->end)) std::free(block);
+}
+
+// Sizes within the working block stay 64-byte aligned.
+size_t Aligned(size_t bytes) {
+    return (bytes + 63) & ~size_t(63);
 }
 
 inline unsigned char Paeth(int a, int b, int c) {
@@ -41,6 +111,9 @@ struct Band {
     unsigned char* filtered;  // the whole image's filtered rows
     size_t rowBytes;
     bool last;
+    RowFormat format;
+    ColourSet colours;  // the band's own, while they are counted
+    std::atomic<bool>* tooManyColours;  // shared by the bands: counting can stop
 
     // Screen content (windows, text, flat panels: most pixels repeat the one on the
     // left or above) goes unfiltered to the deflate made for it; photo-like content is
@@ -48,6 +121,7 @@ struct Band {
     bool screen;
     bool noise;  // fewer than half the pixels repeat: Huffman codes alone at once
     void* screenMemory;
+    Arena zlibArena;
     z_stream stream;
     bool streamReady;
     unsigned char* output[2];  // the run-length attempt and the other one
@@ -73,10 +147,68 @@ struct Band {
         return int(repeated * 4 / seen);
     }
 
+    // The band's distinct colours, up to the 257th, which ends the count for every band.
+    void CountColours() {
+        colours.Clear();
+        uint32_t previous = noColour;
+        for (int y = firstRow; y < firstRow + rows; ++y) {
+            if (tooManyColours->load(std::memory_order_relaxed)) return;
+            const uint32_t* row = pixels + size_t(y) * size_t(width);
+            for (int x = 0; x < width; ++x) {
+                const uint32_t p = row[x];
+                if (p == previous) continue;
+                previous = p;
+                if (!colours.Add(p)) {
+                    tooManyColours->store(true, std::memory_order_relaxed);
+                    return;
+                }
+            }
+        }
+    }
+
+    static void CountTask(void* self) { static_cast<Band*>(self)->CountColours(); }
+
+    // Unfiltered rows of palette indices, `bits` each, the leftmost pixel in the high bits.
+    void WriteIndexRows() {
+        const ColourSet& palette = *format.palette;
+        const int bits = format.bits;
+        for (int y = firstRow; y < firstRow + rows; ++y) {
+            unsigned char* out = filtered + rowBytes * size_t(y);
+            const uint32_t* row = pixels + size_t(y) * size_t(width);
+            *out++ = 0;  // None
+            uint32_t previous = noColour;
+            unsigned index = 0, byte = 0;
+            int filled = 0;
+            for (int x = 0; x < width; ++x) {
+                if (row[x] != previous) {
+                    previous = row[x];
+                    index = palette.ValueOf(previous);
+                }
+                if (bits == 8) {
+                    *out++ = static_cast<unsigned char>(index);
+                    continue;
+                }
+                byte = (byte << bits) | index;
+                filled += bits;
+                if (filled == 8) {
+                    *out++ = static_cast<unsigned char>(byte);
+                    byte = 0;
+                    filled = 0;
+                }
+            }
+            if (filled) *out = static_cast<unsigned char>(byte << (8 - filled));
+        }
+    }
+
     void Filter() {
         const int quarters = RepeatedQuarters();
         screen = quarters >= 3;
         noise = quarters < 2;
+        // Palette indices stay unfiltered: a difference of two indices means nothing.
+        if (format.indexed) {
+            WriteIndexRows();
+            return;
+        }
         for (int y = firstRow; y < firstRow + rows; ++y) {
             unsigned char* out = filtered + rowBytes * size_t(y);
             const uint32_t* row = pixels + size_t(y) * size_t(width);
@@ -135,8 +267,8 @@ struct Band {
         kept = 0;
         if (screen) {
             const size_t start = size_t(Start() - filtered);
-            ok = ScreenDeflate(filtered, start, start + Bytes(), pixelBytes, rowBytes, last, screenMemory, output[0],
-                               capacity, &outputSize[0]);
+            ok = ScreenDeflate(filtered, start, start + Bytes(), format.PixelBytes(), rowBytes, last, format.indexed,
+                               screenMemory, output[0], capacity, &outputSize[0]);
             if (!ok) ok = Compress(0, fullLevel, Z_DEFAULT_STRATEGY);
             return;
         }
@@ -169,6 +301,39 @@ struct Band {
 
     static void Task(void* self) { static_cast<Band*>(self)->Run(); }
 };
+
+// Runs a task of every band: with workers, the first on this thread and the others
+// beside it; without, all of them here in order.
+void RunTask(BandWorkers::Task task, Band* bands, int count, BandWorkers* workers) {
+    void* arguments[maxBands];
+    for (int i = 0; i < count; ++i) arguments[i] = &bands[i];
+    if (workers) {
+        workers->Run(task, arguments, count);
+    } else {
+        for (int i = 0; i < count; ++i) task(arguments[i]);
+    }
+}
+
+// The palette of the whole picture from the bands' colours, in order of colour value;
+// false when the bands hold more than 256 between them.
+bool MergeColours(const Band* bands, int count, ColourSet* palette) {
+    palette->Clear();
+    for (int i = 0; i < count; ++i) {
+        for (int k = 0; k < bands[i].colours.count; ++k) {
+            if (!palette->Add(bands[i].colours.colours[k])) return false;
+        }
+    }
+    std::sort(palette->colours, palette->colours + palette->count);
+    for (int k = 0; k < palette->count; ++k) {
+        palette->values[palette->Slot(palette->colours[k])] = static_cast<unsigned char>(k);
+    }
+    return true;
+}
+
+// The fewest bits per index that the palette allows.
+int IndexBits(int colours) {
+    return colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8;
+}
 
 // Runs every band: with workers, the first on this thread and the others beside it;
 // without, all of them here in order.
@@ -215,19 +380,29 @@ bool AppendChunk(EncodedBytes* out, const char* type, const unsigned char* const
     return out->Append(tail, 4);
 }
 
-bool Assemble(const Band* bands, int count, int width, int height, EncodedBytes* out) {
+bool Assemble(const Band* bands, int count, int width, int height, const RowFormat& format, EncodedBytes* out) {
     static const unsigned char signature[8] = {137, 'P', 'N', 'G', 13, 10, 26, 10};
     unsigned char header[13] = {};
     PutBig32(header, uint32_t(width));
     PutBig32(header + 4, uint32_t(height));
-    header[8] = 8;  // bits per channel
-    header[9] = 2;  // RGB
+    header[8] = static_cast<unsigned char>(format.indexed ? format.bits : 8);  // bits per channel or index
+    header[9] = format.indexed ? 3 : 2;  // palette, or RGB
     const unsigned char* headerPiece = header;
     const size_t headerSize = sizeof header;
-    size_t total = 8 + 25 + 12;
+    unsigned char palette[3 * maxPaletteColours];
+    const size_t paletteSize = format.indexed ? 3 * size_t(format.palette->count) : 0;
+    for (int k = 0; format.indexed && k < format.palette->count; ++k) {
+        const uint32_t c = format.palette->colours[k];
+        palette[3 * k] = static_cast<unsigned char>(c >> 16);
+        palette[3 * k + 1] = static_cast<unsigned char>(c >> 8);
+        palette[3 * k + 2] = static_cast<unsigned char>(c);
+    }
+    const unsigned char* palettePiece = palette;
+    size_t total = 8 + 25 + 12 + (paletteSize ? paletteSize + 12 : 0);
     for (int i = 0; i < count; ++i) total += bands[i].outputSize[bands[i].kept] + 12;
     if (!out->Reserve(total + 6) || !out->Append(signature, 8) ||
-        !AppendChunk(out, "IHDR", &headerPiece, &headerSize, 1)) {
+        !AppendChunk(out, "IHDR", &headerPiece, &headerSize, 1) ||
+        (paletteSize && !AppendChunk(out, "PLTE", &palettePiece, &paletteSize, 1))) {
         return false;
     }
     // One zlib stream across the IDAT chunks, one chunk per band: the stream's header
@@ -274,18 +449,16 @@ int Processors() {
 }  // namespace
 
 bool EncodePng(const uint32_t* pixels, int width, int height, EncodedBytes* out, KeptBlock* rows,
-               BandWorkers* workers) {
+               BandWorkers* workers, int bandCount) {
     const AllocateFunction allocate = out->Allocator();
-    const size_t rowBytes = 1 + 3 * size_t(width);
-    int count = workers ? Processors() : 1;
+    int count = bandCount > 0 ? bandCount : workers ? Processors() : 1;
     if (count > maxBands) count = maxBands;
     if (count > height / minBandRows) count = height / minBandRows;
     if (count < 1) count = 1;
 
-    const size_t filteredBytes = rowBytes * size_t(height);
-    auto* filtered = static_cast<unsigned char*>(rows ? rows->Take(filteredBytes, allocate) : allocate(filteredBytes));
+    // Bands and their colours first: the rows' format depends on all of them.
     Band bands[maxBands] = {};
-    bool ok = filtered != nullptr;
+    std::atomic<bool> tooManyColours(false);
     const int bandRows = (height + count - 1) / count;
     for (int i = 0; i < count; ++i) {
         Band& b = bands[i];
@@ -293,33 +466,58 @@ bool EncodePng(const uint32_t* pixels, int width, int height, EncodedBytes* out,
         b.width = width;
         b.firstRow = i * bandRows;
         b.rows = i == count - 1 ? height - b.firstRow : bandRows;
-        b.filtered = filtered;
-        b.rowBytes = rowBytes;
         b.last = i == count - 1;
+        b.tooManyColours = &tooManyColours;
+    }
+    RunTask(Band::CountTask, bands, count, workers);
+    ColourSet palette;
+    RowFormat format = {false, 8, &palette};
+    if (!tooManyColours.load() && MergeColours(bands, count, &palette)) {
+        format.indexed = true;
+        format.bits = IndexBits(palette.count);
+    }
+
+    // One working block: the filtered rows, then each band's two outputs, the screen
+    // deflate's tables and zlib's memory. Room for the outputs: the worst case of either
+    // strategy, and the flush's few bytes.
+    const size_t rowBytes = format.RowBytes(width);
+    const size_t filteredBytes = Aligned(rowBytes * size_t(height));
+    size_t workBytes = filteredBytes;
+    for (int i = 0; i < count; ++i) {
+        Band& b = bands[i];
+        b.rowBytes = rowBytes;
+        b.capacity = Aligned(deflateBound(Z_NULL, uLong(b.Bytes())) + 64);
+        workBytes += 2 * b.capacity + Aligned(ScreenDeflateMemory()) + zlibMemory;
+    }
+    auto* work = static_cast<unsigned char*>(rows ? rows->Take(workBytes, allocate) : allocate(workBytes));
+    bool ok = work != nullptr;
+    unsigned char* next = work ? work + filteredBytes : nullptr;
+    for (int i = 0; i < count; ++i) {
+        Band& b = bands[i];
+        b.filtered = work;
+        b.format = format;
         if (!ok) continue;
+        b.output[0] = next;
+        b.output[1] = next + b.capacity;
+        b.screenMemory = next + 2 * b.capacity;
+        next += 2 * b.capacity + Aligned(ScreenDeflateMemory());
+        b.zlibArena = {next, next, next + zlibMemory, allocate};
+        next += zlibMemory;
         b.stream.zalloc = StreamAllocate;
         b.stream.zfree = StreamFree;
-        b.stream.opaque = const_cast<AllocateFunction*>(&allocate);
+        b.stream.opaque = &b.zlibArena;
         b.streamReady = deflateInit2(&b.stream, fullLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-        // Room for the worst case of either strategy, and the flush's few bytes.
-        b.capacity = b.streamReady ? deflateBound(&b.stream, uLong(b.Bytes())) + 64 : 0;
-        b.output[0] = b.streamReady ? static_cast<unsigned char*>(allocate(b.capacity)) : nullptr;
-        b.output[1] = b.output[0] ? static_cast<unsigned char*>(allocate(b.capacity)) : nullptr;
-        b.screenMemory = b.output[1] ? allocate(ScreenDeflateMemory()) : nullptr;
-        ok = b.streamReady && b.output[0] && b.output[1] && b.screenMemory;
+        ok = b.streamReady;
     }
     if (ok) {
         RunBands(bands, count, workers);
         for (int i = 0; i < count; ++i) ok = ok && bands[i].ok;
     }
-    if (ok) ok = Assemble(bands, count, width, height, out);
+    if (ok) ok = Assemble(bands, count, width, height, format, out);
 
     for (int i = 0; i < count; ++i) {
         if (bands[i].streamReady) deflateEnd(&bands[i].stream);
-        std::free(bands[i].output[0]);
-        std::free(bands[i].output[1]);
-        std::free(bands[i].screenMemory);
     }
-    if (!rows) std::free(filtered);
+    if (!rows) std::free(work);
     return ok;
 }

@@ -10,6 +10,11 @@ const size_t windowSize = 32768;
 const size_t maxMatch = 258;
 const int hashBits = 16;
 const int chainLength = 64;
+// Rows of palette indices are a third as long as RGB ones: the finder can afford to
+// follow a longer chain and to wait a byte for a longer match.
+const int thoroughChainLength = 128;
+// A match shorter than this waits to see whether the next byte starts a longer one.
+const size_t lazyBelow = 32;
 // Past this length a match is taken without looking for a longer one.
 const size_t goodEnough = 64;
 // A three-byte match this far back costs more than its three literals.
@@ -288,6 +293,7 @@ struct Matcher {
     size_t pixelBytes, rowBytes;
     int32_t* head;  // the last position of each hash
     int32_t* chain;  // the position before, of the same hash, by position in the window
+    int chainLength;
 
     void Insert(size_t i) {
         if (i + 4 > end) return;
@@ -313,7 +319,7 @@ struct Matcher {
         }
         if (best < goodEnough && best < limit && limit >= 4) {
             int32_t candidate = head[Hash(data + i)];
-            for (int tries = 0; candidate >= 0 && tries < chainLength; ++tries) {
+            for (int tries = 0; candidate >= 0 && tries < this->chainLength; ++tries) {
                 const size_t c = size_t(candidate);
                 if (c >= i || i - c > windowSize - 1) break;
                 if (best == 0 || data[c + best] == data[i + best]) {
@@ -339,13 +345,13 @@ size_t ScreenDeflateMemory() {
 }
 
 bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t pixelBytes, size_t rowBytes, bool last,
-                   void* memory, unsigned char* out, size_t capacity, size_t* outSize) {
+                   bool thorough, void* memory, unsigned char* out, size_t capacity, size_t* outSize) {
     const size_t hashSize = size_t(1) << hashBits;
     auto* head = static_cast<int32_t*>(memory);
     int32_t* chain = head + hashSize;
     auto* symbols = reinterpret_cast<Symbol*>(chain + windowSize);
     std::memset(head, 0xFF, hashSize * sizeof(int32_t));
-    Matcher m = {data, end, pixelBytes, rowBytes, head, chain};
+    Matcher m = {data, end, pixelBytes, rowBytes, head, chain, thorough ? thoroughChainLength : chainLength};
     const size_t windowStart = start > windowSize ? start - windowSize : 0;
     for (size_t i = windowStart; i < start; ++i) m.Insert(i);
 
@@ -354,10 +360,15 @@ bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t p
     BitWriter w = {out, 0, 0, 0};
     size_t count = 0;
     for (size_t i = start; i < end;) {
-        // Greedy: a longer chain pays more than looking one byte ahead.
+        // Greedy at the usual effort: a longer chain pays more than looking one byte ahead.
         size_t distance = 0;
-        const size_t best = m.Find(i, &distance);
+        size_t best = m.Find(i, &distance);
         m.Insert(i);
+        if (thorough && best && best < lazyBelow && i + 1 < end) {
+            size_t nextDistance = 0;
+            // A literal here when the next byte starts a match longer by more than it.
+            if (m.Find(i + 1, &nextDistance) > best + 1) best = 0;
+        }
         if (best) {
             symbols[count++] = {uint16_t(best), uint16_t(distance)};
             // Inside a long match only its end is worth remembering.

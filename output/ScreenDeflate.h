@@ -12,7 +12,8 @@ size_t ScreenDeflateMemory();
 
 // Deflates data[start, end) into out, data[0, start) being the stream's bytes before the
 // band. `pixelBytes` and `rowBytes` are the distances to the same channel of the pixel
-// on the left and of the one above. False when the stream would not fit in `capacity`
-// bytes; then out holds nothing of use.
+// on the left and of the one above. `thorough` searches longer and looks a byte ahead
+// (for rows of palette indices, a third of RGB's bytes). False when the stream would not
+// fit in `capacity` bytes; then out holds nothing of use.
 bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t pixelBytes, size_t rowBytes, bool last,
-                   void* memory, unsigned char* out, size_t capacity, size_t* outSize);
+                   bool thorough, void* memory, unsigned char* out, size_t capacity, size_t* outSize);

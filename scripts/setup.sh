@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and running Glintcatcher needs on Debian, only what is missing:
 # the mingw-w64 cross compiler (posix threads), CMake, GoogleTest sources, zlib for mingw-w64
-# and the stb image writer, ImageMagick, scrot and zopfli, Wine 8 (64-bit),
+# and the stb image writer, ImageMagick, pngcheck, scrot and zopfli, Wine 8 (64-bit),
 # Xvfb, Xorg's dummy driver, xrandr and trayer (the world of three monitors), xdotool, NSIS (the installer of scripts/package.sh), the GStreamer plugins that
 # Wine's DirectShow renders media with, fonts, and the ru_RU.UTF-8 locale through which Wine
 # converts Cyrillic names and arguments.
@@ -13,8 +13,9 @@ packages=(
     googletest
     # The picture encoders: zlib built for mingw-w64 (static) and the stb image writer.
     libz-mingw-w64-dev libstb-dev
-    # The tests' independent image decoder; scrot, the benchmark's reference capture.
-    imagemagick scrot
+    # The tests' independent image decoder and PNG checker; scrot, the benchmark's
+    # reference capture.
+    imagemagick pngcheck scrot
     # zopflipng: the benchmark's PNG of the same picture at the practical deflate limit.
     zopfli
     wine wine64 libwine

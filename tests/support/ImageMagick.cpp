@@ -29,10 +29,11 @@ std::string ToolName(const std::string& path) {
     return result;
 }
 
-// Runs one ImageMagick tool ("convert" or "identify") with its output into a file and
-// returns that file's bytes. A Unix program's process handle under Wine says nothing of
-// its end, so the shell writes the tool's exit status into a file last, by renaming.
-bool RunTool(const char* tool, const std::string& arguments, std::vector<unsigned char>* output) {
+// Runs one tool ("convert", "identify", "pngcheck") with its output into a file and
+// returns that file's bytes, and whether the tool's exit status was 0. A Unix program's
+// process handle under Wine says nothing of its end, so the shell writes the tool's exit
+// status into a file last, by renaming.
+bool RunToolStatus(const char* tool, const std::string& arguments, std::vector<unsigned char>* output) {
     ScratchDir dir("gc-magick");
     const std::string result = dir / "out.bin", status = dir / "status";
     std::string command;
@@ -41,7 +42,8 @@ bool RunTool(const char* tool, const std::string& arguments, std::vector<unsigne
         command = "Z:\\bin\\sh -c \"" + std::string(tool) + " " + arguments + " > '" + r +
                   "'; echo $? > '" + s + ".tmp'; mv '" + s + ".tmp' '" + s + "'\"";
     } else {
-        command = "cmd.exe /c magick " + std::string(tool) + " " + arguments + " > \"" + result +
+        const std::string program = std::strcmp(tool, "pngcheck") == 0 ? "" : "magick ";
+        command = "cmd.exe /c " + program + std::string(tool) + " " + arguments + " > \"" + result +
                   "\" && echo 0 > \"" + status + "\"";
     }
     STARTUPINFOA startup = {};
@@ -57,9 +59,13 @@ bool RunTool(const char* tool, const std::string& arguments, std::vector<unsigne
     CloseProcessHandles(process);
     for (int i = 0; i < 3000 && !FileExists(status); ++i) Sleep(20);
     const std::vector<unsigned char> code = ReadFileBytes(status);
-    if (code.empty() || code[0] != '0') return false;
     *output = ReadFileBytes(result);
-    return !output->empty();
+    return !code.empty() && code[0] == '0';
+}
+
+// The same, for a tool that must succeed and say something.
+bool RunTool(const char* tool, const std::string& arguments, std::vector<unsigned char>* output) {
+    return RunToolStatus(tool, arguments, output) && !output->empty();
 }
 
 // One argument for the tool's command line: in single quotes for the Unix shell, in
@@ -102,6 +108,13 @@ std::string IdentifyWithImageMagick(const std::string& path, const std::string& 
     std::vector<unsigned char> text;
     if (!RunTool("identify", "-format " + Quoted(format) + " " + FirstFrame(path), &text)) return "";
     return std::string(text.begin(), text.end());
+}
+
+std::string CheckWithPngcheck(const std::string& path) {
+    std::vector<unsigned char> text;
+    // The exit status is the verdict; the report says why.
+    if (RunToolStatus("pngcheck", Quoted(ToolName(path)), &text)) return "";
+    return "pngcheck: " + std::string(text.begin(), text.end());
 }
 
 }  // namespace gctest

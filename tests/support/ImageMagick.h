@@ -13,5 +13,9 @@ bool DecodeWithImageMagick(const std::string& path, Pixels* out);
 // identify -format FORMAT of the file, e.g. "%Q" (JPEG quality) or "%[opaque]"; "" when
 // ImageMagick could not read it.
 std::string IdentifyWithImageMagick(const std::string& path, const std::string& format);
+// pngcheck's verdict on a PNG file (every chunk, CRC and the zlib stream): "" when it
+// finds the file sound, else what it says. Under Wine Debian's pngcheck runs; on
+// Windows, pngcheck.exe must be on the PATH.
+std::string CheckWithPngcheck(const std::string& path);
 
 }  // namespace gctest

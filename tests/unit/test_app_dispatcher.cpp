@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <commctrl.h>
+#include <tlhelp32.h>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -160,6 +161,53 @@ TEST_F(DispatcherTest, EachTickRunsTheStoredAutoAction) {
     controller->RunAction(0xFFFFFFFFu);
     EXPECT_EQ(before, AutoCaptures());
     EXPECT_EQ(nullptr, controller->grabber.bitmap);
+}
+
+// Threads of this process, as the system lists them.
+int ThreadsOfThisProcess() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    int n = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        n += entry.th32OwnerProcessID == GetCurrentProcessId();
+    }
+    CloseHandle(snapshot);
+    return n;
+}
+
+// Pumps messages until the threads are back to `count` or fewer, at most ten seconds.
+int PumpUntilThreadsAtMost(int count) {
+    for (int i = 0; i < 100 && ThreadsOfThisProcess() > count; ++i) gctest::PumpMessagesFor(100);
+    return ThreadsOfThisProcess();
+}
+
+// What the PNG writer keeps for the next picture (seen here as its band threads, one
+// per processor beside this one) is given back about two seconds after the last
+// capture, not while auto-capture runs; it is made again for the next picture.
+TEST_F(DispatcherTest, IdleTimeGivesBackWhatIsKeptButNotWhileAutoCaptureRuns) {
+    DWORD_PTR process = 0, system = 0;
+    GetProcessAffinityMask(GetCurrentProcess(), &process, &system);
+    if ((process & (process - 1)) == 0) GTEST_SKIP() << "one processor: the writer keeps no threads";
+    controller->compressionType = 1;
+    controller->SetFixedArea(0, 0, 400, 300);
+    const int idle = PumpUntilThreadsAtMost(INT_MAX);
+    const int pictures = controller->totalPictures;
+
+    controller->RunAction(actionFixedArea);
+    EXPECT_GT(ThreadsOfThisProcess(), idle) << "no band threads after a PNG";
+    EXPECT_LE(PumpUntilThreadsAtMost(idle), idle) << "the threads stayed while the program was idle";
+
+    controller->inAutoPause = 60000;
+    controller->RunAction(actionStartAuto);
+    controller->RunAction(actionFixedArea);
+    gctest::PumpMessagesFor(3000);
+    EXPECT_GT(ThreadsOfThisProcess(), idle) << "given back while auto-capture runs";
+    controller->RunAction(actionStopAuto);
+    EXPECT_LE(PumpUntilThreadsAtMost(idle), idle) << "kept after auto-capture stopped";
+
+    controller->RunAction(actionFixedArea);
+    EXPECT_EQ(controller->totalPictures, pictures + 3);
 }
 
 TEST(AutoCaptureList, EachEntryNamesTheActionItsTextSaysAndOtherNumbersAreActions) {

@@ -75,6 +75,29 @@ TEST(BandWorkers, RunsEveryTaskOnceOnKeptThreads) {
     EXPECT_EQ(again.others, full.others);
 }
 
+// Stop ends every kept thread (as the program's idle release does); the next run makes
+// new ones and runs every task again.
+TEST(BandWorkers, StopEndsTheThreadsAndTheNextRunMakesThemAgain) {
+    BandWorkers workers;
+    const RunResult before = RunTasks(workers, BandWorkers::maxThreads + 1);
+    ASSERT_EQ(before.others.size(), size_t(BandWorkers::maxThreads));
+    workers.Stop();
+    for (DWORD id : before.others) {
+        HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, id);
+        // Gone, or at least ended: a handle that still opens must be signalled.
+        if (thread) {
+            EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0) << "thread " << id << " still runs";
+            CloseHandle(thread);
+        }
+    }
+    workers.Stop();  // nothing left to end
+    const RunResult after = RunTasks(workers, BandWorkers::maxThreads + 1);
+    EXPECT_EQ(after.runs, BandWorkers::maxThreads + 1);
+    EXPECT_TRUE(after.eachOnce);
+    EXPECT_EQ(after.others.size(), size_t(BandWorkers::maxThreads));
+    EXPECT_EQ(after.others.count(GetCurrentThreadId()), 0u);
+}
+
 TEST(BandWorkers, TasksBeyondTheThreadsRunHereInOrder) {
     BandWorkers workers;
     const int count = BandWorkers::maxThreads + 3;

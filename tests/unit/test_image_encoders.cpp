@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -483,7 +484,8 @@ uint32_t Busy(int x, int y) {
 // Exact at every size: one band of rows or several deflated apart (each band's
 // stream continues the one before), photo-like and flat content alike, bands narrower
 // than the deflate window, and photo-like bands above screen-like ones in one stream.
-TEST(SavePng, IsPixelExactAsRgbWithoutAlpha) {
+// At most 256 colours are written with a palette, more as RGB; never with alpha.
+TEST(SavePng, IsPixelExactWithoutAlpha) {
     ScratchDir dir("gc-png");
     const struct {
         int width, height;
@@ -505,8 +507,14 @@ TEST(SavePng, IsPixelExactAsRgbWithoutAlpha) {
         EXPECT_EQ(ImageMagickDifference(name, bitmap), "");
         std::vector<unsigned char> file = ReadFileBytes(name);
         ASSERT_GE(file.size(), 33u);
-        EXPECT_EQ(file[24], 8) << "8 bits per channel";
-        EXPECT_EQ(file[25], 2) << "colour type RGB: no alpha for viewers to misread";
+        const Pixels pixels = BitmapPixels(bitmap);
+        const std::set<uint32_t> colours(pixels.data.begin(), pixels.data.end());
+        if (colours.size() > 256) {
+            EXPECT_EQ(file[24], 8) << "8 bits per channel";
+            EXPECT_EQ(file[25], 2) << "colour type RGB: no alpha for viewers to misread";
+        } else {
+            EXPECT_EQ(file[25], 3) << "a palette of " << colours.size() << " colours";
+        }
         DeleteObject(bitmap);
     }
 }

@@ -879,7 +879,7 @@ TEST_F(GrabberTest, WhatNoMonitorShowsIsBlack) {
     ASSERT_GT(shown, 0);
     ASSERT_LT(shown, w.right - w.left);
     for (int round = 0; round < 3; ++round) {
-        if (round == 2) grabber.ForgetKeptBitmap();
+        if (round == 2) grabber.ReleaseSpare();
         for (bool ownDC : {false, true}) {
             ASSERT_TRUE(ownDC ? grabber.CaptureWindow(window.Get())
                               : grabber.CaptureRect(w.left, w.top, w.right - w.left, w.bottom - w.top));
@@ -893,6 +893,22 @@ TEST_F(GrabberTest, WhatNoMonitorShowsIsBlack) {
             grabber.Recycle();
         }
     }
+}
+
+// The idle release deletes only the bitmap kept for the next capture: a capture held
+// (the where-to-save menu's) stays whole, and the next capture makes a bitmap anew.
+TEST_F(GrabberTest, ReleasingTheSpareKeepsTheHeldCapture) {
+    const RECT r = {60, 80, 160, 140};
+    ASSERT_TRUE(grabber.CaptureRect(r.left, r.top, 100, 60));
+    const Pixels held = BitmapPixels(grabber.bitmap);
+    grabber.ReleaseSpare();
+    ASSERT_NE(grabber.bitmap, nullptr);
+    EXPECT_EQ("", ComparePixels(held, BitmapPixels(grabber.bitmap)));
+    grabber.Recycle();
+    grabber.ReleaseSpare();
+    grabber.ReleaseSpare();
+    ASSERT_TRUE(grabber.CaptureRect(r.left, r.top, 100, 60));
+    EXPECT_EQ("", CaptureVersusScreen(r));
 }
 
 TEST_F(GrabberTest, BitmapIsNotSelectedBetweenCaptures) {
