@@ -107,7 +107,7 @@ gc_session_start() {
         wineboot -i >"$dir/wineboot.log" 2>&1 </dev/null || { gc_session_log_file "wineboot failed" "$dir/wineboot.log"; return 1; }
         wineserver -w
     fi
-    gc_session_configure_prefix "$size" || return 1
+    gc_session_configure_prefix "$size" "$mode" || return 1
     wineserver -k 2>/dev/null; wineserver -w 2>/dev/null
 
     # A persistent server: each later process starts in milliseconds.
@@ -145,7 +145,7 @@ gc_session_start_xvfb() {
 }
 
 gc_session_configure_prefix() {
-    local size="$1" reg="$GC_SESSION_DIR/session.reg"
+    local size="$1" mode="$2" reg="$GC_SESSION_DIR/session.reg"
     # A virtual desktop of fixed size gives a deterministic screen and a taskbar with a
     # notification area; no crash dialog may wait for a click in a headless run. Without
     # Gecko nothing names .html files, so the program's guide would not open: they go to
@@ -165,6 +165,18 @@ REGEDIT4
 [HKEY_CLASSES_ROOT\\.html]
 @="htmlfile"
 REG
+    # A test session starts no debugger for a crash: winedbg --auto ends the crashed
+    # process with exit code 0, which reads as a clean end, and on a busy machine it was
+    # seen to hang for minutes holding the test's output open. Without one, the process
+    # ends with its exception code, and Wine's one line about the fault stays in the output.
+    if [ "$mode" = new ]; then
+        cat >>"$reg" <<'REG'
+
+[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\AeDebug]
+"Debugger"="cmd.exe /c exit"
+"Auto"="1"
+REG
+    fi
     local log="$GC_SESSION_DIR/reg.log"
     gc_session_import "$reg" "$log" && return 0
     # Seen on a busy machine when the import raced a wineserver that was still ending:

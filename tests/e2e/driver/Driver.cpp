@@ -533,8 +533,19 @@ long GlintcatcherApp::ExitThroughTrayMenu(POINT at) {
     if (!OpenTrayMenu(at)) return -1;
     ChooseByKeyboard(tray, tray.size() - 1);
     long code = App().WaitForExit();
-    if (code == -1) ADD_FAILURE() << "the program still runs " << waitTimeout << " ms after \"Выход\"";
-    return code;
+    if (code != -1) return code;
+    // What is on the screen, and whether the end is slow or stuck; a failure either way.
+    std::string seen = ProcessWindows(App().Id(), "#32768", true).empty() ? "its tray menu closed" : "its tray menu open";
+    for (HWND window : ProcessWindows(App().Id(), nullptr, true))
+        if (ClassOf(window) != "#32768") seen += ", a visible " + ClassOf(window) + " \"" + TextOf(window) + "\"";
+    const DWORD more = 3 * waitTimeout;
+    const DWORD start = GetTickCount();
+    code = App().WaitForExit(more);
+    ADD_FAILURE() << "the program still runs " << waitTimeout << " ms after \"Выход\" (" << seen << "); "
+                  << (code == -1 ? "it still ran " + std::to_string(more) + " ms later"
+                                 : "it ended " + std::to_string(GetTickCount() - start) + " ms later, exit code " +
+                                       std::to_string(code));
+    return -1;
 }
 
 }  // namespace gce2e
