@@ -36,9 +36,11 @@ LRESULT OnDestroy() {
     controller->StopWindowPicker();
     controller->tray.Delete();
     controller->UnregisterAllHotkeys();
-    controller->StopVideoGuard();
     controller->errorLog.EndRepeats();
+    // Before the video aid's teardown: a DirectShow graph that is slow to end (or
+    // crashes) under Wine must not cost the user's settings.
     controller->SaveSettingsToFile();
+    controller->StopVideoGuard();
     PostQuitMessage(0);
     return 0;
 }
