@@ -104,8 +104,8 @@ private:
     HGDIOBJ previous;
 };
 
-// A bitmap's pixels as 32-bit 0x00RRGGBB, rows top-down; empty when they cannot be read.
-static std::vector<uint32_t> PixelsOf(HDC screen, HBITMAP bitmap, int width, int height) {
+// The header of 32-bit pixels, rows top-down.
+static BITMAPINFO TopDown32(int width, int height) {
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = width;
@@ -113,6 +113,12 @@ static std::vector<uint32_t> PixelsOf(HDC screen, HBITMAP bitmap, int width, int
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+// A bitmap's pixels as 32-bit 0x00RRGGBB, rows top-down; empty when they cannot be read.
+static std::vector<uint32_t> PixelsOf(HDC screen, HBITMAP bitmap, int width, int height) {
+    BITMAPINFO info = TopDown32(width, height);
     std::vector<uint32_t> pixels(size_t(width) * size_t(height));
     if (GetDIBits(screen, bitmap, 0, UINT(height), pixels.data(), &info, DIB_RGB_COLORS) != height) pixels.clear();
     for (uint32_t& p : pixels) p &= 0xFFFFFF;
@@ -169,13 +175,7 @@ static void TakeOwnDrawingWhereHidden(HDC memoryDC, HBITMAP capture, HWND window
     if (!any) return;
 
     // Written through the hidden part as the clip region: what the screen shows stays.
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = cw;
-    info.bmiHeader.biHeight = -ch;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = TopDown32(cw, ch);
     HGDIOBJ previous = SelectObject(memoryDC, capture);
     SelectClipRgn(memoryDC, hidden);
     SetDIBitsToDevice(memoryDC, dx, dy, DWORD(cw), DWORD(ch), 0, 0, 0, UINT(ch), drawn.data(), &info, DIB_RGB_COLORS);
