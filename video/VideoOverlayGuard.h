@@ -33,4 +33,13 @@ public:
     IMediaControl* control;
     IMediaEvent* events;
     IVideoWindow* videoWindow;
+
+private:
+    // Marks a call into the graph. Such a call waits for the video stack's own threads,
+    // and while it waits, messages sent to the program's windows are handled: a teardown
+    // asked for by one of them (WM_ENDSESSION) must not release the graph under the call
+    // that still uses it, so it comes at the call's end.
+    class Call;
+    int callDepth = 0;
+    bool teardownDeferred = false;
 };
