@@ -80,11 +80,12 @@ bool VideoOverlayGuard::PlayHidden() {
         if (!graph || FAILED(graph->RenderFile(mediaFileName, nullptr))) return false;
         rendered = true;
     }
-    // Hidden before the graph starts, not after: a renderer shows its window as the graph
-    // starts (AutoShow), and under Wine that window was seen to stay shown and take the
+    // AutoShow off before the graph starts, not after: a renderer shows its window as the
+    // graph starts, and under Wine that window was seen to stay shown and take the
     // keyboard from the program's own tray menu, so that its exit was never chosen.
+    if (videoWindow) videoWindow->put_AutoShow(OAFALSE);
+    HRESULT run = control ? control->Run() : E_POINTER;
     if (videoWindow) {
-        videoWindow->put_AutoShow(OAFALSE);
         videoWindow->put_WindowState(SW_HIDE);
         videoWindow->put_Visible(OAFALSE);
         videoWindow->put_Top(-100);
@@ -92,7 +93,6 @@ bool VideoOverlayGuard::PlayHidden() {
         videoWindow->put_Width(0);
         videoWindow->put_Height(0);
     }
-    HRESULT run = control ? control->Run() : E_POINTER;
     if (FAILED(run)) return false;
     control->Pause();
     return true;
