@@ -22,7 +22,8 @@ public:
     bool PlayHidden();
     // True when there was a graph to stop.
     bool StopGraph();
-    // Stops and releases the graph and undoes COM.
+    // Stops and releases the graph and undoes COM; asked for during one of the calls
+    // above, at that call's end.
     void Teardown();
 
     WCHAR mediaFileName[MAX_PATH];
