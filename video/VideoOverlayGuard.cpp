@@ -15,6 +15,21 @@ void Release(Interface*& pointer) {
 
 }  // namespace
 
+class VideoOverlayGuard::Call {
+public:
+    explicit Call(VideoOverlayGuard& guard) : guard(guard) { ++guard.callDepth; }
+    ~Call() {
+        if (--guard.callDepth > 0 || !guard.teardownDeferred) return;
+        guard.teardownDeferred = false;
+        guard.Teardown();
+    }
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+
+private:
+    VideoOverlayGuard& guard;
+};
+
 VideoOverlayGuard::VideoOverlayGuard()
     : mediaFileName(), comInitialized(false), rendered(false), running(false), graph(nullptr), control(nullptr),
       events(nullptr), videoWindow(nullptr) {}
@@ -29,6 +44,7 @@ VideoOverlayGuard::~VideoOverlayGuard() {
 }
 
 void VideoOverlayGuard::BuildGraph() {
+    const Call call(*this);
     comInitialized = false;
     rendered = false;
     graph = nullptr;
@@ -57,16 +73,20 @@ void VideoOverlayGuard::SetFileName(const char* name) {
 
 bool VideoOverlayGuard::PlayHidden() {
     if (!graph && !control && !videoWindow) return false;
+    const Call call(*this);
     StopGraph();
     // Rendering again would add a second copy of every filter to the graph.
     if (!rendered) {
         if (!graph || FAILED(graph->RenderFile(mediaFileName, nullptr))) return false;
         rendered = true;
     }
+    // AutoShow off before the graph starts, not after: a renderer shows its window as the
+    // graph starts, and under Wine that window was seen to stay shown and take the
+    // keyboard from the program's own tray menu, so that its exit was never chosen.
+    if (videoWindow) videoWindow->put_AutoShow(OAFALSE);
     HRESULT run = control ? control->Run() : E_POINTER;
     if (videoWindow) {
         videoWindow->put_WindowState(SW_HIDE);
-        videoWindow->put_AutoShow(OAFALSE);
         videoWindow->put_Visible(OAFALSE);
         videoWindow->put_Top(-100);
         videoWindow->put_Left(-100);
@@ -80,11 +100,17 @@ bool VideoOverlayGuard::PlayHidden() {
 
 bool VideoOverlayGuard::StopGraph() {
     if (!control) return false;
+    const Call call(*this);
     control->Stop();
     return true;
 }
 
 void VideoOverlayGuard::Teardown() {
+    if (callDepth > 0) {
+        teardownDeferred = true;
+        return;
+    }
+    const Call call(*this);
     StopGraph();
     Release(events);
     Release(videoWindow);

@@ -22,7 +22,8 @@ public:
     bool PlayHidden();
     // True when there was a graph to stop.
     bool StopGraph();
-    // Stops and releases the graph and undoes COM.
+    // Stops and releases the graph and undoes COM; asked for during one of the calls
+    // above, at that call's end.
     void Teardown();
 
     WCHAR mediaFileName[MAX_PATH];
@@ -33,4 +34,13 @@ public:
     IMediaControl* control;
     IMediaEvent* events;
     IVideoWindow* videoWindow;
+
+private:
+    // Marks a call into the graph. Such a call waits for the video stack's own threads,
+    // and while it waits, messages sent to the program's windows are handled: a teardown
+    // asked for by one of them (WM_ENDSESSION) must not release the graph under the call
+    // that still uses it, so it comes at the call's end.
+    class Call;
+    int callDepth = 0;
+    bool teardownDeferred = false;
 };

@@ -85,6 +85,9 @@ TEST_F(VideoAid, TheEndOfTheSessionStopsAndReleasesThePlayback) {
     DWORD_PTR result = 0;
     SendMessageTimeoutA(Window(), WM_ENDSESSION, TRUE, 0, SMTO_ABORTIFHUNG, waitTimeout, &result);
     EXPECT_TRUE(WaitUntilGone(video)) << "the playback outlived the session's end";
+    // The message comes while the program is still starting the playback (its window is
+    // there before the graph runs): the teardown waits for that, and nothing crashes.
+    EXPECT_EQ(0, ExitThroughTrayMenu());
 }
 
 TEST_F(VideoAid, WithoutCapDatNothingIsShownOrLogged) {
