@@ -251,9 +251,18 @@ set_run_value() {
     local key="$1" value="$2"
     printf 'REGEDIT4\r\n\r\n[%s]\r\n"Glintcatcher v%s"="%s"\r\n' "$key" "$version" \
         "$(sed 's/\\/\\\\/g; s/"/\\"/g' <<<"$value")" >"$work/run.reg"
-    wine reg import "$(win "$work/run.reg")" </dev/null >/dev/null 2>&1 || fail "cannot set the Run value under $key"
-    wine reg query "$key" /v "Glintcatcher v$version" </dev/null 2>/dev/null | grep -qF "$value" \
-        || fail "the Run value under $key was not set for the test"
+    local attempt seen
+    # Under load an import now and then reported success without the value showing in
+    # the next query: one more try, said in the output, never a silent loop.
+    for attempt in 1 2; do
+        wine reg import "$(win "$work/run.reg")" </dev/null >"$work/run-reg.log" 2>&1 \
+            || fail "cannot set the Run value under $key: $(cat "$work/run-reg.log")"
+        seen="$(wine reg query "$key" /v "Glintcatcher v$version" </dev/null 2>&1 | tr -d '\r')"
+        grep -qF "$value" <<<"$seen" && return 0
+        [ "$attempt" = 1 ] && echo "[package] the Run value under $key did not show after its import (the query said: $seen); trying once more in 2 s"
+        sleep 2
+    done
+    fail "the Run value under $key was not set for the test; the query said: $seen"
 }
 run_value_there() { wine reg query "$1" /v "Glintcatcher v$version" </dev/null >/dev/null 2>&1; }
 set_run_value "$hkcu_run" "\"$installed_win\\glintcatcher.exe\" /dir \"$user_folder_win\""
