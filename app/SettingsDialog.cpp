@@ -238,7 +238,7 @@ void ShowSettingsDialog() {
         return;
     }
     // comctl32 comes with the first dialog, not at the start: its load makes every common
-    // control's class and the tooltips' three 256-pixel icons (some 1.6 MB under Wine).
+    // control's class and the tooltips' three 256-pixel icons (some 1.7 MB under Wine).
     // The manifest still picks version 6.
     using Init = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
     static const Init init = OnDemandFunction<Init>("comctl32.dll", "InitCommonControlsEx");
