@@ -1,5 +1,7 @@
 #include "output/SavePath.h"
 
+#include "platform/OnDemandFunction.h"
+
 #include <commdlg.h>
 #include <ole2.h>
 #include <shlobj.h>
@@ -388,6 +390,14 @@ int FormatOfExtension(const char* name) {
     return -1;
 }
 
+// comdlg32 comes when the dialog is first wanted: under Wine it brings the printing DLLs
+// and their Unix libraries (cups, gnutls, Kerberos), some 0.8 MB of private memory.
+static BOOL ShowSaveDialog(OPENFILENAMEA* dialog) {
+    using Dialog = BOOL(WINAPI*)(OPENFILENAMEA*);
+    static const Dialog show = OnDemandFunction<Dialog>("comdlg32.dll", "GetSaveFileNameA");
+    return show && show(dialog);
+}
+
 int SavePath::AskSaveAsName() {
     std::memset(dialogName, 0, MAX_PATH);
     OPENFILENAMEA dialog = {};
@@ -404,7 +414,7 @@ int SavePath::AskSaveAsName() {
     dialog.Flags = OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR;
 
     for (;;) {
-        if (!GetSaveFileNameA(&dialog)) return -1;
+        if (!ShowSaveDialog(&dialog)) return -1;
         if (dialog.nFilterIndex < 1 || dialog.nFilterIndex > 4) return -1;
         // A name the user gave a picture extension is saved as typed, in that format
         // (the dialog has asked before replacing it).
