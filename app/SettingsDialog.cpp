@@ -42,7 +42,7 @@ struct DialogFields {
 };
 
 DialogFields FieldsOf(CaptureController& c) {
-    CaptureMargins& m = *c.grabber.margins;
+    CaptureMargins& m = c.grabber.margins;
     return {
         {
             {IDC_AUTO_PAUSE, &c.inAutoPause, FALSE},
