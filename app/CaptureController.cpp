@@ -138,29 +138,16 @@ bool CaptureController::IsAutorunSet() {
     return autorun::IsSet(autorun::RunKeys(), apptexts::productTitle, AutorunProgram());
 }
 
-// The platform's video stack keeps much of every graph it has built for good (some
-// 13 MB, a thread and dozens of handles each): the guard builds its graph once and
-// stops and runs that one as the option is switched.
 void CaptureController::StartVideoGuard() {
-    if (videoGuard.running) return;
-    videoGuard.running = true;
-    if (!videoGuard.comInitialized) {
-        videoGuard.BuildGraph();
-        // The start-up directory, where settings.ini is (a Save As dialog may have moved
-        // the current directory since), or else the program's own folder.
-        std::string mediaFile = CompanionFile(apptexts::mediaFileName);
-        videoGuard.SetFileName(mediaFile.c_str());
-    }
-    videoGuard.PlayHidden();
+    // The start-up directory, where settings.ini is (a Save As dialog may have moved
+    // the current directory since), or else the program's own folder.
+    videoGuard.Start(CompanionFile(apptexts::mediaFileName).c_str());
 }
 
 void CaptureController::SuspendVideoGuard() {
-    if (!videoGuard.running) return;
-    videoGuard.running = false;
-    videoGuard.StopGraph();
+    videoGuard.Suspend();
 }
 
 void CaptureController::StopVideoGuard() {
-    if (videoGuard.comInitialized) videoGuard.Teardown();
-    videoGuard.running = false;
+    videoGuard.End();
 }
