@@ -135,14 +135,14 @@ HWND WindowUnderPoint(POINT p, const HWND* skipped, int skippedCount) {
 }
 
 WindowPicker::WindowPicker()
-    : pickerActive(false), pickerFrameRect(), pickedWindow(nullptr), thread(nullptr), owner(nullptr), strips() {}
+    : pickerActive(false), pickerFrameRect(), pickedWindow(nullptr), thread(), owner(nullptr), strips() {}
 
 bool WindowPicker::Start() {
     if (pickerActive.load()) return true;
     pickerFrameRect = RECT{};
     pickedWindow = nullptr;
     pickerActive.store(true);
-    thread = CreateThread(nullptr, 0, PickerThreadProc, this, 0, nullptr);
+    thread.Reset(CreateThread(nullptr, 0, PickerThreadProc, this, 0, nullptr));
     if (!thread) {
         DWORD error = GetLastError();
         pickerActive.store(false);
@@ -157,9 +157,8 @@ HWND WindowPicker::Stop() {
     pickerActive.store(false);
     // The thread's last pass, and the removal of its frames, must be over before the
     // capture that follows.
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-    thread = nullptr;
+    WaitForSingleObject(thread.Get(), INFINITE);
+    thread.Reset();
     return pickedWindow;
 }
 
