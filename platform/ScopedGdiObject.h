@@ -18,6 +18,7 @@ public:
     ScopedGdiObject& operator=(const ScopedGdiObject&) = delete;
 
     operator Handle() const { return handle; }
+    Handle Get() const { return handle; }
     // Deletes the object held and takes `replacement`.
     void Reset(Handle replacement = nullptr) {
         if (handle) DeleteObject(handle);
