@@ -48,13 +48,10 @@ static RECT ClientOnScreen(HWND window) {
 // The part of the window's rectangle r where the screen does not show the window: under
 // the windows in front of it and of its ancestors, outside its ancestors' client areas,
 // beyond the screen. Relative to r's corner; null when the screen shows all of it.
-static HRGN HiddenPart(HWND window, const RECT& r) {
+static ScopedGdiObject<HRGN> HiddenPart(HWND window, const RECT& r) {
     ScopedGdiObject<HRGN> shown(CreateRectRgnIndirect(&r));
-    HRGN hidden = CreateRectRgnIndirect(&r);
-    if (!shown || !hidden) {
-        if (hidden) DeleteObject(hidden);
-        return nullptr;
-    }
+    ScopedGdiObject<HRGN> hidden(CreateRectRgnIndirect(&r));
+    if (!shown || !hidden) return ScopedGdiObject<HRGN>();
     const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
     const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
     RECT bounds = {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
@@ -74,10 +71,7 @@ static HRGN HiddenPart(HWND window, const RECT& r) {
     }
     ScopedGdiObject<HRGN> within(CreateRectRgnIndirect(&bounds));
     if (within) CombineRgn(shown, shown, within, RGN_AND);
-    if (CombineRgn(hidden, hidden, shown, RGN_DIFF) == NULLREGION) {
-        DeleteObject(hidden);
-        return nullptr;
-    }
+    if (CombineRgn(hidden, hidden, shown, RGN_DIFF) == NULLREGION) return ScopedGdiObject<HRGN>();
     OffsetRgn(hidden, -r.left, -r.top);
     return hidden;
 }
@@ -123,7 +117,7 @@ static std::vector<uint32_t> PixelsOf(HDC screen, HBITMAP bitmap, int width, int
 // program's window draws nothing for us, and a window of our own only what it draws on
 // WM_PRINTCLIENT. Pixels of the frame keep what the screen shows.
 static void TakeOwnDrawingWhereHidden(HDC memoryDC, HBITMAP capture, HWND window, const RECT& r) {
-    ScopedGdiObject<HRGN> hidden(HiddenPart(window, r));
+    const ScopedGdiObject<HRGN> hidden = HiddenPart(window, r);
     if (!hidden) return;
     // A hung program would hang the capture with it.
     DWORD_PTR answer = 0;
@@ -263,11 +257,8 @@ static void CopyScreenPart(HDC target, HDC screen, int x, int y, int width, int 
 }
 
 static BOOL CALLBACK SubtractMonitor(HMONITOR, HDC, LPRECT monitor, LPARAM outside) {
-    HRGN shown = CreateRectRgnIndirect(monitor);
-    if (shown) {
-        CombineRgn(reinterpret_cast<HRGN>(outside), reinterpret_cast<HRGN>(outside), shown, RGN_DIFF);
-        DeleteObject(shown);
-    }
+    const ScopedGdiObject<HRGN> shown(CreateRectRgnIndirect(monitor));
+    if (shown) CombineRgn(reinterpret_cast<HRGN>(outside), reinterpret_cast<HRGN>(outside), shown, RGN_DIFF);
     return TRUE;
 }
 
@@ -276,12 +267,11 @@ static BOOL CALLBACK SubtractMonitor(HMONITOR, HDC, LPRECT monitor, LPARAM outsi
 // behind them holds whatever was last drawn there, which the user never saw.
 // `copied` is the bitmap's place on the screen.
 static void BlackenOutsideMonitors(HDC target, const RECT& copied) {
-    HRGN outside = CreateRectRgnIndirect(&copied);
+    const ScopedGdiObject<HRGN> outside(CreateRectRgnIndirect(&copied));
     if (!outside) return;
-    EnumDisplayMonitors(nullptr, nullptr, SubtractMonitor, reinterpret_cast<LPARAM>(outside));
+    EnumDisplayMonitors(nullptr, nullptr, SubtractMonitor, reinterpret_cast<LPARAM>(outside.Get()));
     OffsetRgn(outside, -copied.left, -copied.top);
     FillRgn(target, outside, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    DeleteObject(outside);
 }
 
 ScreenGrabber::ScreenGrabber()
@@ -373,11 +363,11 @@ void ScreenGrabber::DrawCursor(int x, int y) {
     HCURSOR arrow = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
     ICONINFO info = {};
     GetIconInfo(arrow, &info);
+    // GetIconInfo hands out copies of the cursor's bitmaps.
+    const ScopedGdiObject<HBITMAP> mask(info.hbmMask);
+    const ScopedGdiObject<HBITMAP> colour(info.hbmColor);
     DrawIconEx(held.Dc(), x - int(info.xHotspot), y - int(info.yHotspot), arrow, 0, 0, 0, nullptr,
                DI_NORMAL);
-    // GetIconInfo hands out copies of the cursor's bitmaps.
-    if (info.hbmMask) DeleteObject(info.hbmMask);
-    if (info.hbmColor) DeleteObject(info.hbmColor);
 }
 
 HWND ScreenGrabber::FindActiveMdiChild(RECT* rect, HWND frame) {

@@ -1,5 +1,7 @@
 #include "capture/WindowPicker.h"
 
+#include "platform/ScopedGdiObject.h"
+
 namespace {
 
 const DWORD kPollPeriod = 25;  // ms between two looks at the pointer
@@ -88,10 +90,9 @@ bool IsSkipped(HWND window, const HWND* skipped, int skippedCount) {
 bool ShowsAt(HWND window, POINT p) {
     RECT r = {};
     if (!IsWindowVisible(window) || !GetWindowRect(window, &r) || !PtInRect(&r, p)) return false;
-    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    const ScopedGdiObject<HRGN> region(CreateRectRgn(0, 0, 0, 0));
     bool inside = true;
     if (region && GetWindowRgn(window, region) != ERROR) inside = PtInRegion(region, p.x - r.left, p.y - r.top) != FALSE;
-    if (region) DeleteObject(region);
     return inside;
 }
 
