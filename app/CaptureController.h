@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include <array>
+
 #include "app/TrayIcon.h"
 #include "capture/ScreenGrabber.h"
 #include "capture/WindowPicker.h"
@@ -54,8 +56,12 @@ constexpr UINT notFromHotkey = 0xFFFFFFFFu;
 class CaptureController {
 public:
     CaptureController();
+    // Every component is a member: one controller, never copied.
+    CaptureController(const CaptureController&) = delete;
+    CaptureController& operator=(const CaptureController&) = delete;
 
-    // False when an allocation of the construction failed; the object must not be used.
+    // False when an allocation of the save path's buffers failed; the object must not
+    // be used.
     bool IsComplete() const;
     // False when the current directory and "\settings.ini" did not fit the path buffer.
     bool HasSettingsPath() const { return settingsPathFits; }
@@ -143,7 +149,7 @@ public:
     // The lowest slot before `slot` that has the same combination, or -1.
     int LowerSlotWithSameKey(int slot) const;
 
-    HotkeySlot* hotkeys;  // hotkeyCount slots; index = hotkey id = action
+    std::array<HotkeySlot, hotkeyCount> hotkeys;  // index = hotkey id = action
     TrayIcon tray;
     ScreenGrabber grabber;
     WindowPicker picker;
@@ -167,11 +173,10 @@ public:
     // settings.ini then holds it empty, so that a moved folder takes its pictures along.
     bool templateFromUser;
     SettingsFile settingsFile;
-    char* textBuffer;  // owned, MAX_PATH bytes
     char currentDirectory[MAX_PATH];
     char errorLogPath[MAX_PATH];  // in the start-up directory, wherever a dialog moves later
     ErrorLog errorLog;
-    VideoOverlayGuard* videoGuard;  // owned
+    VideoOverlayGuard videoGuard;
 
 private:
     bool WantsWhereSaveMenu(UINT hotkeyModifiers) const;

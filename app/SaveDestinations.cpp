@@ -5,6 +5,9 @@
 #include "config/ConfigTexts.h"
 #include "output/DiskFile.h"
 #include "output/NameReservation.h"
+#include "platform/MemoryBitmap.h"
+#include "platform/ScopedDC.h"
+#include "platform/ScopedGdiObject.h"
 #include "res/resource.h"
 
 #include <algorithm>
@@ -120,11 +123,11 @@ bool CaptureController::SaveReserved(HDC memoryDC, HBITMAP bitmap, ReservedName 
 }
 
 bool CaptureController::SaveAsUsual() {
-    return SaveReserved(grabber.memoryDC, grabber.bitmap, ReserveUsualName(savePath), true);
+    return SaveReserved(grabber.MemoryDC(), grabber.Bitmap(), ReserveUsualName(savePath), true);
 }
 
 bool CaptureController::SaveToFloppy() {
-    return SaveReserved(grabber.memoryDC, grabber.bitmap, ReserveFloppyName(savePath), false);
+    return SaveReserved(grabber.MemoryDC(), grabber.Bitmap(), ReserveFloppyName(savePath), false);
 }
 
 bool CaptureController::SaveWithDialog() {
@@ -136,7 +139,7 @@ bool CaptureController::SaveWithDialog() {
         return false;
     }
     // A name of the user's own choice: the template's counter is not moved.
-    return SaveCapture(grabber.memoryDC, grabber.bitmap, savePath.dialogName, unsigned(code), false);
+    return SaveCapture(grabber.MemoryDC(), grabber.Bitmap(), savePath.dialogName, unsigned(code), false);
 }
 
 // The clipboard gets a copy of its own: the grabber deletes its bitmap at the next
@@ -144,31 +147,23 @@ bool CaptureController::SaveWithDialog() {
 static HBITMAP CopyBitmap(HBITMAP source) {
     BITMAP info = {};
     if (!source || !GetObjectA(source, sizeof info, &info)) return nullptr;
-    HDC screen = GetDC(nullptr);
-    HBITMAP copy = CreateCompatibleBitmap(screen, info.bmWidth, info.bmHeight);
-    HDC from = CreateCompatibleDC(screen);
-    HDC to = CreateCompatibleDC(screen);
-    if (copy && from && to) {
-        HGDIOBJ oldFrom = SelectObject(from, source);
-        HGDIOBJ oldTo = SelectObject(to, copy);
-        BitBlt(to, 0, 0, info.bmWidth, info.bmHeight, from, 0, 0, SRCCOPY);
-        SelectObject(from, oldFrom);
-        SelectObject(to, oldTo);
+    const ScopedDC screen(nullptr);
+    MemoryBitmap copy(screen, info.bmWidth, info.bmHeight);
+    const MemoryDC from(screen);
+    if (copy.Ready() && from) {
+        const SelectedObject readFrom(from, source);
+        const SelectedObject drawTo(copy.Dc(), copy.Bitmap());
+        BitBlt(copy.Dc(), 0, 0, info.bmWidth, info.bmHeight, from, 0, 0, SRCCOPY);
     }
-    if (from) DeleteDC(from);
-    if (to) DeleteDC(to);
-    ReleaseDC(nullptr, screen);
-    return copy;
+    return copy.ReleaseBitmap();
 }
 
 void CaptureController::CopyToClipboard() {
-    HBITMAP copy = CopyBitmap(grabber.bitmap);
+    ScopedGdiObject<HBITMAP> copy(CopyBitmap(grabber.Bitmap()));
     if (!copy) return;
-    if (!OpenClipboard(mainWindow)) {
-        DeleteObject(copy);
-        return;
-    }
+    if (!OpenClipboard(mainWindow)) return;
     EmptyClipboard();
-    if (!SetClipboardData(CF_BITMAP, copy)) DeleteObject(copy);
+    // The clipboard owns the bitmap once it took it.
+    if (SetClipboardData(CF_BITMAP, copy)) copy.Release();
     CloseClipboard();
 }

@@ -7,6 +7,7 @@
 #include "app/CaptureController.h"
 #include "app/Globals.h"
 #include "config/ConfigTexts.h"
+#include "platform/KernelHandle.h"
 #include "res/resource.h"
 
 #include <commctrl.h>
@@ -42,7 +43,7 @@ struct DialogFields {
 };
 
 DialogFields FieldsOf(CaptureController& c) {
-    CaptureMargins& m = *c.grabber.margins;
+    CaptureMargins& m = c.grabber.margins;
     return {
         {
             {IDC_AUTO_PAUSE, &c.inAutoPause, FALSE},
@@ -371,10 +372,10 @@ void CaptureController::OpenGuide() {
         LogError(notShown.c_str(), -1);
         return;
     }
-    if (!request.hProcess) return;
+    const KernelHandle launcher(request.hProcess);
+    if (!launcher) return;
     opening = true;
-    const bool shown = LauncherSucceeded(request.hProcess);
+    const bool shown = LauncherSucceeded(launcher.Get());
     opening = false;
-    CloseHandle(request.hProcess);
     if (!shown) LogError(notShown.c_str(), 0);
 }

@@ -197,10 +197,10 @@ bool CaptureController::LoadSettingsFromFile() {
 
     LoadTemplate(*this);
 
-    grabber.margins->left = LoadNumber(*this, keys::correctLeft, 0);
-    grabber.margins->top = LoadNumber(*this, keys::correctTop, 0);
-    grabber.margins->right = LoadNumber(*this, keys::correctRight, 0);
-    grabber.margins->bottom = LoadNumber(*this, keys::correctBottom, 0);
+    grabber.margins.left = LoadNumber(*this, keys::correctLeft, 0);
+    grabber.margins.top = LoadNumber(*this, keys::correctTop, 0);
+    grabber.margins.right = LoadNumber(*this, keys::correctRight, 0);
+    grabber.margins.bottom = LoadNumber(*this, keys::correctBottom, 0);
     return true;
 }
 
@@ -235,10 +235,10 @@ bool CaptureController::SaveSettingsToFile() {
 
     note(file.WriteString(section, keys::pathTemplate, templateFromUser ? savePath.GetTemplate() : ""));
 
-    note(file.WriteInt(section, keys::correctLeft, grabber.margins->left));
-    note(file.WriteInt(section, keys::correctTop, grabber.margins->top));
-    note(file.WriteInt(section, keys::correctRight, grabber.margins->right));
-    note(file.WriteInt(section, keys::correctBottom, grabber.margins->bottom));
+    note(file.WriteInt(section, keys::correctLeft, grabber.margins.left));
+    note(file.WriteInt(section, keys::correctTop, grabber.margins.top));
+    note(file.WriteInt(section, keys::correctRight, grabber.margins.right));
+    note(file.WriteInt(section, keys::correctBottom, grabber.margins.bottom));
 
     if (!written) LogError(file.path, int(failure));
     return written;

@@ -31,6 +31,9 @@ struct TrayNotification {
 class TrayIcon {
 public:
     TrayIcon();
+    // One icon in the shell, one owner of its picture.
+    TrayIcon(const TrayIcon&) = delete;
+    TrayIcon& operator=(const TrayIcon&) = delete;
 
     // Puts the icon with the resource's picture at the small-icon size of the current DPI
     // into the notification area, and asks for the shell's version 4 events. An icon the
@@ -55,7 +58,7 @@ public:
     bool IsShown() const { return shown; }
     bool HasVersion4() const { return version4; }
 
-    char* tipText;  // owned, tipTextSize bytes
+    char tipText[tipTextSize];
     OwnedIcon icon;  // the picture last given to the notification area
     HWND ownerWindow;
     NOTIFYICONDATAA notifyData;

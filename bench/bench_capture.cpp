@@ -612,7 +612,7 @@ int main(int argc, char** argv) {
         ScreenGrabber grabber;
         grabber.withCursor = false;
         ImageEncoders encoders;
-        const bool saved = grabber.CaptureDesktop() && encoders.SaveBmp(grabber.memoryDC, grabber.bitmap, sceneFile) == 0;
+        const bool saved = grabber.CaptureDesktop() && encoders.SaveBmp(grabber.MemoryDC(), grabber.Bitmap(), sceneFile) == 0;
         CloseWindows();
         return saved ? 0 : 1;
     }

@@ -1,5 +1,6 @@
 #include "capture/AreaSelection.h"
 
+#include "platform/MemoryBitmap.h"
 #include "platform/ScopedDC.h"
 #include "res/resource.h"
 
@@ -13,8 +14,8 @@ const DWORD kCopyRop = SRCCOPY | CAPTUREBLT;  // 0x40CC0020
 // State of the one overlay while it exists.
 const AreaOverlayHost* host = nullptr;
 bool overlayOpen = false;
-HDC snapshotDC = nullptr;
-HBITMAP snapshotBitmap = nullptr;
+// The frozen picture, selected into its DC while the overlay is open.
+MemoryBitmap snapshot;
 POINT selectionAnchor = {};
 bool dragging = false;
 
@@ -54,16 +55,12 @@ void ToggleBand(HWND overlay) {
 // The frozen picture, with the band on top where one is shown. The DC may be clipped to
 // the part that needs painting; the band is then restored in that part alone.
 void PaintSnapshot(HDC dc) {
-    BitBlt(dc, 0, 0, covered.right - covered.left, covered.bottom - covered.top, snapshotDC, 0, 0, kCopyRop);
+    BitBlt(dc, 0, 0, covered.right - covered.left, covered.bottom - covered.top, snapshot.Dc(), 0, 0, kCopyRop);
     DrawBand(dc);
 }
 
 void DeleteSnapshot() {
-    // The DC first: it lets go of the bitmap.
-    if (snapshotDC) DeleteDC(snapshotDC);
-    if (snapshotBitmap) DeleteObject(snapshotBitmap);
-    snapshotDC = nullptr;
-    snapshotBitmap = nullptr;
+    snapshot.Reset();
 }
 
 // The screens as they are now, frozen, with the overlay over all of them.
@@ -72,10 +69,9 @@ void TakeSnapshot(HWND overlay) {
     covered = VirtualScreen();
     const int width = covered.right - covered.left;
     const int height = covered.bottom - covered.top;
-    snapshotDC = CreateCompatibleDC(host->screen);
-    snapshotBitmap = CreateCompatibleBitmap(host->screen, width, height);
-    SelectObject(snapshotDC, snapshotBitmap);
-    BitBlt(snapshotDC, 0, 0, width, height, host->screen, covered.left, covered.top, kCopyRop);
+    snapshot = MemoryBitmap(host->screen, width, height);
+    SelectObject(snapshot.Dc(), snapshot.Bitmap());
+    BitBlt(snapshot.Dc(), 0, 0, width, height, host->screen, covered.left, covered.top, kCopyRop);
     SetWindowPos(overlay, HWND_TOPMOST, covered.left, covered.top, width, height, SWP_NOACTIVATE);
 }
 

@@ -4,6 +4,8 @@
 #include <ole2.h>
 #include <shlobj.h>
 
+#include "platform/OleSession.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -268,8 +270,8 @@ void SavePath::UseTemplate(const char* text) {
 }
 
 bool SavePath::BrowseForFolder(HWND owner) {
-    // The folder browser's new style needs OLE on this thread; it is never undone.
-    OleInitialize(nullptr);
+    // The folder browser's new style needs OLE on this thread, for as long as it runs.
+    const OleSession ole;
     char displayName[MAX_PATH] = {};
     BROWSEINFOA info = {};
     info.hwndOwner = owner;

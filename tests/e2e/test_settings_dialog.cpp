@@ -557,6 +557,20 @@ TEST_F(SettingsDialog, BrowseMakesTheChosenFolderTheTemplateAtOnceAndCancelKeeps
     ASSERT_TRUE(Answers(dialog));
     EXPECT_EQ(expected, FieldText(dialog, IDC_PATH_TEMPLATE));
 
+    // The browser opens again (each one starts and ends its own OLE), and its Cancel
+    // leaves the field as it is.
+    PressDialogButton(dialog, IDC_BROWSE);
+    HWND again = nullptr;
+    ASSERT_TRUE(WaitFor("a second folder browser owned by the dialog", waitTimeout, [&] {
+        for (HWND w : ProcessWindows(App().Id(), "#32770", true))
+            if (GetWindow(w, GW_OWNER) == dialog) again = w;
+        return again != nullptr;
+    })) << "\"Обзор\" opened none the second time";
+    PressDialogButton(again, IDCANCEL);
+    ASSERT_TRUE(WaitUntilGone(again));
+    ASSERT_TRUE(Answers(dialog));
+    EXPECT_EQ(expected, FieldText(dialog, IDC_PATH_TEMPLATE));
+
     Click(dialog, IDC_CANCEL);
     ASSERT_TRUE(WaitUntilGone(dialog));
     EXPECT_EQ(0, ExitThroughTrayMenu());
