@@ -179,14 +179,11 @@ void OnBrowse(HWND dialog) {
         SetDlgItemTextA(dialog, IDC_PATH_TEMPLATE, controller->savePath.GetTemplate());
 }
 
-// The overlay stores the rectangle as the fixed area when the button is released; the
+// A release on the overlay stores the rectangle as the fixed area; the
 // fields then show it. A pick ended with Esc stored nothing and leaves what they show.
 void OnPickArea(HWND dialog) {
-    const RECT picked = controller->PickFixedArea();
+    if (!controller->PickFixedArea()) return;
     const CaptureController& c = *controller;
-    const bool stored = c.areaLeft == picked.left && c.areaTop == picked.top &&
-                        c.areaWidth == picked.right - picked.left && c.areaHeight == picked.bottom - picked.top;
-    if (!stored) return;
     SetDlgItemInt(dialog, IDC_AREA_LEFT, UINT(c.areaLeft), TRUE);
     SetDlgItemInt(dialog, IDC_AREA_TOP, UINT(c.areaTop), TRUE);
     SetDlgItemInt(dialog, IDC_AREA_WIDTH, UINT(c.areaWidth), TRUE);
