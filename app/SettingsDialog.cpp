@@ -263,12 +263,11 @@ void CaptureController::SetDlgFromSettings(HWND dialog) {
 }
 
 void CaptureController::SetSettingsFromDlg(HWND dialog) {
-    lstrcpynA(logLabel, apptexts::settingsDialogLabel, sizeof logLabel);
     for (int i = 0; i < hotkeyCount; ++i) {
         // A combination that another program holds stays assigned, as at start-up,
         // since it may be free later. (The dialog lets no combination through twice.)
         if (!hotkeys[i].Assign(WORD(SendDlgItemMessageA(dialog, HotkeyControl(i), HKM_GETHOTKEY, 0, 0)), i))
-            LogHotkeyFailure(logLabel, i);
+            LogHotkeyFailure(apptexts::settingsDialogLabel, i);
     }
 
     const DialogFields fields = FieldsOf(*this);
