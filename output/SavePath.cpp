@@ -1,5 +1,7 @@
 #include "output/SavePath.h"
 
+#include "platform/SameLetters.h"
+
 #include <commdlg.h>
 #include <ole2.h>
 #include <shlobj.h>
@@ -377,13 +379,7 @@ int FormatOfExtension(const char* name) {
     for (const auto& e : extensions) {
         const size_t n = std::strlen(e.extension);
         if (length <= n) continue;
-        bool same = true;
-        for (size_t k = 0; same && k < n; ++k) {
-            char c = name[length - n + k];
-            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-            same = c == e.extension[k];
-        }
-        if (same) return e.code;
+        if (SameAsciiLetters(name + length - n, e.extension, n)) return e.code;
     }
     return -1;
 }
