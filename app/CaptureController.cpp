@@ -1,6 +1,7 @@
 #include "app/CaptureController.h"
 
 #include "app/AppTexts.h"
+#include "app/FileDialogs.h"
 #include "app/Globals.h"
 #include "config/ConfigTexts.h"
 #include "res/resource.h"
@@ -24,7 +25,6 @@ CaptureController::CaptureController()
       autoCaptureRunning(false) {
     hotkeys = new (std::nothrow) HotkeySlot[hotkeyCount];
     grabber.withCursor = true;
-    savePath.Bind(&totalPictures, &compressionType);
 
     DWORD length = GetCurrentDirectoryA(MAX_PATH, currentDirectory);
     if (length == 0 || length >= MAX_PATH) {
@@ -44,9 +44,7 @@ CaptureController::CaptureController()
 }
 
 bool CaptureController::IsComplete() const {
-    return hotkeys && textBuffer && videoGuard && tray.tipText && grabber.margins && savePath.dialogName &&
-           savePath.outputName && savePath.outputFolder && savePath.pathTemplate &&
-           savePath.folderExpanded;
+    return hotkeys && textBuffer && videoGuard && tray.tipText && grabber.margins;
 }
 
 void CaptureController::SetFixedArea(int left, int top, int right, int bottom) {
@@ -101,7 +99,8 @@ int CaptureController::LowerSlotWithSameKey(int slot) const {
 }
 
 bool CaptureController::BrowseSaveFolder(HWND owner) {
-    if (!savePath.BrowseForFolder(owner)) return false;
+    std::string folder;
+    if (!BrowseForFolder(owner, folder) || !savePath.SetFolder(folder.c_str())) return false;
     templateFromUser = true;
     return true;
 }

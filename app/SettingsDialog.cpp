@@ -347,7 +347,7 @@ void CaptureController::OpenInShell(const char* target) {
 
 void CaptureController::OpenOutputFolder() {
     char folder[MAX_PATH];
-    bool exists = savePath.NextFolder(folder);
+    bool exists = savePath.NextFolder(folder, totalPictures);
     if (exists) {
         DWORD attributes = GetFileAttributesA(folder);
         exists = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
