@@ -24,15 +24,15 @@ void MenuHost::Track(HWND owner, HMENU menu, int subMenu) {
 }
 
 void MenuHost::TrackAt(HWND owner, HMENU menu, int subMenu, POINT at) {
-    Track(owner, menu, subMenu, at, 0);
+    TrackWithFlags(owner, menu, subMenu, at, 0);
 }
 
 UINT MenuHost::Choose(HWND owner, int menuId, int subMenu) {
     HMENU menu = LoadMenuA(module, MAKEINTRESOURCEA(menuId));
-    return menu ? Track(owner, menu, subMenu, CursorPosition(), TPM_RETURNCMD) : 0;
+    return menu ? TrackWithFlags(owner, menu, subMenu, CursorPosition(), TPM_RETURNCMD) : 0;
 }
 
-UINT MenuHost::Track(HWND owner, HMENU menu, int subMenu, POINT at, UINT flags) {
+UINT MenuHost::TrackWithFlags(HWND owner, HMENU menu, int subMenu, POINT at, UINT flags) {
     HMENU popup = subMenu >= 0 ? GetSubMenu(menu, subMenu) : menu;
     // Without this the popup would not close when the user clicks elsewhere.
     HWND userWindow = GetForegroundWindow();

@@ -22,5 +22,5 @@ public:
     HMODULE module;
 
 private:
-    UINT Track(HWND owner, HMENU menu, int subMenu, POINT at, UINT flags);
+    UINT TrackWithFlags(HWND owner, HMENU menu, int subMenu, POINT at, UINT flags);
 };

@@ -121,11 +121,13 @@ bool CaptureController::SaveReserved(HDC memoryDC, HBITMAP bitmap, ReservedName 
 }
 
 bool CaptureController::SaveAsUsual() {
-    return SaveReserved(grabber.memoryDC, grabber.bitmap, ReserveUsualName(savePath, totalPictures, compressionType), true);
+    return SaveReserved(grabber.memoryDC, grabber.bitmap, ReserveUsualName(savePath, totalPictures, compressionType),
+                        true);
 }
 
 bool CaptureController::SaveToFloppy() {
-    return SaveReserved(grabber.memoryDC, grabber.bitmap, ReserveFloppyName(savePath, totalPictures, compressionType), false);
+    return SaveReserved(grabber.memoryDC, grabber.bitmap, ReserveFloppyName(savePath, totalPictures, compressionType),
+                        false);
 }
 
 bool CaptureController::SaveWithDialog() {

@@ -2,7 +2,6 @@
 
 #include "output/DiskFile.h"
 
-
 namespace {
 
 // Far more names than a folder holds in practice; past that the save fails.
