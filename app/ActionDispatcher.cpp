@@ -157,7 +157,7 @@ bool CaptureController::OnCaptured(HDC memoryDC, HBITMAP bitmap, UINT hotkeyModi
         ShowWhereSaveMenu();
         return true;
     }
-    return SaveReserved(memoryDC, bitmap, ReserveUsualName(savePath), true);
+    return SaveReserved(memoryDC, bitmap, ReserveUsualName(savePath, totalPictures, compressionType), true);
 }
 
 void CaptureController::ShowWhereSaveMenu() {

@@ -1,6 +1,7 @@
 #include "app/CaptureController.h"
 
 #include "app/AppTexts.h"
+#include "app/FileDialogs.h"
 #include "app/Globals.h"
 #include "config/ConfigTexts.h"
 #include "res/resource.h"
@@ -20,7 +21,6 @@ CaptureController::CaptureController()
       choosingWhereToSave(false),
       autoCaptureRunning(false) {
     grabber.withCursor = true;
-    savePath.Bind(&totalPictures, &compressionType);
 
     DWORD length = GetCurrentDirectoryA(MAX_PATH, currentDirectory);
     if (length == 0 || length >= MAX_PATH) {
@@ -38,11 +38,6 @@ CaptureController::CaptureController()
         std::memcpy(errorLogPath + length, apptexts::errorLogFileName, sizeof apptexts::errorLogFileName);
         errorLog.fileName = errorLogPath;
     }
-}
-
-bool CaptureController::IsComplete() const {
-    return savePath.dialogName && savePath.outputName && savePath.outputFolder && savePath.pathTemplate &&
-           savePath.folderExpanded;
 }
 
 void CaptureController::SetFixedArea(int left, int top, int right, int bottom) {
@@ -97,7 +92,8 @@ int CaptureController::LowerSlotWithSameKey(int slot) const {
 }
 
 bool CaptureController::BrowseSaveFolder(HWND owner) {
-    if (!savePath.BrowseForFolder(owner)) return false;
+    std::string folder;
+    if (!BrowseForFolder(owner, folder) || !savePath.SetFolder(folder.c_str())) return false;
     templateFromUser = true;
     return true;
 }

@@ -60,9 +60,6 @@ public:
     CaptureController(const CaptureController&) = delete;
     CaptureController& operator=(const CaptureController&) = delete;
 
-    // False when an allocation of the save path's buffers failed; the object must not
-    // be used.
-    bool IsComplete() const;
     // False when the current directory and "\settings.ini" did not fit the path buffer.
     bool HasSettingsPath() const { return settingsPathFits; }
 
@@ -91,9 +88,9 @@ public:
     // the screen; the overlay waits until they are gone before it freezes the screen.
     INT_PTR SelectAndCapture(UINT hotkeyModifiers = notFromHotkey, bool afterTrayMenu = false);
     // The overlay for the settings dialog's "+" button: a release stores the dragged
-    // rectangle as the fixed area, nothing is captured. Returns the rectangle as it
-    // stood when the overlay closed, however it closed.
-    RECT PickFixedArea();
+    // rectangle as the fixed area, nothing is captured. False when it ended otherwise
+    // (Esc, the menu) and nothing was stored.
+    bool PickFixedArea();
     void ToggleWindowPicker(UINT hotkeyModifiers = notFromHotkey);
     // Esc, the tray icon, the settings dialog or the exit while the picker tracks: the
     // thread ends, the frames go and Esc is let go, nothing is captured. Returns the

@@ -1,6 +1,7 @@
 // Where a capture goes: the template name, a Save As name, drive A: or the clipboard.
 #include "app/AppTexts.h"
 #include "app/CaptureController.h"
+#include "app/FileDialogs.h"
 #include "app/Globals.h"
 #include "config/ConfigTexts.h"
 #include "output/DiskFile.h"
@@ -99,7 +100,7 @@ bool CaptureController::SaveReserved(HDC memoryDC, HBITMAP bitmap, ReservedName 
     }
     if (!target.Reserved()) {
         // Nothing was created: the last error says why (taken folder, no drive, too long).
-        if (templateName) savePath.PictureNotSaved();
+        if (templateName) savePath.PictureNotSaved(totalPictures);
         return FinishSave(false, target.name ? target.name : savePath.GetTemplate(), true);
     }
     bool written = WritePicture(memoryDC, bitmap, currentFormat, nullptr, target.file) == 0;
@@ -116,30 +117,33 @@ bool CaptureController::SaveReserved(HDC memoryDC, HBITMAP bitmap, ReservedName 
         if (written) {
             savePath.PictureSaved();
         } else {
-            savePath.PictureNotSaved();
+            savePath.PictureNotSaved(totalPictures);
         }
     }
     return FinishSave(written, target.name, true);
 }
 
 bool CaptureController::SaveAsUsual() {
-    return SaveReserved(grabber.MemoryDC(), grabber.Bitmap(), ReserveUsualName(savePath), true);
+    return SaveReserved(grabber.MemoryDC(), grabber.Bitmap(), ReserveUsualName(savePath, totalPictures, compressionType),
+                        true);
 }
 
 bool CaptureController::SaveToFloppy() {
-    return SaveReserved(grabber.MemoryDC(), grabber.Bitmap(), ReserveFloppyName(savePath), false);
+    return SaveReserved(grabber.MemoryDC(), grabber.Bitmap(), ReserveFloppyName(savePath, totalPictures, compressionType),
+                        false);
 }
 
 bool CaptureController::SaveWithDialog() {
     choosingWhereToSave = true;
-    int code = savePath.AskSaveAsName();
+    std::string name;
+    const int code = AskSaveAsName(compressionType, name);
     choosingWhereToSave = false;
     if (code == -1) {
         grabber.Free();
         return false;
     }
     // A name of the user's own choice: the template's counter is not moved.
-    return SaveCapture(grabber.MemoryDC(), grabber.Bitmap(), savePath.dialogName, unsigned(code), false);
+    return SaveCapture(grabber.MemoryDC(), grabber.Bitmap(), name.c_str(), unsigned(code), false);
 }
 
 // The clipboard gets a copy of its own: the grabber deletes its bitmap at the next

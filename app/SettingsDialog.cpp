@@ -180,14 +180,11 @@ void OnBrowse(HWND dialog) {
         SetDlgItemTextA(dialog, IDC_PATH_TEMPLATE, controller->savePath.GetTemplate());
 }
 
-// The overlay stores the rectangle as the fixed area when the button is released; the
+// A release on the overlay stores the rectangle as the fixed area; the
 // fields then show it. A pick ended with Esc stored nothing and leaves what they show.
 void OnPickArea(HWND dialog) {
-    const RECT picked = controller->PickFixedArea();
+    if (!controller->PickFixedArea()) return;
     const CaptureController& c = *controller;
-    const bool stored = c.areaLeft == picked.left && c.areaTop == picked.top &&
-                        c.areaWidth == picked.right - picked.left && c.areaHeight == picked.bottom - picked.top;
-    if (!stored) return;
     SetDlgItemInt(dialog, IDC_AREA_LEFT, UINT(c.areaLeft), TRUE);
     SetDlgItemInt(dialog, IDC_AREA_TOP, UINT(c.areaTop), TRUE);
     SetDlgItemInt(dialog, IDC_AREA_WIDTH, UINT(c.areaWidth), TRUE);
@@ -267,12 +264,11 @@ void CaptureController::SetDlgFromSettings(HWND dialog) {
 }
 
 void CaptureController::SetSettingsFromDlg(HWND dialog) {
-    lstrcpynA(logLabel, apptexts::settingsDialogLabel, sizeof logLabel);
     for (int i = 0; i < hotkeyCount; ++i) {
         // A combination that another program holds stays assigned, as at start-up,
         // since it may be free later. (The dialog lets no combination through twice.)
         if (!hotkeys[i].Assign(WORD(SendDlgItemMessageA(dialog, HotkeyControl(i), HKM_GETHOTKEY, 0, 0)), i))
-            LogHotkeyFailure(logLabel, i);
+            LogHotkeyFailure(apptexts::settingsDialogLabel, i);
     }
 
     const DialogFields fields = FieldsOf(*this);
@@ -352,7 +348,7 @@ void CaptureController::OpenInShell(const char* target) {
 
 void CaptureController::OpenOutputFolder() {
     char folder[MAX_PATH];
-    bool exists = savePath.NextFolder(folder);
+    bool exists = savePath.NextFolder(folder, totalPictures);
     if (exists) {
         DWORD attributes = GetFileAttributesA(folder);
         exists = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);

@@ -101,7 +101,8 @@ unsigned char LoadFlag(CaptureController& c, const char* key, int defaultValue) 
     return flag;
 }
 
-void LoadHotkey(CaptureController& c, int slot) {
+// label: who is reading, for the line of a registration that fails.
+void LoadHotkey(CaptureController& c, int slot, const char* label) {
     const char* key = keys::hotkeyKeys[slot];
     const Taken t = Take(c, key);
     const int code = Number(t, 0);
@@ -109,7 +110,7 @@ void LoadHotkey(CaptureController& c, int slot) {
         // A slot that fails keeps its code, so that it is written back as the user set it.
         if (!c.hotkeys[slot].Assign(WORD(code), slot)) {
             const int lower = c.LowerSlotWithSameKey(slot);
-            if (lower < 0) c.LogHotkeyFailure(logLabel, slot);
+            if (lower < 0) c.LogHotkeyFailure(label, slot);
             else c.LogError((std::string(key) + "=" + Shown(t.text) + apptexts::sameKeyAsStart +
                              keys::hotkeyKeys[lower] + apptexts::sameKeyAsEnd).c_str(), 0);
         }
@@ -154,9 +155,8 @@ void OpenFile(CaptureController& c) {
 }  // namespace
 
 bool CaptureController::LoadSettingsFromFile() {
-    lstrcpynA(logLabel, apptexts::loadSettingsLabel, sizeof logLabel);
     OpenFile(*this);
-    for (int i = 0; i < hotkeyCount; ++i) LoadHotkey(*this, i);
+    for (int i = 0; i < hotkeyCount; ++i) LoadHotkey(*this, i, apptexts::loadSettingsLabel);
 
     areaLeft = LoadNumber(*this, keys::areaLeft, 0);
     areaTop = LoadNumber(*this, keys::areaTop, 0);

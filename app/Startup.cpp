@@ -68,7 +68,6 @@ int RunGlintcatcher(HINSTANCE instance) {
 
     // Everything the program holds, for as long as its messages are handled.
     CaptureController created;
-    if (!created.IsComplete()) return ReportStartFailure(apptexts::outOfMemory);
     if (!created.HasSettingsPath()) return ReportStartFailure(apptexts::settingsPathTooLong);
     controller = &created;
     // An installer that ends the program for an upgrade starts the new one again in the

@@ -2,10 +2,6 @@
 
 #include "platform/MemoryBitmap.h"
 #include "platform/ScopedDC.h"
-#include "res/resource.h"
-
-RECT selectionRect = {};
-bool selectionFromSettings = false;
 
 namespace {
 
@@ -18,6 +14,9 @@ bool overlayOpen = false;
 MemoryBitmap snapshot;
 POINT selectionAnchor = {};
 bool dragging = false;
+// The band, in screen (virtual-screen) coordinates, and whether a release ended the run.
+RECT selectionRect = {};
+bool released = false;
 
 // The overlay covers every monitor: the virtual screen, whose top-left corner may lie at
 // negative coordinates. Read anew each time, since monitors come and go.
@@ -80,6 +79,8 @@ INT_PTR OnInitDialog(HWND overlay, LPARAM parameter) {
     TakeSnapshot(overlay);
     dragging = false;
     selectionAnchor = POINT{0, 0};
+    selectionRect = RECT{};
+    released = false;
     return TRUE;
 }
 
@@ -152,7 +153,7 @@ INT_PTR OnMouseMove(HWND overlay) {
 // A release without a press on the overlay is the end of the click that opened it.
 INT_PTR OnLeftButtonUp(HWND overlay) {
     if (!dragging) return FALSE;
-    if (selectionFromSettings) host->storeFixedArea(host->context, selectionRect);
+    released = true;
     dragging = false;
     selectionAnchor = POINT{0, 0};
     ReleaseCapture();
@@ -162,15 +163,16 @@ INT_PTR OnLeftButtonUp(HWND overlay) {
 
 INT_PTR OnRightButtonDown(HWND overlay) {
     POINT p = Pointer();
-    if (OnBand(selectionRect, p)) host->showAreaMenu(host->context, overlay);
+    if (!OnBand(selectionRect, p)) return FALSE;
+    const AreaMenuChoice choice = host->showAreaMenu(host->context, overlay);
+    if (choice == AreaMenuChoice::save) EndDialog(overlay, overlayDone);
+    else if (choice == AreaMenuChoice::cancel) EndDialog(overlay, overlayCancelled);
     return FALSE;
 }
 
+// The dialog manager's own Esc (and a close request) cancel like Esc's release.
 INT_PTR OnCommand(HWND overlay, WPARAM command) {
-    if (command == CMD_AREA_SAVE) EndDialog(overlay, overlayDone);
-    else if (command == CMD_AREA_CANCEL) EndDialog(overlay, overlayCancelled);
-    // The dialog manager's own Esc (and a close request) cancel like Esc's release.
-    else if (command == IDCANCEL) EndDialog(overlay, overlayEscaped);
+    if (command == IDCANCEL) EndDialog(overlay, overlayEscaped);
     return FALSE;
 }
 
@@ -208,13 +210,18 @@ bool AreaOverlayOpen() {
     return overlayOpen;
 }
 
-INT_PTR RunAreaOverlay(HINSTANCE instance, int dialog, const AreaOverlayHost& opener) {
+AreaOverlayResult RunAreaOverlay(HINSTANCE instance, int dialog, const AreaOverlayHost& opener) {
     // Hotkeys, tray commands and timer ticks keep arriving during the modal loop; a
     // second overlay would share this one's state.
-    if (overlayOpen) return overlayNotOpened;
+    AreaOverlayResult result;
+    if (overlayOpen) return result;
     overlayOpen = true;
-    INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(dialog), nullptr, AreaSelectionDlgProc,
-                                     reinterpret_cast<LPARAM>(&opener));
+    selectionRect = RECT{};
+    released = false;
+    result.end = DialogBoxParamA(instance, MAKEINTRESOURCEA(dialog), nullptr, AreaSelectionDlgProc,
+                                 reinterpret_cast<LPARAM>(&opener));
+    result.band = selectionRect;
+    result.released = released;
     overlayOpen = false;
     host = nullptr;
     return result;

@@ -74,7 +74,6 @@ protected:
 
 TEST(CaptureControllerConstruction, StartsEmptyWithTheSettingsPathInTheCurrentDirectory) {
     CaptureController fresh;
-    ASSERT_TRUE(fresh.IsComplete());
     ASSERT_TRUE(fresh.HasSettingsPath());
     EXPECT_EQ(0, fresh.areaLeft | fresh.areaTop | fresh.areaWidth | fresh.areaHeight);
     EXPECT_EQ(0, fresh.onDblShowMain | fresh.captureWithCursor | fresh.captureVideo | fresh.showWhereSaveMenu |

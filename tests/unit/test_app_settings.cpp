@@ -126,7 +126,6 @@ TEST_F(SettingsStoreTest, EachKindTakesTheLeadingNumberOrItsDefaultAndKeepsWhatI
         DeleteFileA("error.log");
         {
             CaptureController controller;
-            ASSERT_TRUE(controller.IsComplete());
             controller.LoadSettingsFromFile();
             EXPECT_EQ(c.used, Member(controller, c.key));
             const std::string log = Bytes("error.log");
