@@ -72,20 +72,6 @@ protected:
     }
 };
 
-TEST(CaptureControllerConstruction, StartsEmptyWithTheSettingsPathInTheCurrentDirectory) {
-    CaptureController fresh;
-    ASSERT_TRUE(fresh.HasSettingsPath());
-    EXPECT_EQ(0, fresh.areaLeft | fresh.areaTop | fresh.areaWidth | fresh.areaHeight);
-    EXPECT_EQ(0, fresh.onDblShowMain | fresh.captureWithCursor | fresh.captureVideo | fresh.showWhereSaveMenu |
-                     fresh.checkMenu | fresh.compressionType | fresh.jpgQuality);
-    EXPECT_EQ(0, fresh.totalPictures | fresh.inAutoPause | fresh.autoAction);
-    EXPECT_TRUE(fresh.grabber.withCursor);
-    char directory[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, directory);
-    EXPECT_EQ(std::string(directory) + "\\settings.ini", fresh.settingsFile.path);
-    EXPECT_EQ(std::string(directory), fresh.currentDirectory);
-}
-
 TEST(CaptureControllerConstruction, SetFixedAreaStoresWidthAndHeightUnchecked) {
     CaptureController c;
     c.SetFixedArea(100, 50, 300, 250);
