@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace keys = configtexts;
 
@@ -205,41 +206,33 @@ bool CaptureController::LoadSettingsFromFile() {
 }
 
 bool CaptureController::SaveSettingsToFile() {
-    const char* section = keys::section;
-    SettingsFile& file = settingsFile;
-    // Every key is written even after a failure; the first failure's reason is logged.
-    bool written = true;
-    DWORD failure = 0;
-    auto note = [&](bool ok) {
-        if (ok || !written) return;
-        written = false;
-        failure = GetLastError();
-    };
+    std::vector<SettingsFile::Value> values;
+    auto number = [&](const char* key, int value) { values.push_back({key, std::to_string(value)}); };
+    for (int i = 0; i < hotkeyCount; ++i) number(keys::hotkeyKeys[i], hotkeys[i].GetCode());
 
-    for (int i = 0; i < hotkeyCount; ++i) note(file.WriteInt(section, keys::hotkeyKeys[i], hotkeys[i].GetCode()));
+    number(keys::areaLeft, areaLeft);
+    number(keys::areaTop, areaTop);
+    number(keys::areaWidth, areaWidth);
+    number(keys::areaHeight, areaHeight);
+    number(keys::onDblShowMain, AsFlag(onDblShowMain));
+    number(keys::totalPictures, totalPictures);
+    number(keys::inAutoPause, inAutoPause);
+    number(keys::checkMenu, AsFlag(checkMenu));
+    number(keys::autoAction, autoAction);
+    number(keys::captureWithCursor, AsFlag(captureWithCursor));
+    number(keys::captureVideo, AsFlag(captureVideo));
+    number(keys::showWhereSaveMenu, AsFlag(showWhereSaveMenu));
+    number(keys::compressionType, compressionType);
+    number(keys::jpgQuality, jpgQuality);
 
-    note(file.WriteInt(section, keys::areaLeft, areaLeft));
-    note(file.WriteInt(section, keys::areaTop, areaTop));
-    note(file.WriteInt(section, keys::areaWidth, areaWidth));
-    note(file.WriteInt(section, keys::areaHeight, areaHeight));
-    note(file.WriteInt(section, keys::onDblShowMain, AsFlag(onDblShowMain)));
-    note(file.WriteInt(section, keys::totalPictures, totalPictures));
-    note(file.WriteInt(section, keys::inAutoPause, inAutoPause));
-    note(file.WriteInt(section, keys::checkMenu, AsFlag(checkMenu)));
-    note(file.WriteInt(section, keys::autoAction, autoAction));
-    note(file.WriteInt(section, keys::captureWithCursor, AsFlag(captureWithCursor)));
-    note(file.WriteInt(section, keys::captureVideo, AsFlag(captureVideo)));
-    note(file.WriteInt(section, keys::showWhereSaveMenu, AsFlag(showWhereSaveMenu)));
-    note(file.WriteInt(section, keys::compressionType, compressionType));
-    note(file.WriteInt(section, keys::jpgQuality, jpgQuality));
+    values.push_back({keys::pathTemplate, templateFromUser ? savePath.GetTemplate() : ""});
 
-    note(file.WriteString(section, keys::pathTemplate, templateFromUser ? savePath.GetTemplate() : ""));
+    number(keys::correctLeft, grabber.margins->left);
+    number(keys::correctTop, grabber.margins->top);
+    number(keys::correctRight, grabber.margins->right);
+    number(keys::correctBottom, grabber.margins->bottom);
 
-    note(file.WriteInt(section, keys::correctLeft, grabber.margins->left));
-    note(file.WriteInt(section, keys::correctTop, grabber.margins->top));
-    note(file.WriteInt(section, keys::correctRight, grabber.margins->right));
-    note(file.WriteInt(section, keys::correctBottom, grabber.margins->bottom));
-
-    if (!written) LogError(file.path, int(failure));
+    const bool written = settingsFile.Write(keys::section, values);
+    if (!written) LogError(settingsFile.path, int(GetLastError()));
     return written;
 }
