@@ -10,6 +10,13 @@
 
 struct PictureDestination;
 
+// JPG_QUALITY as pictures are written with it: 0 to 100 (0 the lowest quality, as 1); a
+// number beyond that range (255, a stored -1, 300) is the best, never its low bits.
+constexpr int bestJpegQuality = 100;
+constexpr int JpegQualityOf(long long quality) {
+    return quality < 0 || quality > bestJpegQuality ? bestJpegQuality : int(quality);
+}
+
 class ImageEncoders {
 public:
     ImageEncoders();
