@@ -285,11 +285,7 @@ bool SettingsFile::Write(const char* section, const std::vector<Value>& values) 
     const ReadResult read = ReadBytes(path, &bytes);
     if (read == ReadResult::tooLarge || read == ReadResult::unreadable) return false;
     for (const Value* v : taken) bytes = WithValue(bytes, section, v->key, v->text.c_str());
-    if (!ReplaceWhole(path, bytes)) return false;
-    const DWORD error = GetLastError();
-    copy.reset(new Copy(std::move(bytes)));
-    SetLastError(error);
-    return true;
+    return ReplaceWhole(path, bytes);
 }
 
 bool SettingsFile::WriteString(const char* section, const char* key, const char* text) {

@@ -49,7 +49,6 @@ public:
     // section (the section at the end of the file), in the order given; the file is made
     // when missing. A write reads the file anew, so that lines the program does not know
     // stay, and replaces it whole once, so that a write cut short leaves the old file.
-    // The copy that reads take their values from takes the new values too.
     struct Value {
         const char* key;
         std::string text;
@@ -77,7 +76,7 @@ private:
 
     std::vector<Kept> kept;
     bool refused;
-    // The file as last read or written, taken apart into lines.
+    // The file as Open read it, taken apart into lines.
     struct Copy;
     std::unique_ptr<Copy> copy;
 };

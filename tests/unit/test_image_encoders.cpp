@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A capture as the grabber makes it: top half red, bottom half blue. The first pixel row
 // in the file is the bottom one, and GDI+ reads the whole picture back unchanged.
-TEST(SaveBmp, ScreenBitmapIsStoredBottomRowFirst) {
+TEST(BmpWriter, ScreenBitmapIsStoredBottomRowFirst) {
     ScratchDir dir("gc-bmp");
     const std::string name = dir / "capture.bmp";
     HBITMAP bitmap = MakeScreenBitmap(16, 8);
@@ -266,7 +266,7 @@ TEST(SaveBmp, ScreenBitmapIsStoredBottomRowFirst) {
 // fourth byte of the pixels around it and 0 elsewhere. Viewers read that byte as alpha
 // when it is not the same everywhere: the file keeps 0 in every pixel, and ImageMagick
 // reads an opaque picture with the capture's own colours.
-TEST(SaveBmp, ThirtyTwoBitPixelsCarryNoAlpha) {
+TEST(BmpWriter, ThirtyTwoBitPixelsCarryNoAlpha) {
     ScratchDir dir("gc-bmp");
     const std::string name = dir / "cursor.bmp";
     HBITMAP bitmap = MakeScreenBitmap(64, 48);
@@ -289,7 +289,7 @@ TEST(SaveBmp, ThirtyTwoBitPixelsCarryNoAlpha) {
     DeleteObject(bitmap);
 }
 
-TEST(SaveBmp, ReplacesAnExistingFileWhole) {
+TEST(BmpWriter, ReplacesAnExistingFileWhole) {
     ScratchDir dir("gc-bmp");
     const std::string name = dir / "old.bmp";
     ASSERT_TRUE(WriteFileBytes(name, std::string(100000, 'x')));
@@ -304,7 +304,7 @@ TEST(SaveBmp, ReplacesAnExistingFileWhole) {
     DeleteObject(bitmap);
 }
 
-TEST(SaveBmp, MissingFolderFailsWithPathNotFound) {
+TEST(BmpWriter, MissingFolderFailsWithPathNotFound) {
     ScratchDir dir("gc-bmp");
     HBITMAP bitmap = MakeScreenBitmap(8, 8);
     MemoryDC memory;
@@ -317,7 +317,7 @@ TEST(SaveBmp, MissingFolderFailsWithPathNotFound) {
     DeleteObject(bitmap);
 }
 
-TEST(SaveBmp, NullBitmapFailsWithoutAFile) {
+TEST(BmpWriter, NullBitmapFailsWithoutAFile) {
     ScratchDir dir("gc-bmp");
     const std::string name = dir / "empty.bmp";
     MemoryDC memory;
@@ -330,7 +330,7 @@ TEST(SaveBmp, NullBitmapFailsWithoutAFile) {
 
 // GetDIBits fails for a device context that is not (or no longer) valid. The failure is
 // reported, and neither a new file appears nor an existing one is touched.
-TEST(SaveBmp, PixelFetchFailureWritesNothing) {
+TEST(BmpWriter, PixelFetchFailureWritesNothing) {
     ScratchDir dir("gc-bmp");
     HBITMAP bitmap = MakeScreenBitmap(8, 8);
     HDC screen = GetDC(nullptr);
@@ -380,7 +380,7 @@ struct PipeServer {
     }
 };
 
-TEST(SaveBmp, FailedWriteIsReportedWithItsCode) {
+TEST(BmpWriter, FailedWriteIsReportedWithItsCode) {
     char name[64];
     wsprintfA(name, "\\\\.\\pipe\\gc-output-%lu", GetCurrentProcessId());
     PipeServer server;
@@ -480,7 +480,7 @@ uint32_t Busy(int x, int y) {
 // stream continues the one before), photo-like and flat content alike, bands narrower
 // than the deflate window, and photo-like bands above screen-like ones in one stream.
 // At most 256 colours are written with a palette, more as RGB; never with alpha.
-TEST(SavePng, IsPixelExactWithoutAlpha) {
+TEST(PngWriter, IsPixelExactWithoutAlpha) {
     ScratchDir dir("gc-png");
     const struct {
         int width, height;
@@ -549,7 +549,7 @@ TEST(AllWriters, EachPictureOfASeriesIsExact) {
 
 // A desktop as users capture it: panels, frames and lines of text drawn by GDI in two
 // fonts, the same glyphs again and again, antialiased where the font is.
-TEST(SavePng, WindowsAndTextArePixelExact) {
+TEST(PngWriter, WindowsAndTextArePixelExact) {
     ScratchDir dir("gc-png");
     const int width = 1920, height = 1080;
     HBITMAP bitmap = PaintedBitmap(width, height, [](int, int) { return 0x3A6EA5u; });
@@ -587,7 +587,7 @@ TEST(SavePng, WindowsAndTextArePixelExact) {
 
 // Rows of a gradient repeat once filtered (each row adds the same step), so a filtered
 // and deflated file is a small fraction of the pixels; unfiltered rows barely compress.
-TEST(SavePng, RowsAreFilteredBeforeDeflate) {
+TEST(PngWriter, RowsAreFilteredBeforeDeflate) {
     ScratchDir dir("gc-png");
     HBITMAP bitmap = PaintedBitmap(512, 512, [](int x, int y) {
         return uint32_t(x / 2) << 16 | uint32_t(y / 2) << 8 | uint32_t((x + y) / 4);
@@ -603,7 +603,7 @@ TEST(SavePng, RowsAreFilteredBeforeDeflate) {
 
 // The quality a user sets is the one a decoder reads back from the file, and a higher
 // setting writes a larger, truer picture. A stored -1 reads as 255 and writes 100.
-TEST(SaveJpeg, TheQualityTakesEffect) {
+TEST(JpegWriter, TheQualityTakesEffect) {
     ScratchDir dir("gc-jpeg");
     HBITMAP bitmap = PaintedBitmap(320, 240, [](int x, int y) { return Busy(x, y); });
     const Pixels original = BitmapPixels(bitmap);
@@ -637,7 +637,7 @@ TEST(SaveJpeg, TheQualityTakesEffect) {
 
 // Pictures of at most 256 colours keep exactly their colours, from one colour to 256,
 // small and large enough to fill the LZW string table many times over.
-TEST(SaveGif, AtMost256ColoursArePixelExact) {
+TEST(GifWriter, AtMost256ColoursArePixelExact) {
     ScratchDir dir("gc-gif");
     const struct {
         const char* label;
@@ -663,7 +663,7 @@ TEST(SaveGif, AtMost256ColoursArePixelExact) {
 // A richer picture gets a palette from its own colours: 1,000 close shades (which the
 // fixed halftone palette would flatten to a few, up to 25 off) stay within a few
 // levels, and a full-colour picture stays close on average.
-TEST(SaveGif, MoreColoursGetAPaletteOfTheirOwn) {
+TEST(GifWriter, MoreColoursGetAPaletteOfTheirOwn) {
     ScratchDir dir("gc-gif");
     const struct {
         const char* label;
