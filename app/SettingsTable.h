@@ -3,8 +3,6 @@
 // the settings dialog's control that shows it. Reading the file, writing it and the
 // dialog all go through this table, in its order, which is the file's.
 #pragma once
-#include <windows.h>
-
 #include <array>
 #include <cstddef>
 
