@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "app/MainWindowTimers.h"
 #include "app/TrayIcon.h"
 #include "capture/ScreenGrabber.h"
 #include "capture/WindowPicker.h"
@@ -30,15 +31,9 @@ enum CaptureAction : unsigned int {
     actionStopAuto = 8,
 };
 
-constexpr UINT_PTR autoCaptureTimerId = 1;
 // Esc, held as a hotkey of the main window while the window picker frames, ends it;
 // beyond the slots' ids 0 to 8.
 constexpr int pickerCancelHotkeyId = 0x100;
-// One-shot: what the components keep for fast captures is given back once the program
-// has been idle this long (the main window's other timers: 2 waits for the exit, 3
-// retries the tray icon).
-constexpr UINT_PTR idleReleaseTimerId = 4;
-constexpr UINT idleReleaseDelay = 2000;  // ms
 // The auto-capture intervals that start: one picture per 100 ms at most, and at least
 // one a day.
 constexpr int minAutoPause = 100;            // ms

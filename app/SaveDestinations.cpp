@@ -27,13 +27,7 @@ int CaptureController::WritePicture(HDC memoryDC, HBITMAP bitmap, unsigned int f
                                     HANDLE file) {
     unsigned char format = static_cast<unsigned char>(formatCode);
     if (format == currentFormat) format = compressionType;
-    switch (format) {
-    case 0: return file ? encoders.WriteBmp(memoryDC, bitmap, file) : encoders.SaveBmp(memoryDC, bitmap, fileName);
-    case 1: return file ? encoders.WritePng(bitmap, file) : encoders.SavePng(bitmap, fileName);
-    case 2: return file ? encoders.WriteJpeg(bitmap, file, jpgQuality) : encoders.SaveJpeg(bitmap, fileName, jpgQuality);
-    case 3: return file ? encoders.WriteGif(bitmap, file) : encoders.SaveGif(bitmap, fileName);
-    default: SetLastError(ERROR_INVALID_PARAMETER); return 1;
-    }
+    return encoders.Write(format, memoryDC, bitmap, PictureDestination{fileName, file}, jpgQuality);
 }
 
 // Counts the picture or logs why it is not there; the capture is released either way.

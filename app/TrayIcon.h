@@ -4,16 +4,13 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "app/MainWindowTimers.h"
 #include "app/MenuHost.h"
 #include "platform/OwnedIcon.h"
 
 // From the range the platform keeps for a program's own messages.
 constexpr UINT trayCallbackMessage = WM_APP + 1;
 constexpr UINT trayIconId = 1;
-// While the shell does not take the icon (not up yet at logon), the owner window's timer
-// of this id tries again at this period.
-constexpr UINT_PTR trayRetryTimerId = 3;
-constexpr UINT trayRetryPeriod = 1000;  // ms
 constexpr size_t tipTextSize = 250;
 
 // What a callback message from the shell asks for.
