@@ -32,22 +32,36 @@ protected:
                       "Снимать активное дочернее окно=378\r\nCAPTURE_WITH_CURSOR=0\r\nCOMPRESSION_TYPE=0\r\n"
                       "PATH_TEMPLATE=" + PathOf("win$TTL.") + "\r\n");
         ASSERT_TRUE(Start());
-        clean = ScreenPixels(WindowRect(GetDesktopWindow()));
+        // The windows' part of the screen: the taskbar below it redraws its buttons on its
+        // own time (the foreground changes as the program starts), and no frame is drawn
+        // there. Taken once two looks agree, so that nothing still settling counts as a
+        // frame left behind: the same for a third of a second.
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &windows, 0);
+        clean = ScreenPixels(windows);
+        DWORD sameSince = GetTickCount();
+        ASSERT_TRUE(WaitFor("the screen to settle after the start", waitTimeout, [&] {
+            gctest::Pixels now = ScreenPixels(windows);
+            if (!gctest::ComparePixels(clean, now).empty()) {
+                clean = now;
+                sameSince = GetTickCount();
+            }
+            return GetTickCount() - sameSince >= 300;
+        }));
     }
 
     // Pixels in the three-pixel ring just outside r that differ from the clean screen:
     // the picker's frames there, or nothing.
     int FramePixels(const RECT& r) {
-        RECT desktop = WindowRect(GetDesktopWindow());
         RECT ring;
         RECT outer = Grown(r, 3);
-        IntersectRect(&ring, &desktop, &outer);
+        IntersectRect(&ring, &windows, &outer);
         gctest::Pixels now = ScreenPixels(ring);
         int differing = 0;
         for (int y = ring.top; y < ring.bottom; ++y)
             for (int x = ring.left; x < ring.right; ++x) {
                 POINT p = {x, y};
-                if (!PtInRect(&r, p) && now.At(x - ring.left, y - ring.top) != clean.At(x, y)) ++differing;
+                if (!PtInRect(&r, p) && now.At(x - ring.left, y - ring.top) != clean.At(x - windows.left, y - windows.top))
+                    ++differing;
             }
         return differing;
     }
@@ -66,7 +80,7 @@ protected:
                     << " pixels of the ring differ from the clean screen";
     }
     std::string ScreenDifference() {
-        return gctest::ComparePixels(clean, ScreenPixels(WindowRect(GetDesktopWindow())));
+        return gctest::ComparePixels(clean, ScreenPixels(windows));
     }
     // The picture saved as win00N.BMP, against the screen at r.
     void ExpectSaved(int index, const RECT& r, const char* what) {
@@ -78,6 +92,7 @@ protected:
     }
 
     WindowsHelper helper;
+    RECT windows = {};
     gctest::Pixels clean;
 };
 

@@ -248,6 +248,12 @@ TEST_F(Tray, AShellThatTakesTheIconOnlyLaterGetsItWithoutTaskbarCreatedAndWithTh
     ASSERT_TRUE(area.WaitForRequests("an accepted NIM_ADD",
                                      [](const std::vector<Request>& r) { return Count(r, NIM_ADD, true) == 1; }))
         << "the icon was never added once the shell took it";
+    // The version request follows the add at once, but arrives on its own.
+    EXPECT_TRUE(area.WaitForRequests("a request after the accepted NIM_ADD", [](const std::vector<Request>& r) {
+        for (size_t i = 0; i < r.size(); ++i)
+            if (r[i].command == NIM_ADD && r[i].accepted) return i + 1 < r.size();
+        return false;
+    }));
     const std::vector<Request> requests = area.Requests();
     size_t added = 0;
     while (requests[added].command != NIM_ADD || !requests[added].accepted) ++added;

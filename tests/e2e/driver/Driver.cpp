@@ -191,8 +191,12 @@ DialogView ReadDialog(HWND dialog) {
 }
 
 bool PressDialogButton(HWND dialog, int id) {
+    // The notification a click sends, not BM_CLICK: that one is a button-down and a
+    // button-up, and a focus change between them (a box still being activated under
+    // load) was seen to swallow the click.
     HWND button = GetDlgItem(dialog, id);
-    return button && PostMessageA(button, BM_CLICK, 0, 0) != FALSE;
+    return button && IsWindowEnabled(button) &&
+           PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(button)) != FALSE;
 }
 
 // ---------------------------------------------------------------------------------

@@ -99,8 +99,8 @@ struct DialogView {
     std::vector<std::string> buttons;  // button captions
 };
 DialogView ReadDialog(HWND dialog);
-// Clicks the dialog's button with this id (BM_CLICK), e.g. IDOK; false when there is
-// none. By id, since the captions of standard buttons follow the system's language.
+// Clicks the dialog's enabled button with this id (its BN_CLICKED), e.g. IDOK; false when
+// there is none. By id, since the captions of standard buttons follow the system's language.
 bool PressDialogButton(HWND dialog, int id);
 
 // ---------------------------------------------------------------------------------
