@@ -3,6 +3,7 @@
 #include "app/AppTexts.h"
 #include "output/SavePath.h"
 #include "platform/OleSession.h"
+#include "platform/OnDemandFunction.h"
 
 #include <commdlg.h>
 #include <ole2.h>
@@ -12,6 +13,14 @@
 #include <cstring>
 
 namespace {
+
+// comdlg32 comes when the dialog is first wanted: under Wine it brings the printing DLLs
+// and their Unix libraries (cups, gnutls, Kerberos), some 0.8 MB of private memory.
+BOOL ShowSaveDialog(OPENFILENAMEA* dialog) {
+    using Dialog = BOOL(WINAPI*)(OPENFILENAMEA*);
+    static const Dialog show = OnDemandFunction<Dialog>("comdlg32.dll", "GetSaveFileNameA");
+    return show && show(dialog);
+}
 
 // Display text and pattern per format, in format-code order; the literal's own NUL
 // closes the list.
@@ -35,7 +44,7 @@ int AskSaveAsName(unsigned char format, std::string& name) {
     dialog.Flags = OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR;
 
     for (;;) {
-        if (!GetSaveFileNameA(&dialog)) return -1;
+        if (!ShowSaveDialog(&dialog)) return -1;
         if (dialog.nFilterIndex < 1 || dialog.nFilterIndex > 4) return -1;
         // A name the user gave a picture extension is saved as typed, in that format
         // (the dialog has asked before replacing it).

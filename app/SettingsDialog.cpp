@@ -9,6 +9,7 @@
 #include "app/SettingsTable.h"
 #include "config/ConfigTexts.h"
 #include "platform/KernelHandle.h"
+#include "platform/OnDemandFunction.h"
 #include "res/resource.h"
 
 #include <commctrl.h>
@@ -186,8 +187,13 @@ void ShowSettingsDialog() {
         SetForegroundWindow(settingsDlg);
         return;
     }
+    // comctl32 comes with the first dialog, not at the start: its load makes every common
+    // control's class and the tooltips' three 256-pixel icons (some 1.7 MB under Wine).
+    // The manifest still picks version 6.
+    using Init = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    static const Init init = OnDemandFunction<Init>("comctl32.dll", "InitCommonControlsEx");
     INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_HOTKEY_CLASS};
-    InitCommonControlsEx(&classes);
+    if (init) init(&classes);
     // No owner: an owned window has no taskbar button under Wine, even as an app window,
     // and a dialog gone behind another window must be found again there and in Alt+Tab.
     DialogBoxParamA(appInstance, MAKEINTRESOURCEA(IDD_SETTINGS), nullptr, SettingsDlgProc, 0);

@@ -6,9 +6,11 @@
 #include "res/resource.h"
 
 #include <commctrl.h>
+#include <psapi.h>
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 using namespace gce2e;
@@ -374,6 +376,40 @@ TEST_F(SettingsDialog, TheCounterFollowsSavedPicturesAndResetStartsItAgainAtOnce
     PressCombination(FromControlForm(shiftF6));
     EXPECT_EQ(0, ExitThroughTrayMenu());
     EXPECT_LT(std::atoi(Stored("TOTAL_PICTURES").c_str()), shown);
+}
+
+// The path of the DLL of that file name (lower case) loaded in the process, in lower
+// case; empty when it is not loaded.
+std::string LoadedDll(HANDLE process, const std::string& name) {
+    HMODULE modules[1024];
+    DWORD bytes = 0;
+    if (!EnumProcessModules(process, modules, sizeof modules, &bytes)) return "?";
+    for (DWORD i = 0; i < bytes / sizeof(HMODULE) && i < 1024; ++i) {
+        char path[MAX_PATH] = {};
+        if (!GetModuleFileNameExA(process, modules[i], path, MAX_PATH)) continue;
+        std::string lower = path;
+        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        const std::string ending = "\\" + name;
+        if (lower.size() > ending.size() && lower.compare(lower.size() - ending.size(), ending.size(), ending) == 0) {
+            return lower;
+        }
+    }
+    return "";
+}
+
+TEST_F(SettingsDialog, CommonControlsComeWithTheDialogInVersionSixNotAtTheStart) {
+    ASSERT_TRUE(Start());
+    // Neither is loaded before a dialog wants it (each costs memory in every run).
+    EXPECT_EQ("", LoadedDll(App().Handle(), "comctl32.dll"));
+    EXPECT_EQ("", LoadedDll(App().Handle(), "comdlg32.dll"));
+    HWND dialog = OpenSettingsDialog();
+    ASSERT_NE(nullptr, dialog);
+    // The manifest's version 6, from its side-by-side folder.
+    const std::string comctl = LoadedDll(App().Handle(), "comctl32.dll");
+    EXPECT_TRUE(Contains(comctl, "microsoft.windows.common-controls_6595b64144ccf1df_6.")) << comctl;
+    Click(dialog, IDC_CANCEL);
+    ASSERT_TRUE(WaitUntilGone(dialog));
+    EXPECT_EQ(0, ExitThroughTrayMenu());
 }
 
 TEST_F(SettingsDialog, ExitInItsMenuEndsTheProgramWithoutApplyingTheDialog) {
