@@ -2,6 +2,7 @@
 
 #include "app/AppTexts.h"
 #include "app/Globals.h"
+#include "platform/ScopedGdiObject.h"
 #include "res/resource.h"
 
 #include <cstdlib>
@@ -10,7 +11,7 @@
 namespace {
 
 HWND aboutBox = nullptr;
-HFONT titleFont = nullptr;  // of the open box
+ScopedGdiObject<HFONT> titleFont;  // of the open box
 
 // 2.0 to 4.9 degrees, to either side, in the tenths that escapement counts.
 int RandomTilt() {
@@ -30,9 +31,9 @@ HFONT CreateTitleFont() {
 
 INT_PTR OnInitDialog(HWND dialog) {
     aboutBox = dialog;
-    titleFont = CreateTitleFont();
+    titleFont.Reset(CreateTitleFont());
     SetDlgItemTextA(dialog, IDC_ABOUT_TITLE, apptexts::productTitle);
-    SendDlgItemMessageA(dialog, IDC_ABOUT_TITLE, WM_SETFONT, WPARAM(titleFont), FALSE);
+    SendDlgItemMessageA(dialog, IDC_ABOUT_TITLE, WM_SETFONT, WPARAM(titleFont.Get()), FALSE);
     // Asked for from the tray menu, it comes to the front, not behind the window the menu
     // gave the front back to.
     SetForegroundWindow(dialog);
@@ -41,11 +42,15 @@ INT_PTR OnInitDialog(HWND dialog) {
 
 INT_PTR OnCommand(HWND dialog, WORD id) {
     if (id != IDOK && id != IDCANCEL) return FALSE;
-    aboutBox = nullptr;
-    if (titleFont) DeleteObject(titleFont);
-    titleFont = nullptr;
     EndDialog(dialog, id);
     return TRUE;
+}
+
+// However the box ends: the next request opens a new one, and its font is free to go.
+INT_PTR OnDestroy() {
+    aboutBox = nullptr;
+    titleFont.Reset();
+    return FALSE;
 }
 
 }  // namespace
@@ -56,6 +61,7 @@ INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) 
     case WM_COMMAND: return OnCommand(dialog, LOWORD(wParam));
     // The default handling turns the close box into IDCANCEL.
     case WM_CLOSE: return FALSE;
+    case WM_DESTROY: return OnDestroy();
     default: return FALSE;
     }
 }

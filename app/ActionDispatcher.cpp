@@ -134,10 +134,10 @@ void CaptureController::OnGrabbed(bool grabbed, UINT hotkeyModifiers) {
         LogError(TextOf(grabber.targetProblem), 0);
         return;
     }
-    if (!grabbed || !grabber.bitmap) {
+    if (!grabbed || !grabber.Bitmap()) {
         LogError(apptexts::captureFailed, int(grabber.error));
     } else {
-        OnCaptured(grabber.memoryDC, grabber.bitmap, hotkeyModifiers);
+        OnCaptured(grabber.MemoryDC(), grabber.Bitmap(), hotkeyModifiers);
     }
     // The wait starts once the picture is saved (or the menu's choice made).
     ScheduleIdleRelease();
@@ -157,7 +157,7 @@ bool CaptureController::OnCaptured(HDC memoryDC, HBITMAP bitmap, UINT hotkeyModi
         ShowWhereSaveMenu();
         return true;
     }
-    return SaveReserved(memoryDC, bitmap, ReserveUsualName(savePath), true);
+    return SaveReserved(memoryDC, bitmap, ReserveUsualName(savePath, totalPictures, compressionType), true);
 }
 
 void CaptureController::ShowWhereSaveMenu() {

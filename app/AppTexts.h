@@ -12,7 +12,6 @@ constexpr char windowClass[] = "GC_Window";
 constexpr char startFolderName[] = "GC_StartFolder.";
 constexpr char taskbarCreated[] = "TaskbarCreated";
 constexpr char alreadyRunning[] = "Glintcatcher уже запущен";
-constexpr char outOfMemory[] = "Недостаточно памяти для запуска Glintcatcher";
 constexpr char settingsPathTooLong[] =
     "Путь к текущей папке слишком длинный: settings.ini не помещается в 260 символов";
 constexpr char startFolderUnavailable[] = "Не удаётся открыть папку настроек (/dir): ";
@@ -40,6 +39,9 @@ constexpr char notDiskFile[] = ": это не файл на диске (имя �
 constexpr char streamName[] = ": двоеточие не после буквы диска (поток файла), снимок не сохранён";
 // The tray tip after a saved picture: the time, then the file's full path.
 constexpr char savedTipFormat[] = "Снимок сохранён в %02d:%02d:%02d\r\n";
+// Asked when the extension that a Save As name received names a file that exists: the
+// dialog's own overwrite prompt saw the name without it.
+constexpr char replacePrompt[] = "Файл %s уже существует.\nЗаменить его?";
 constexpr char counterAtEnd[] =
     "Счётчик снимков дошёл до предела 2147483647, снимок не сохранён: "
     "«Сброс» в окне настроек начинает счёт заново";

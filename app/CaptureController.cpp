@@ -1,52 +1,43 @@
 #include "app/CaptureController.h"
 
 #include "app/AppTexts.h"
+#include "app/FileDialogs.h"
 #include "app/Globals.h"
 #include "config/ConfigTexts.h"
 #include "res/resource.h"
 
 #include <cstring>
-#include <new>
 
 CaptureController::CaptureController()
-    : hotkeys(nullptr),
+    : hotkeys(),
       areaLeft(0), areaTop(0), areaWidth(0), areaHeight(0),
       onDblShowMain(0), captureWithCursor(0), captureVideo(0), showWhereSaveMenu(0),
       checkMenu(0), compressionType(0), jpgQuality(0),
       totalPictures(0), inAutoPause(0), autoAction(0),
       templateFromUser(false),
-      textBuffer(new (std::nothrow) char[MAX_PATH]()),
       currentDirectory(),
       errorLogPath(),
-      videoGuard(new (std::nothrow) VideoOverlayGuard),
       settingsPathFits(false),
       choosingWhereToSave(false),
       autoCaptureRunning(false) {
-    hotkeys = new (std::nothrow) HotkeySlot[hotkeyCount];
     grabber.withCursor = true;
-    savePath.Bind(&totalPictures, &compressionType);
 
     DWORD length = GetCurrentDirectoryA(MAX_PATH, currentDirectory);
     if (length == 0 || length >= MAX_PATH) {
         currentDirectory[0] = 0;
         return;
     }
-    if (textBuffer && length + sizeof apptexts::settingsFileName <= MAX_PATH) {
-        std::memcpy(textBuffer, currentDirectory, length);
-        std::memcpy(textBuffer + length, apptexts::settingsFileName, sizeof apptexts::settingsFileName);
-        settingsPathFits = settingsFile.SetPath(textBuffer);
+    if (length + sizeof apptexts::settingsFileName <= MAX_PATH) {
+        char settingsPath[MAX_PATH] = {};
+        std::memcpy(settingsPath, currentDirectory, length);
+        std::memcpy(settingsPath + length, apptexts::settingsFileName, sizeof apptexts::settingsFileName);
+        settingsPathFits = settingsFile.SetPath(settingsPath);
     }
     if (length + sizeof apptexts::errorLogFileName <= MAX_PATH) {
         std::memcpy(errorLogPath, currentDirectory, length);
         std::memcpy(errorLogPath + length, apptexts::errorLogFileName, sizeof apptexts::errorLogFileName);
         errorLog.fileName = errorLogPath;
     }
-}
-
-bool CaptureController::IsComplete() const {
-    return hotkeys && textBuffer && videoGuard && tray.tipText && grabber.margins && savePath.dialogName &&
-           savePath.outputName && savePath.outputFolder && savePath.pathTemplate &&
-           savePath.folderExpanded;
 }
 
 void CaptureController::SetFixedArea(int left, int top, int right, int bottom) {
@@ -76,11 +67,11 @@ void CaptureController::CountSavedPicture() {
 }
 
 void CaptureController::RegisterAllHotkeys() {
-    for (int i = 0; i < hotkeyCount; ++i) hotkeys[i].Register();
+    for (HotkeySlot& slot : hotkeys) slot.Register();
 }
 
 void CaptureController::UnregisterAllHotkeys() {
-    for (int i = 0; i < hotkeyCount; ++i) hotkeys[i].Unregister();
+    for (HotkeySlot& slot : hotkeys) slot.Unregister();
 }
 
 void CaptureController::LogError(const char* text, int code, const char* kind) {
@@ -101,7 +92,8 @@ int CaptureController::LowerSlotWithSameKey(int slot) const {
 }
 
 bool CaptureController::BrowseSaveFolder(HWND owner) {
-    if (!savePath.BrowseForFolder(owner)) return false;
+    std::string folder;
+    if (!BrowseForFolder(owner, folder) || !savePath.SetFolder(folder.c_str())) return false;
     templateFromUser = true;
     return true;
 }
@@ -142,29 +134,16 @@ bool CaptureController::IsAutorunSet() {
     return autorun::IsSet(autorun::RunKeys(), apptexts::productTitle, AutorunProgram());
 }
 
-// The platform's video stack keeps much of every graph it has built for good (some
-// 13 MB, a thread and dozens of handles each): the guard builds its graph once and
-// stops and runs that one as the option is switched.
 void CaptureController::StartVideoGuard() {
-    if (videoGuard->running) return;
-    videoGuard->running = true;
-    if (!videoGuard->comInitialized) {
-        videoGuard->BuildGraph();
-        // The start-up directory, where settings.ini is (a Save As dialog may have moved
-        // the current directory since), or else the program's own folder.
-        std::string mediaFile = CompanionFile(apptexts::mediaFileName);
-        videoGuard->SetFileName(mediaFile.c_str());
-    }
-    videoGuard->PlayHidden();
+    // The start-up directory, where settings.ini is (a Save As dialog may have moved
+    // the current directory since), or else the program's own folder.
+    videoGuard.Start(CompanionFile(apptexts::mediaFileName).c_str());
 }
 
 void CaptureController::SuspendVideoGuard() {
-    if (!videoGuard->running) return;
-    videoGuard->running = false;
-    videoGuard->StopGraph();
+    videoGuard.Suspend();
 }
 
 void CaptureController::StopVideoGuard() {
-    if (videoGuard->comInitialized) videoGuard->Teardown();
-    videoGuard->running = false;
+    videoGuard.End();
 }

@@ -3,6 +3,9 @@
 #pragma once
 #include <windows.h>
 
+#include <array>
+
+#include "app/MainWindowTimers.h"
 #include "app/TrayIcon.h"
 #include "capture/ScreenGrabber.h"
 #include "capture/WindowPicker.h"
@@ -28,15 +31,9 @@ enum CaptureAction : unsigned int {
     actionStopAuto = 8,
 };
 
-constexpr UINT_PTR autoCaptureTimerId = 1;
 // Esc, held as a hotkey of the main window while the window picker frames, ends it;
 // beyond the slots' ids 0 to 8.
 constexpr int pickerCancelHotkeyId = 0x100;
-// One-shot: what the components keep for fast captures is given back once the program
-// has been idle this long (the main window's other timers: 2 waits for the exit, 3
-// retries the tray icon).
-constexpr UINT_PTR idleReleaseTimerId = 4;
-constexpr UINT idleReleaseDelay = 2000;  // ms
 // The auto-capture intervals that start: one picture per 100 ms at most, and at least
 // one a day.
 constexpr int minAutoPause = 100;            // ms
@@ -54,9 +51,10 @@ constexpr UINT notFromHotkey = 0xFFFFFFFFu;
 class CaptureController {
 public:
     CaptureController();
+    // Every component is a member: one controller, never copied.
+    CaptureController(const CaptureController&) = delete;
+    CaptureController& operator=(const CaptureController&) = delete;
 
-    // False when an allocation of the construction failed; the object must not be used.
-    bool IsComplete() const;
     // False when the current directory and "\settings.ini" did not fit the path buffer.
     bool HasSettingsPath() const { return settingsPathFits; }
 
@@ -85,9 +83,9 @@ public:
     // the screen; the overlay waits until they are gone before it freezes the screen.
     INT_PTR SelectAndCapture(UINT hotkeyModifiers = notFromHotkey, bool afterTrayMenu = false);
     // The overlay for the settings dialog's "+" button: a release stores the dragged
-    // rectangle as the fixed area, nothing is captured. Returns the rectangle as it
-    // stood when the overlay closed, however it closed.
-    RECT PickFixedArea();
+    // rectangle as the fixed area, nothing is captured. False when it ended otherwise
+    // (Esc, the menu) and nothing was stored.
+    bool PickFixedArea();
     void ToggleWindowPicker(UINT hotkeyModifiers = notFromHotkey);
     // Esc, the tray icon, the settings dialog or the exit while the picker tracks: the
     // thread ends, the frames go and Esc is let go, nothing is captured. Returns the
@@ -143,7 +141,7 @@ public:
     // The lowest slot before `slot` that has the same combination, or -1.
     int LowerSlotWithSameKey(int slot) const;
 
-    HotkeySlot* hotkeys;  // hotkeyCount slots; index = hotkey id = action
+    std::array<HotkeySlot, hotkeyCount> hotkeys;  // index = hotkey id = action
     TrayIcon tray;
     ScreenGrabber grabber;
     WindowPicker picker;
@@ -167,11 +165,10 @@ public:
     // settings.ini then holds it empty, so that a moved folder takes its pictures along.
     bool templateFromUser;
     SettingsFile settingsFile;
-    char* textBuffer;  // owned, MAX_PATH bytes
     char currentDirectory[MAX_PATH];
     char errorLogPath[MAX_PATH];  // in the start-up directory, wherever a dialog moves later
     ErrorLog errorLog;
-    VideoOverlayGuard* videoGuard;  // owned
+    VideoOverlayGuard videoGuard;
 
 private:
     bool WantsWhereSaveMenu(UINT hotkeyModifiers) const;

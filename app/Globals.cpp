@@ -7,4 +7,3 @@ HDC screenDC = nullptr;
 CaptureController* controller = nullptr;
 UINT taskbarCreatedMsg = 0;
 HWND settingsDlg = nullptr;
-char logLabel[64] = "";

@@ -11,4 +11,3 @@ extern HDC screenDC;
 extern CaptureController* controller;
 extern UINT taskbarCreatedMsg;
 extern HWND settingsDlg;      // the open settings dialog, or null
-extern char logLabel[64];     // label of hotkey-registration log lines

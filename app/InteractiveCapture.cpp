@@ -63,18 +63,16 @@ void ClearTrayPopups() {
     Sleep(kTrayMenuGoneDelay);
 }
 
-void StoreFixedArea(void* context, const RECT& area) {
-    static_cast<CaptureController*>(context)->SetFixedArea(area.left, area.top, area.right, area.bottom);
+AreaMenuChoice ShowAreaMenu(void* context, HWND overlay) {
+    switch (static_cast<CaptureController*>(context)->tray.menus.Choose(overlay, IDM_POPUPS, POPUP_AREA)) {
+    case CMD_AREA_SAVE: return AreaMenuChoice::save;
+    case CMD_AREA_CANCEL: return AreaMenuChoice::cancel;
+    default: return AreaMenuChoice::none;
+    }
 }
 
-void ShowAreaMenu(void* context, HWND overlay) {
-    static_cast<CaptureController*>(context)->tray.ShowMenu(overlay, IDM_POPUPS, POPUP_AREA);
-}
-
-INT_PTR RunOverlay(CaptureController* opener, bool forSettings) {
-    selectionFromSettings = forSettings;
-    selectionRect = RECT{};
-    const AreaOverlayHost host = {screenDC, opener, StoreFixedArea, ShowAreaMenu};
+AreaOverlayResult RunOverlay(CaptureController* opener) {
+    const AreaOverlayHost host = {screenDC, opener, ShowAreaMenu};
     return RunAreaOverlay(appInstance, IDD_AREA_OVERLAY, host);
 }
 
@@ -82,23 +80,24 @@ INT_PTR RunOverlay(CaptureController* opener, bool forSettings) {
 
 INT_PTR CaptureController::SelectAndCapture(UINT hotkeyModifiers, bool afterTrayMenu) {
     if (AreaOverlayOpen()) return overlayNotOpened;
-    const RECT kept = selectionRect;
     if (afterTrayMenu) ClearTrayPopups();
     // Esc and "Отмена" cancel; a click without a drag selects nothing.
-    const INT_PTR end = RunOverlay(this, false);
-    if (end == overlayDone && HasArea(selectionRect)) {
+    const AreaOverlayResult selection = RunOverlay(this);
+    if (selection.end == overlayDone && HasArea(selection.band)) {
         Sleep(kOverlayGoneDelay);
-        const RECT& r = selectionRect;
+        const RECT& r = selection.band;
         OnGrabbed(grabber.CaptureRect(r.left, r.top, r.right - r.left, r.bottom - r.top), hotkeyModifiers);
     }
-    selectionRect = kept;
-    return end;
+    return selection.end;
 }
 
-RECT CaptureController::PickFixedArea() {
-    if (AreaOverlayOpen()) return RECT{};
-    RunOverlay(this, true);
-    return selectionRect;
+bool CaptureController::PickFixedArea() {
+    if (AreaOverlayOpen()) return false;
+    const AreaOverlayResult selection = RunOverlay(this);
+    if (!selection.released) return false;
+    const RECT& r = selection.band;
+    SetFixedArea(r.left, r.top, r.right, r.bottom);
+    return true;
 }
 
 void CaptureController::ToggleWindowPicker(UINT hotkeyModifiers) {

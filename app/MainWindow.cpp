@@ -4,6 +4,7 @@
 #include "app/AppTexts.h"
 #include "app/CaptureController.h"
 #include "app/Globals.h"
+#include "app/MainWindowTimers.h"
 #include "app/SettingsDialog.h"
 #include "res/resource.h"
 
@@ -13,9 +14,6 @@ namespace {
 // closed: the window is destroyed from the message loop itself, never from inside a
 // nested loop, which would swallow the quit message and keep the process alive.
 bool exitRequested = false;
-// While the exit waits, whatever a nested loop opens anew is closed at this period.
-constexpr UINT_PTR closingTimerId = 2;
-constexpr UINT closingPeriod = 100;  // ms
 
 BOOL CALLBACK CloseDialog(HWND window, LPARAM) {
     char name[16] = {};
@@ -93,20 +91,14 @@ LRESULT OnCommand(WPARAM command) {
 }
 
 LRESULT OnTimer(WPARAM id) {
-    if (id == closingTimerId) {
-        CloseWhatIsOpen();
-        return 0;
+    // While the exit waits, only its own timer acts.
+    if (exitRequested && id != closingTimerId) return 0;
+    switch (id) {
+    case closingTimerId: CloseWhatIsOpen(); break;
+    case trayRetryTimerId: controller->tray.Retry(); break;
+    case idleReleaseTimerId: controller->ReleaseIdleMemory(); break;
+    default: controller->RunAutoCaptureTick(); break;  // autoCaptureTimerId
     }
-    if (exitRequested) return 0;
-    if (id == trayRetryTimerId) {
-        controller->tray.Retry();
-        return 0;
-    }
-    if (id == idleReleaseTimerId) {
-        controller->ReleaseIdleMemory();
-        return 0;
-    }
-    controller->RunAutoCaptureTick();
     return 0;
 }
 

@@ -15,6 +15,12 @@ public:
     // window that was in front before gets the front back.
     void Track(HWND owner, HMENU menu, int subMenu);
     void TrackAt(HWND owner, HMENU menu, int subMenu, POINT at);
+    // At the cursor, for a window that acts on the choice itself: the chosen command id
+    // is returned (0 for none) instead of sent to the owner.
+    UINT Choose(HWND owner, int menuId, int subMenu);
 
     HMODULE module;
+
+private:
+    UINT TrackWithFlags(HWND owner, HMENU menu, int subMenu, POINT at, UINT flags);
 };

@@ -1,10 +1,14 @@
 // Where a capture goes: the template name, a Save As name, drive A: or the clipboard.
 #include "app/AppTexts.h"
 #include "app/CaptureController.h"
+#include "app/FileDialogs.h"
 #include "app/Globals.h"
 #include "config/ConfigTexts.h"
 #include "output/DiskFile.h"
 #include "output/NameReservation.h"
+#include "platform/MemoryBitmap.h"
+#include "platform/ScopedDC.h"
+#include "platform/ScopedGdiObject.h"
 #include "res/resource.h"
 
 #include <algorithm>
@@ -23,13 +27,7 @@ int CaptureController::WritePicture(HDC memoryDC, HBITMAP bitmap, unsigned int f
                                     HANDLE file) {
     unsigned char format = static_cast<unsigned char>(formatCode);
     if (format == currentFormat) format = compressionType;
-    switch (format) {
-    case 0: return file ? encoders.WriteBmp(memoryDC, bitmap, file) : encoders.SaveBmp(memoryDC, bitmap, fileName);
-    case 1: return file ? encoders.WritePng(bitmap, file) : encoders.SavePng(bitmap, fileName);
-    case 2: return file ? encoders.WriteJpeg(bitmap, file, jpgQuality) : encoders.SaveJpeg(bitmap, fileName, jpgQuality);
-    case 3: return file ? encoders.WriteGif(bitmap, file) : encoders.SaveGif(bitmap, fileName);
-    default: SetLastError(ERROR_INVALID_PARAMETER); return 1;
-    }
+    return encoders.Write(format, memoryDC, bitmap, PictureDestination{fileName, file}, jpgQuality);
 }
 
 // Counts the picture or logs why it is not there; the capture is released either way.
@@ -96,7 +94,7 @@ bool CaptureController::SaveReserved(HDC memoryDC, HBITMAP bitmap, ReservedName 
     }
     if (!target.Reserved()) {
         // Nothing was created: the last error says why (taken folder, no drive, too long).
-        if (templateName) savePath.PictureNotSaved();
+        if (templateName) savePath.PictureNotSaved(totalPictures);
         return FinishSave(false, target.name ? target.name : savePath.GetTemplate(), true);
     }
     bool written = WritePicture(memoryDC, bitmap, currentFormat, nullptr, target.file) == 0;
@@ -113,30 +111,33 @@ bool CaptureController::SaveReserved(HDC memoryDC, HBITMAP bitmap, ReservedName 
         if (written) {
             savePath.PictureSaved();
         } else {
-            savePath.PictureNotSaved();
+            savePath.PictureNotSaved(totalPictures);
         }
     }
     return FinishSave(written, target.name, true);
 }
 
 bool CaptureController::SaveAsUsual() {
-    return SaveReserved(grabber.memoryDC, grabber.bitmap, ReserveUsualName(savePath), true);
+    return SaveReserved(grabber.MemoryDC(), grabber.Bitmap(), ReserveUsualName(savePath, totalPictures, compressionType),
+                        true);
 }
 
 bool CaptureController::SaveToFloppy() {
-    return SaveReserved(grabber.memoryDC, grabber.bitmap, ReserveFloppyName(savePath), false);
+    return SaveReserved(grabber.MemoryDC(), grabber.Bitmap(), ReserveFloppyName(savePath, totalPictures, compressionType),
+                        false);
 }
 
 bool CaptureController::SaveWithDialog() {
     choosingWhereToSave = true;
-    int code = savePath.AskSaveAsName();
+    std::string name;
+    const int code = AskSaveAsName(compressionType, name);
     choosingWhereToSave = false;
     if (code == -1) {
         grabber.Free();
         return false;
     }
     // A name of the user's own choice: the template's counter is not moved.
-    return SaveCapture(grabber.memoryDC, grabber.bitmap, savePath.dialogName, unsigned(code), false);
+    return SaveCapture(grabber.MemoryDC(), grabber.Bitmap(), name.c_str(), unsigned(code), false);
 }
 
 // The clipboard gets a copy of its own: the grabber deletes its bitmap at the next
@@ -144,31 +145,23 @@ bool CaptureController::SaveWithDialog() {
 static HBITMAP CopyBitmap(HBITMAP source) {
     BITMAP info = {};
     if (!source || !GetObjectA(source, sizeof info, &info)) return nullptr;
-    HDC screen = GetDC(nullptr);
-    HBITMAP copy = CreateCompatibleBitmap(screen, info.bmWidth, info.bmHeight);
-    HDC from = CreateCompatibleDC(screen);
-    HDC to = CreateCompatibleDC(screen);
-    if (copy && from && to) {
-        HGDIOBJ oldFrom = SelectObject(from, source);
-        HGDIOBJ oldTo = SelectObject(to, copy);
-        BitBlt(to, 0, 0, info.bmWidth, info.bmHeight, from, 0, 0, SRCCOPY);
-        SelectObject(from, oldFrom);
-        SelectObject(to, oldTo);
+    const ScopedDC screen(nullptr);
+    MemoryBitmap copy(screen, info.bmWidth, info.bmHeight);
+    const MemoryDC from(screen);
+    if (copy.Ready() && from) {
+        const SelectedObject readFrom(from, source);
+        const SelectedObject drawTo(copy.Dc(), copy.Bitmap());
+        BitBlt(copy.Dc(), 0, 0, info.bmWidth, info.bmHeight, from, 0, 0, SRCCOPY);
     }
-    if (from) DeleteDC(from);
-    if (to) DeleteDC(to);
-    ReleaseDC(nullptr, screen);
-    return copy;
+    return copy.ReleaseBitmap();
 }
 
 void CaptureController::CopyToClipboard() {
-    HBITMAP copy = CopyBitmap(grabber.bitmap);
+    ScopedGdiObject<HBITMAP> copy(CopyBitmap(grabber.Bitmap()));
     if (!copy) return;
-    if (!OpenClipboard(mainWindow)) {
-        DeleteObject(copy);
-        return;
-    }
+    if (!OpenClipboard(mainWindow)) return;
     EmptyClipboard();
-    if (!SetClipboardData(CF_BITMAP, copy)) DeleteObject(copy);
+    // The clipboard owns the bitmap once it took it.
+    if (SetClipboardData(CF_BITMAP, copy)) copy.Release();
     CloseClipboard();
 }

@@ -6,67 +6,20 @@
 #include "app/AppTexts.h"
 #include "app/CaptureController.h"
 #include "app/Globals.h"
+#include "app/SettingsTable.h"
 #include "config/ConfigTexts.h"
+#include "platform/KernelHandle.h"
 #include "platform/OnDemandFunction.h"
 #include "res/resource.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace {
-
-constexpr UINT maxQuality = 100;
-
-// A numeric field and the option it shows.
-struct NumberField {
-    int id;
-    int* value;
-    BOOL isSigned;
-};
-
-// A check box or radio button and the option it sets; inverted buttons show the
-// opposite of the option (the second button of a radio pair).
-struct FlagField {
-    int id;
-    unsigned char* flag;
-    bool inverted;
-};
-
-struct DialogFields {
-    NumberField numbers[9];
-    FlagField flags[7];
-};
-
-DialogFields FieldsOf(CaptureController& c) {
-    CaptureMargins& m = *c.grabber.margins;
-    return {
-        {
-            {IDC_AUTO_PAUSE, &c.inAutoPause, FALSE},
-            {IDC_AREA_LEFT, &c.areaLeft, TRUE},
-            {IDC_AREA_TOP, &c.areaTop, TRUE},
-            {IDC_AREA_WIDTH, &c.areaWidth, TRUE},
-            {IDC_AREA_HEIGHT, &c.areaHeight, TRUE},
-            {IDC_CORRECT_TOP, &m.top, TRUE},
-            {IDC_CORRECT_BOTTOM, &m.bottom, TRUE},
-            {IDC_CORRECT_LEFT, &m.left, TRUE},
-            {IDC_CORRECT_RIGHT, &m.right, TRUE},
-        },
-        {
-            {IDC_CHECK_MENU, &c.checkMenu, false},
-            {IDC_DBL_SHOW_MAIN, &c.onDblShowMain, false},
-            {IDC_DBL_SELECT_AREA, &c.onDblShowMain, true},
-            {IDC_CAPTURE_VIDEO, &c.captureVideo, false},
-            {IDC_WITH_CURSOR, &c.captureWithCursor, false},
-            {IDC_SHOW_WHERE_SAVE, &c.showWhereSaveMenu, false},
-            {IDC_SAVE_AT_ONCE, &c.showWhereSaveMenu, true},
-        },
-    };
-}
 
 void FillList(HWND dialog, int id, const char* const* entries, size_t count, int selected) {
     for (size_t i = 0; i < count; ++i) SendDlgItemMessageA(dialog, id, CB_ADDSTRING, 0, LPARAM(entries[i]));
@@ -180,14 +133,11 @@ void OnBrowse(HWND dialog) {
         SetDlgItemTextA(dialog, IDC_PATH_TEMPLATE, controller->savePath.GetTemplate());
 }
 
-// The overlay stores the rectangle as the fixed area when the button is released; the
+// A release on the overlay stores the rectangle as the fixed area; the
 // fields then show it. A pick ended with Esc stored nothing and leaves what they show.
 void OnPickArea(HWND dialog) {
-    const RECT picked = controller->PickFixedArea();
+    if (!controller->PickFixedArea()) return;
     const CaptureController& c = *controller;
-    const bool stored = c.areaLeft == picked.left && c.areaTop == picked.top &&
-                        c.areaWidth == picked.right - picked.left && c.areaHeight == picked.bottom - picked.top;
-    if (!stored) return;
     SetDlgItemInt(dialog, IDC_AREA_LEFT, UINT(c.areaLeft), TRUE);
     SetDlgItemInt(dialog, IDC_AREA_TOP, UINT(c.areaTop), TRUE);
     SetDlgItemInt(dialog, IDC_AREA_WIDTH, UINT(c.areaWidth), TRUE);
@@ -257,52 +207,55 @@ void ShowSettingsDialog() {
 void CaptureController::SetDlgFromSettings(HWND dialog) {
     for (int i = 0; i < hotkeyCount; ++i)
         SendDlgItemMessageA(dialog, HotkeyControl(i), HKM_SETHOTKEY, hotkeys[i].GetCode(), 0);
-    FillList(dialog, IDC_AUTO_ACTION, apptexts::autoCaptureEntries, 4, autoAction);
-    FillList(dialog, IDC_FORMAT, formatNames, 4, compressionType);
-
-    const DialogFields fields = FieldsOf(*this);
-    for (const NumberField& f : fields.numbers) SetDlgItemInt(dialog, f.id, UINT(*f.value), f.isSigned);
-    SetDlgItemInt(dialog, IDC_JPG_QUALITY, jpgQuality, FALSE);
-    SetDlgItemInt(dialog, IDC_TOTAL_PICTURES, UINT(totalPictures), FALSE);
-    SetDlgItemTextA(dialog, IDC_PATH_TEMPLATE, savePath.GetTemplate());
-
-    for (const FlagField& f : fields.flags)
-        CheckDlgButton(dialog, f.id, ((*f.flag != 0) != f.inverted) ? BST_CHECKED : BST_UNCHECKED);
+    for (const Setting& s : SettingsOf(*this)) {
+        const int value = ValueOf(s);
+        switch (s.control) {
+        case SettingControl::signedField: SetDlgItemInt(dialog, s.id, UINT(value), TRUE); break;
+        case SettingControl::unsignedField:
+        case SettingControl::shownField: SetDlgItemInt(dialog, s.id, UINT(value), FALSE); break;
+        case SettingControl::checkBox:
+            CheckDlgButton(dialog, s.id, value ? BST_CHECKED : BST_UNCHECKED);
+            if (s.opposite) CheckDlgButton(dialog, s.opposite, value ? BST_UNCHECKED : BST_CHECKED);
+            break;
+        case SettingControl::list: FillList(dialog, s.id, s.entries, size_t(s.entryCount), value); break;
+        case SettingControl::templateField: SetDlgItemTextA(dialog, s.id, savePath.GetTemplate()); break;
+        }
+    }
     CheckDlgButton(dialog, IDC_AUTORUN, IsAutorunSet() ? BST_CHECKED : BST_UNCHECKED);
 }
 
 void CaptureController::SetSettingsFromDlg(HWND dialog) {
-    lstrcpynA(logLabel, apptexts::settingsDialogLabel, sizeof logLabel);
     for (int i = 0; i < hotkeyCount; ++i) {
         // A combination that another program holds stays assigned, as at start-up,
         // since it may be free later. (The dialog lets no combination through twice.)
         if (!hotkeys[i].Assign(WORD(SendDlgItemMessageA(dialog, HotkeyControl(i), HKM_GETHOTKEY, 0, 0)), i))
-            LogHotkeyFailure(logLabel, i);
+            LogHotkeyFailure(apptexts::settingsDialogLabel, i);
     }
 
-    const DialogFields fields = FieldsOf(*this);
-    for (const NumberField& f : fields.numbers) *f.value = int(GetDlgItemInt(dialog, f.id, nullptr, f.isSigned));
-    jpgQuality = static_cast<unsigned char>((std::min)(GetDlgItemInt(dialog, IDC_JPG_QUALITY, nullptr, FALSE), maxQuality));
-
-    autoAction = SelectedPosition(dialog, IDC_AUTO_ACTION, autoAction);
-    compressionType = static_cast<unsigned char>(SelectedPosition(dialog, IDC_FORMAT, compressionType));
-
-    for (const FlagField& f : fields.flags)
-        if (!f.inverted) *f.flag = IsChecked(dialog, f.id) ? 1 : 0;
+    for (const Setting& s : SettingsOf(*this)) {
+        switch (s.control) {
+        case SettingControl::signedField: SetValue(s, int(GetDlgItemInt(dialog, s.id, nullptr, TRUE))); break;
+        case SettingControl::unsignedField: SetValue(s, GetDlgItemInt(dialog, s.id, nullptr, FALSE)); break;
+        case SettingControl::shownField: break;  // the counter moves with the pictures only
+        case SettingControl::checkBox: SetValue(s, IsChecked(dialog, s.id)); break;
+        case SettingControl::list: SetValue(s, SelectedPosition(dialog, s.id, ValueOf(s))); break;
+        case SettingControl::templateField: {
+            // Set again even when unchanged: the date tokens take the date of this
+            // moment. The default shown unchanged stays the default.
+            const std::string pathTemplate = TemplateOfField(dialog, savePath.GetTemplate());
+            if (pathTemplate != savePath.GetTemplate()) templateFromUser = true;
+            savePath.SetTemplate(pathTemplate.c_str());
+            break;
+        }
+        }
+    }
     grabber.withCursor = captureWithCursor != 0;
-
-    // Set again even when unchanged: the date tokens take the date of this moment. The
-    // default shown unchanged stays the default.
-    const std::string pathTemplate = TemplateOfField(dialog, savePath.GetTemplate());
-    if (pathTemplate != savePath.GetTemplate()) templateFromUser = true;
-    savePath.SetTemplate(pathTemplate.c_str());
 
     if (IsChecked(dialog, IDC_AUTORUN)) WriteAutorun();
     else DeleteAutorun();
     if (captureVideo) StartVideoGuard();
     else SuspendVideoGuard();
 }
-
 
 namespace {
 
@@ -357,7 +310,7 @@ void CaptureController::OpenInShell(const char* target) {
 
 void CaptureController::OpenOutputFolder() {
     char folder[MAX_PATH];
-    bool exists = savePath.NextFolder(folder);
+    bool exists = savePath.NextFolder(folder, totalPictures);
     if (exists) {
         DWORD attributes = GetFileAttributesA(folder);
         exists = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -377,10 +330,10 @@ void CaptureController::OpenGuide() {
         LogError(notShown.c_str(), -1);
         return;
     }
-    if (!request.hProcess) return;
+    const KernelHandle launcher(request.hProcess);
+    if (!launcher) return;
     opening = true;
-    const bool shown = LauncherSucceeded(request.hProcess);
+    const bool shown = LauncherSucceeded(launcher.Get());
     opening = false;
-    CloseHandle(request.hProcess);
     if (!shown) LogError(notShown.c_str(), 0);
 }

@@ -3,17 +3,18 @@
 #include "app/AppTexts.h"
 #include "app/CaptureController.h"
 #include "app/Globals.h"
+#include "app/SettingsTable.h"
 #include "config/ConfigTexts.h"
 
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace keys = configtexts;
 
 namespace {
 
-constexpr int maxQuality = 100;
 constexpr int unknownFormat = 4;  // no writer: every save fails and says so
 constexpr size_t longestShownValue = 80;
 
@@ -87,21 +88,8 @@ void Check(CaptureController& c, const char* key, const Taken& t, const std::str
     c.LogError(line.c_str(), 0);
 }
 
-int LoadNumber(CaptureController& c, const char* key, int defaultValue) {
-    const Taken t = Take(c, key);
-    const int number = Number(t, defaultValue);
-    Check(c, key, t, std::to_string(number));
-    return number;
-}
-
-unsigned char LoadFlag(CaptureController& c, const char* key, int defaultValue) {
-    const Taken t = Take(c, key);
-    const unsigned char flag = AsFlag(Number(t, defaultValue));
-    Check(c, key, t, std::to_string(flag), apptexts::notAFlag);
-    return flag;
-}
-
-void LoadHotkey(CaptureController& c, int slot) {
+// label: who is reading, for the line of a registration that fails.
+void LoadHotkey(CaptureController& c, int slot, const char* label) {
     const char* key = keys::hotkeyKeys[slot];
     const Taken t = Take(c, key);
     const int code = Number(t, 0);
@@ -109,7 +97,7 @@ void LoadHotkey(CaptureController& c, int slot) {
         // A slot that fails keeps its code, so that it is written back as the user set it.
         if (!c.hotkeys[slot].Assign(WORD(code), slot)) {
             const int lower = c.LowerSlotWithSameKey(slot);
-            if (lower < 0) c.LogHotkeyFailure(logLabel, slot);
+            if (lower < 0) c.LogHotkeyFailure(label, slot);
             else c.LogError((std::string(key) + "=" + Shown(t.text) + apptexts::sameKeyAsStart +
                              keys::hotkeyKeys[lower] + apptexts::sameKeyAsEnd).c_str(), 0);
         }
@@ -151,95 +139,54 @@ void OpenFile(CaptureController& c) {
         c.LogError((std::string(c.settingsFile.path) + apptexts::settingsUnreadable).c_str(), int(error));
 }
 
+// A number, a flag, the counter, the format or the quality, by the rule of its row.
+void LoadSetting(CaptureController& c, const Setting& s) {
+    const Taken t = Take(c, s.key);
+    const int number = Number(t, s.defaultValue);
+    switch (s.rule) {
+    case SettingRule::number: *s.number = number; break;
+    case SettingRule::flag:
+        *s.byte = AsFlag(number);
+        Check(c, s.key, t, std::to_string(ValueOf(s)), apptexts::notAFlag);
+        return;
+    // A counter below 0 names no picture: it reads as 0; above the largest it is the
+    // largest.
+    case SettingRule::counter: *s.number = Clamp(number, 0, INT_MAX); break;
+    case SettingRule::format: {
+        // A code 4..255 stays as stored, and every save then fails with its own line; a
+        // number beyond a byte is not cut to its low bits into a valid code.
+        const bool isByte = t.fits && number >= 0 && number <= 255;
+        *s.byte = static_cast<unsigned char>(isByte ? number : unknownFormat);
+        Check(c, s.key, t, std::to_string(ValueOf(s)), apptexts::notAsWritten, std::string(),
+              isByte ? nullptr : apptexts::noFormat);
+        return;
+    }
+    case SettingRule::jpegQuality: *s.byte = static_cast<unsigned char>(JpegQualityOf(number)); break;
+    case SettingRule::pathTemplate: LoadTemplate(c); return;
+    }
+    Check(c, s.key, t, std::to_string(ValueOf(s)));
+}
+
+std::string WrittenText(const CaptureController& c, const Setting& s) {
+    if (s.rule == SettingRule::pathTemplate) return c.templateFromUser ? c.savePath.GetTemplate() : "";
+    return std::to_string(ValueOf(s));
+}
+
 }  // namespace
 
 bool CaptureController::LoadSettingsFromFile() {
-    lstrcpynA(logLabel, apptexts::loadSettingsLabel, sizeof logLabel);
     OpenFile(*this);
-    for (int i = 0; i < hotkeyCount; ++i) LoadHotkey(*this, i);
-
-    areaLeft = LoadNumber(*this, keys::areaLeft, 0);
-    areaTop = LoadNumber(*this, keys::areaTop, 0);
-    areaWidth = LoadNumber(*this, keys::areaWidth, 0);
-    areaHeight = LoadNumber(*this, keys::areaHeight, 0);
-    onDblShowMain = LoadFlag(*this, keys::onDblShowMain, 1);
-
-    // A counter below 0 names no picture: it reads as 0; above the largest it is the
-    // largest.
-    const Taken counter = Take(*this, keys::totalPictures);
-    totalPictures = Clamp(Number(counter, 0), 0, INT_MAX);
-    Check(*this, keys::totalPictures, counter, std::to_string(totalPictures));
-
-    inAutoPause = LoadNumber(*this, keys::inAutoPause, 250);
-    checkMenu = LoadFlag(*this, keys::checkMenu, 0);
-    autoAction = LoadNumber(*this, keys::autoAction, 1);
-    captureWithCursor = LoadFlag(*this, keys::captureWithCursor, 1);
-    captureVideo = LoadFlag(*this, keys::captureVideo, 0);
-    showWhereSaveMenu = LoadFlag(*this, keys::showWhereSaveMenu, 0);
-
-    // A code 4..255 stays as stored, and every save then fails with its own line; a
-    // number beyond a byte is not cut to its low bits into a valid code.
-    const Taken format = Take(*this, keys::compressionType);
-    const int formatCode = Number(format, 1);
-    const bool isByte = format.fits && formatCode >= 0 && formatCode <= 255;
-    compressionType = static_cast<unsigned char>(isByte ? formatCode : unknownFormat);
-    Check(*this, keys::compressionType, format, std::to_string(compressionType), apptexts::notAsWritten,
-          std::string(), isByte ? nullptr : apptexts::noFormat);
-
-    // Above 100 the best quality; below 0, as files have long had it, the best too
-    // (never a low-bits value such as 300 giving 44).
-    const Taken quality = Take(*this, keys::jpgQuality);
-    const int qualityNumber = Number(quality, maxQuality);
-    jpgQuality = static_cast<unsigned char>(qualityNumber < 0 ? maxQuality : Clamp(qualityNumber, 0, maxQuality));
-    Check(*this, keys::jpgQuality, quality, std::to_string(jpgQuality));
-
+    for (int i = 0; i < hotkeyCount; ++i) LoadHotkey(*this, i, apptexts::loadSettingsLabel);
+    for (const Setting& s : SettingsOf(*this)) LoadSetting(*this, s);
     grabber.withCursor = captureWithCursor != 0;
-
-    LoadTemplate(*this);
-
-    grabber.margins->left = LoadNumber(*this, keys::correctLeft, 0);
-    grabber.margins->top = LoadNumber(*this, keys::correctTop, 0);
-    grabber.margins->right = LoadNumber(*this, keys::correctRight, 0);
-    grabber.margins->bottom = LoadNumber(*this, keys::correctBottom, 0);
     return true;
 }
 
 bool CaptureController::SaveSettingsToFile() {
-    const char* section = keys::section;
-    SettingsFile& file = settingsFile;
-    // Every key is written even after a failure; the first failure's reason is logged.
-    bool written = true;
-    DWORD failure = 0;
-    auto note = [&](bool ok) {
-        if (ok || !written) return;
-        written = false;
-        failure = GetLastError();
-    };
-
-    for (int i = 0; i < hotkeyCount; ++i) note(file.WriteInt(section, keys::hotkeyKeys[i], hotkeys[i].GetCode()));
-
-    note(file.WriteInt(section, keys::areaLeft, areaLeft));
-    note(file.WriteInt(section, keys::areaTop, areaTop));
-    note(file.WriteInt(section, keys::areaWidth, areaWidth));
-    note(file.WriteInt(section, keys::areaHeight, areaHeight));
-    note(file.WriteInt(section, keys::onDblShowMain, AsFlag(onDblShowMain)));
-    note(file.WriteInt(section, keys::totalPictures, totalPictures));
-    note(file.WriteInt(section, keys::inAutoPause, inAutoPause));
-    note(file.WriteInt(section, keys::checkMenu, AsFlag(checkMenu)));
-    note(file.WriteInt(section, keys::autoAction, autoAction));
-    note(file.WriteInt(section, keys::captureWithCursor, AsFlag(captureWithCursor)));
-    note(file.WriteInt(section, keys::captureVideo, AsFlag(captureVideo)));
-    note(file.WriteInt(section, keys::showWhereSaveMenu, AsFlag(showWhereSaveMenu)));
-    note(file.WriteInt(section, keys::compressionType, compressionType));
-    note(file.WriteInt(section, keys::jpgQuality, jpgQuality));
-
-    note(file.WriteString(section, keys::pathTemplate, templateFromUser ? savePath.GetTemplate() : ""));
-
-    note(file.WriteInt(section, keys::correctLeft, grabber.margins->left));
-    note(file.WriteInt(section, keys::correctTop, grabber.margins->top));
-    note(file.WriteInt(section, keys::correctRight, grabber.margins->right));
-    note(file.WriteInt(section, keys::correctBottom, grabber.margins->bottom));
-
-    if (!written) LogError(file.path, int(failure));
+    std::vector<SettingsFile::Value> values;
+    for (int i = 0; i < hotkeyCount; ++i) values.push_back({keys::hotkeyKeys[i], std::to_string(hotkeys[i].GetCode())});
+    for (const Setting& s : SettingsOf(*this)) values.push_back({s.key, WrittenText(*this, s)});
+    const bool written = settingsFile.Write(keys::section, values);
+    if (!written) LogError(settingsFile.path, int(GetLastError()));
     return written;
 }

@@ -10,7 +10,6 @@
 #include "res/resource.h"
 
 #include <cstdlib>
-#include <new>
 #include <string>
 
 namespace {
@@ -67,21 +66,23 @@ int RunGlintcatcher(HINSTANCE instance) {
     mainWindow = CreateMainWindow(instance);
     if (!mainWindow) return 0;
 
-    CaptureController* created = new (std::nothrow) CaptureController;
-    if (!created || !created->IsComplete()) return ReportStartFailure(apptexts::outOfMemory);
-    if (!created->HasSettingsPath()) return ReportStartFailure(apptexts::settingsPathTooLong);
-    controller = created;
+    // Everything the program holds, for as long as its messages are handled.
+    CaptureController created;
+    if (!created.HasSettingsPath()) return ReportStartFailure(apptexts::settingsPathTooLong);
+    controller = &created;
     // An installer that ends the program for an upgrade starts the new one again in the
     // folder this run works in; it reads the folder under a name made of the process id.
     const std::string folderName = apptexts::startFolderName + std::to_string(GetCurrentProcessId());
     const SharedText startFolder(folderName.c_str(), controller->currentDirectory);
 
     controller->tray.Add(mainWindow, apptexts::productTitle, IDI_TRAY_NORMAL);
-    for (int i = 0; i < hotkeyCount; ++i) controller->hotkeys[i].owner = mainWindow;
+    for (HotkeySlot& slot : controller->hotkeys) slot.owner = mainWindow;
     controller->LoadSettingsFromFile();
     if (controller->captureVideo) controller->StartVideoGuard();
     taskbarCreatedMsg = RegisterWindowMessageA(apptexts::taskbarCreated);
 
     const DialogPlacement placement;
-    return RunMessageLoop();
+    const int result = RunMessageLoop();
+    controller = nullptr;
+    return result;
 }

@@ -1,11 +1,10 @@
 #include "app/TrayIcon.h"
 
 #include <cstring>
-#include <new>
 #include <utility>
 
 TrayIcon::TrayIcon()
-    : tipText(new (std::nothrow) char[tipTextSize]()), ownerWindow(nullptr), notifyData(), shown(false),
+    : tipText(), ownerWindow(nullptr), notifyData(), shown(false),
       version4(false) {}
 
 void CopyTextFitting(char* destination, size_t size, const char* text) {

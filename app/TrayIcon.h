@@ -4,16 +4,13 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "app/MainWindowTimers.h"
 #include "app/MenuHost.h"
 #include "platform/OwnedIcon.h"
 
 // From the range the platform keeps for a program's own messages.
 constexpr UINT trayCallbackMessage = WM_APP + 1;
 constexpr UINT trayIconId = 1;
-// While the shell does not take the icon (not up yet at logon), the owner window's timer
-// of this id tries again at this period.
-constexpr UINT_PTR trayRetryTimerId = 3;
-constexpr UINT trayRetryPeriod = 1000;  // ms
 constexpr size_t tipTextSize = 250;
 
 // What a callback message from the shell asks for.
@@ -31,6 +28,9 @@ struct TrayNotification {
 class TrayIcon {
 public:
     TrayIcon();
+    // One icon in the shell, one owner of its picture.
+    TrayIcon(const TrayIcon&) = delete;
+    TrayIcon& operator=(const TrayIcon&) = delete;
 
     // Puts the icon with the resource's picture at the small-icon size of the current DPI
     // into the notification area, and asks for the shell's version 4 events. An icon the
@@ -55,7 +55,7 @@ public:
     bool IsShown() const { return shown; }
     bool HasVersion4() const { return version4; }
 
-    char* tipText;  // owned, tipTextSize bytes
+    char tipText[tipTextSize];
     OwnedIcon icon;  // the picture last given to the notification area
     HWND ownerWindow;
     NOTIFYICONDATAA notifyData;

@@ -570,12 +570,7 @@ void MeasureRawSteps(const std::string& base) {
         std::snprintf(label, sizeof label, "encoder alone, %s", formats[format]);
         Report(label, [&] {
             DeleteFileA(file.c_str());
-            switch (format) {
-            case 0: encoders.SaveBmp(memory, bitmap, file.c_str()); break;
-            case 1: encoders.SavePng(bitmap, file.c_str()); break;
-            case 2: encoders.SaveJpeg(bitmap, file.c_str(), 90); break;
-            default: encoders.SaveGif(bitmap, file.c_str()); break;
-            }
+            encoders.Write(unsigned(format), memory, bitmap, {file.c_str(), nullptr}, 90);
         });
         std::printf("  %-32s %lld bytes\n", "", FileSize(file));
     }
@@ -612,7 +607,7 @@ int main(int argc, char** argv) {
         ScreenGrabber grabber;
         grabber.withCursor = false;
         ImageEncoders encoders;
-        const bool saved = grabber.CaptureDesktop() && encoders.SaveBmp(grabber.memoryDC, grabber.bitmap, sceneFile) == 0;
+        const bool saved = grabber.CaptureDesktop() && encoders.Write(formatBmp, grabber.MemoryDC(), grabber.Bitmap(), {sceneFile, nullptr}) == 0;
         CloseWindows();
         return saved ? 0 : 1;
     }

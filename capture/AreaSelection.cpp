@@ -1,10 +1,7 @@
 #include "capture/AreaSelection.h"
 
+#include "platform/MemoryBitmap.h"
 #include "platform/ScopedDC.h"
-#include "res/resource.h"
-
-RECT selectionRect = {};
-bool selectionFromSettings = false;
 
 namespace {
 
@@ -13,10 +10,13 @@ const DWORD kCopyRop = SRCCOPY | CAPTUREBLT;  // 0x40CC0020
 // State of the one overlay while it exists.
 const AreaOverlayHost* host = nullptr;
 bool overlayOpen = false;
-HDC snapshotDC = nullptr;
-HBITMAP snapshotBitmap = nullptr;
+// The frozen picture, selected into its DC while the overlay is open.
+MemoryBitmap snapshot;
 POINT selectionAnchor = {};
 bool dragging = false;
+// The band, in screen (virtual-screen) coordinates, and whether a release ended the run.
+RECT selectionRect = {};
+bool released = false;
 
 // The overlay covers every monitor: the virtual screen, whose top-left corner may lie at
 // negative coordinates. Read anew each time, since monitors come and go.
@@ -54,16 +54,12 @@ void ToggleBand(HWND overlay) {
 // The frozen picture, with the band on top where one is shown. The DC may be clipped to
 // the part that needs painting; the band is then restored in that part alone.
 void PaintSnapshot(HDC dc) {
-    BitBlt(dc, 0, 0, covered.right - covered.left, covered.bottom - covered.top, snapshotDC, 0, 0, kCopyRop);
+    BitBlt(dc, 0, 0, covered.right - covered.left, covered.bottom - covered.top, snapshot.Dc(), 0, 0, kCopyRop);
     DrawBand(dc);
 }
 
 void DeleteSnapshot() {
-    // The DC first: it lets go of the bitmap.
-    if (snapshotDC) DeleteDC(snapshotDC);
-    if (snapshotBitmap) DeleteObject(snapshotBitmap);
-    snapshotDC = nullptr;
-    snapshotBitmap = nullptr;
+    snapshot.Reset();
 }
 
 // The screens as they are now, frozen, with the overlay over all of them.
@@ -72,10 +68,9 @@ void TakeSnapshot(HWND overlay) {
     covered = VirtualScreen();
     const int width = covered.right - covered.left;
     const int height = covered.bottom - covered.top;
-    snapshotDC = CreateCompatibleDC(host->screen);
-    snapshotBitmap = CreateCompatibleBitmap(host->screen, width, height);
-    SelectObject(snapshotDC, snapshotBitmap);
-    BitBlt(snapshotDC, 0, 0, width, height, host->screen, covered.left, covered.top, kCopyRop);
+    snapshot = MemoryBitmap(host->screen, width, height);
+    SelectObject(snapshot.Dc(), snapshot.Bitmap());
+    BitBlt(snapshot.Dc(), 0, 0, width, height, host->screen, covered.left, covered.top, kCopyRop);
     SetWindowPos(overlay, HWND_TOPMOST, covered.left, covered.top, width, height, SWP_NOACTIVATE);
 }
 
@@ -84,6 +79,8 @@ INT_PTR OnInitDialog(HWND overlay, LPARAM parameter) {
     TakeSnapshot(overlay);
     dragging = false;
     selectionAnchor = POINT{0, 0};
+    selectionRect = RECT{};
+    released = false;
     return TRUE;
 }
 
@@ -156,7 +153,7 @@ INT_PTR OnMouseMove(HWND overlay) {
 // A release without a press on the overlay is the end of the click that opened it.
 INT_PTR OnLeftButtonUp(HWND overlay) {
     if (!dragging) return FALSE;
-    if (selectionFromSettings) host->storeFixedArea(host->context, selectionRect);
+    released = true;
     dragging = false;
     selectionAnchor = POINT{0, 0};
     ReleaseCapture();
@@ -166,15 +163,16 @@ INT_PTR OnLeftButtonUp(HWND overlay) {
 
 INT_PTR OnRightButtonDown(HWND overlay) {
     POINT p = Pointer();
-    if (OnBand(selectionRect, p)) host->showAreaMenu(host->context, overlay);
+    if (!OnBand(selectionRect, p)) return FALSE;
+    const AreaMenuChoice choice = host->showAreaMenu(host->context, overlay);
+    if (choice == AreaMenuChoice::save) EndDialog(overlay, overlayDone);
+    else if (choice == AreaMenuChoice::cancel) EndDialog(overlay, overlayCancelled);
     return FALSE;
 }
 
+// The dialog manager's own Esc (and a close request) cancel like Esc's release.
 INT_PTR OnCommand(HWND overlay, WPARAM command) {
-    if (command == CMD_AREA_SAVE) EndDialog(overlay, overlayDone);
-    else if (command == CMD_AREA_CANCEL) EndDialog(overlay, overlayCancelled);
-    // The dialog manager's own Esc (and a close request) cancel like Esc's release.
-    else if (command == IDCANCEL) EndDialog(overlay, overlayEscaped);
+    if (command == IDCANCEL) EndDialog(overlay, overlayEscaped);
     return FALSE;
 }
 
@@ -212,13 +210,18 @@ bool AreaOverlayOpen() {
     return overlayOpen;
 }
 
-INT_PTR RunAreaOverlay(HINSTANCE instance, int dialog, const AreaOverlayHost& opener) {
+AreaOverlayResult RunAreaOverlay(HINSTANCE instance, int dialog, const AreaOverlayHost& opener) {
     // Hotkeys, tray commands and timer ticks keep arriving during the modal loop; a
     // second overlay would share this one's state.
-    if (overlayOpen) return overlayNotOpened;
+    AreaOverlayResult result;
+    if (overlayOpen) return result;
     overlayOpen = true;
-    INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(dialog), nullptr, AreaSelectionDlgProc,
-                                     reinterpret_cast<LPARAM>(&opener));
+    selectionRect = RECT{};
+    released = false;
+    result.end = DialogBoxParamA(instance, MAKEINTRESOURCEA(dialog), nullptr, AreaSelectionDlgProc,
+                                 reinterpret_cast<LPARAM>(&opener));
+    result.band = selectionRect;
+    result.released = released;
     overlayOpen = false;
     host = nullptr;
     return result;

@@ -19,23 +19,27 @@ constexpr INT_PTR overlayDone = 1;       // left button released, or "Сохра
 constexpr INT_PTR overlayEscaped = 27;   // Esc
 constexpr INT_PTR overlayNotOpened = -1; // another overlay is open, or the dialog failed
 
+// What the user chose in the menu that a right click on the band opens.
+enum class AreaMenuChoice { none, save, cancel };
+
 // What the overlay needs from its opener.
 struct AreaOverlayHost {
     HDC screen;     // DC of the whole screen (every monitor), the source of the frozen picture
-    void* context;  // handed back to the two calls below
-    // The left button was released while the overlay runs for the settings dialog.
-    void (*storeFixedArea)(void* context, const RECT& area);
-    // A right click inside the band: shows the "AREA" menu owned by the overlay.
-    void (*showAreaMenu)(void* context, HWND overlay);
+    void* context;  // handed back to the call below
+    // A right click inside the band: shows the menu owned by the overlay and returns what
+    // was chosen in it.
+    AreaMenuChoice (*showAreaMenu)(void* context, HWND overlay);
 };
 
-// The band, in screen (virtual-screen) coordinates: the result of the selection.
-extern RECT selectionRect;
-// The overlay runs for the settings dialog: a release stores the fixed area.
-extern bool selectionFromSettings;
+// How an overlay ended, and the band it left.
+struct AreaOverlayResult {
+    INT_PTR end = overlayNotOpened;  // overlayDone, overlayCancelled, ...
+    RECT band = {};                  // screen (virtual-screen) coordinates; empty when none was dragged
+    bool released = false;           // ended by the left button's release after a drag
+};
 
 bool AreaOverlayOpen();
-// Runs the overlay (dialog resource `dialog`, no owner) modally and returns how it ended.
-// Never nests: while one overlay is open a further request returns overlayNotOpened.
-INT_PTR RunAreaOverlay(HINSTANCE instance, int dialog, const AreaOverlayHost& host);
+// Runs the overlay (dialog resource `dialog`, no owner) modally. Never nests: while one
+// overlay is open a further request ends at once with overlayNotOpened.
+AreaOverlayResult RunAreaOverlay(HINSTANCE instance, int dialog, const AreaOverlayHost& host);
 INT_PTR CALLBACK AreaSelectionDlgProc(HWND overlay, UINT message, WPARAM wParam, LPARAM lParam);

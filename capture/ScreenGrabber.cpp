@@ -4,7 +4,7 @@
 #include "platform/ScopedGdiObject.h"
 
 #include <cstdint>
-#include <new>
+#include <utility>
 #include <vector>
 
 // Copy raster operation of every capture: CAPTUREBLT takes layered windows in as well.
@@ -48,13 +48,10 @@ static RECT ClientOnScreen(HWND window) {
 // The part of the window's rectangle r where the screen does not show the window: under
 // the windows in front of it and of its ancestors, outside its ancestors' client areas,
 // beyond the screen. Relative to r's corner; null when the screen shows all of it.
-static HRGN HiddenPart(HWND window, const RECT& r) {
+static ScopedGdiObject<HRGN> HiddenPart(HWND window, const RECT& r) {
     ScopedGdiObject<HRGN> shown(CreateRectRgnIndirect(&r));
-    HRGN hidden = CreateRectRgnIndirect(&r);
-    if (!shown || !hidden) {
-        if (hidden) DeleteObject(hidden);
-        return nullptr;
-    }
+    ScopedGdiObject<HRGN> hidden(CreateRectRgnIndirect(&r));
+    if (!shown || !hidden) return ScopedGdiObject<HRGN>();
     const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
     const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
     RECT bounds = {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
@@ -74,10 +71,7 @@ static HRGN HiddenPart(HWND window, const RECT& r) {
     }
     ScopedGdiObject<HRGN> within(CreateRectRgnIndirect(&bounds));
     if (within) CombineRgn(shown, shown, within, RGN_AND);
-    if (CombineRgn(hidden, hidden, shown, RGN_DIFF) == NULLREGION) {
-        DeleteObject(hidden);
-        return nullptr;
-    }
+    if (CombineRgn(hidden, hidden, shown, RGN_DIFF) == NULLREGION) return ScopedGdiObject<HRGN>();
     OffsetRgn(hidden, -r.left, -r.top);
     return hidden;
 }
@@ -85,23 +79,14 @@ static HRGN HiddenPart(HWND window, const RECT& r) {
 // A bitmap of the screen's format, selected into a DC of its own, for one scope.
 class Canvas {
 public:
-    Canvas(HDC screen, int width, int height)
-        : dc(CreateCompatibleDC(screen)), bitmap(CreateCompatibleBitmap(screen, width, height)),
-          previous(dc && bitmap ? SelectObject(dc, bitmap) : nullptr) {}
-    ~Canvas() {
-        if (previous) SelectObject(dc, previous);
-        if (bitmap) DeleteObject(bitmap);
-        if (dc) DeleteDC(dc);
-    }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
-    bool Ready() const { return previous != nullptr; }
-
-    HDC dc;
-    HBITMAP bitmap;
+    Canvas(HDC screen, int width, int height) : memory(screen, width, height), selected(memory.Dc(), memory.Bitmap()) {}
+    bool Ready() const { return selected.Done(); }
+    HDC Dc() const { return memory.Dc(); }
+    HBITMAP Bitmap() const { return memory.Bitmap(); }
 
 private:
-    HGDIOBJ previous;
+    MemoryBitmap memory;
+    SelectedObject selected;
 };
 
 // The header of 32-bit pixels, rows top-down.
@@ -132,7 +117,7 @@ static std::vector<uint32_t> PixelsOf(HDC screen, HBITMAP bitmap, int width, int
 // program's window draws nothing for us, and a window of our own only what it draws on
 // WM_PRINTCLIENT. Pixels of the frame keep what the screen shows.
 static void TakeOwnDrawingWhereHidden(HDC memoryDC, HBITMAP capture, HWND window, const RECT& r) {
-    ScopedGdiObject<HRGN> hidden(HiddenPart(window, r));
+    const ScopedGdiObject<HRGN> hidden = HiddenPart(window, r);
     if (!hidden) return;
     // A hung program would hang the capture with it.
     DWORD_PTR answer = 0;
@@ -148,12 +133,12 @@ static void TakeOwnDrawingWhereHidden(HDC memoryDC, HBITMAP capture, HWND window
     Canvas overBlack(screen, cw, ch);
     Canvas overWhite(screen, cw, ch);
     if (!overBlack.Ready() || !overWhite.Ready()) return;
-    PatBlt(overBlack.dc, 0, 0, cw, ch, BLACKNESS);
-    PatBlt(overWhite.dc, 0, 0, cw, ch, WHITENESS);
-    PrintWindow(window, overBlack.dc, kPrintClientFlags);
-    PrintWindow(window, overWhite.dc, kPrintClientFlags);
-    std::vector<uint32_t> drawn = PixelsOf(screen, overBlack.bitmap, cw, ch);
-    const std::vector<uint32_t> other = PixelsOf(screen, overWhite.bitmap, cw, ch);
+    PatBlt(overBlack.Dc(), 0, 0, cw, ch, BLACKNESS);
+    PatBlt(overWhite.Dc(), 0, 0, cw, ch, WHITENESS);
+    PrintWindow(window, overBlack.Dc(), kPrintClientFlags);
+    PrintWindow(window, overWhite.Dc(), kPrintClientFlags);
+    std::vector<uint32_t> drawn = PixelsOf(screen, overBlack.Bitmap(), cw, ch);
+    const std::vector<uint32_t> other = PixelsOf(screen, overWhite.Bitmap(), cw, ch);
     const std::vector<uint32_t> held = PixelsOf(screen, capture, width, height);
     if (drawn.empty() || other.empty() || held.empty()) return;
 
@@ -176,11 +161,10 @@ static void TakeOwnDrawingWhereHidden(HDC memoryDC, HBITMAP capture, HWND window
 
     // Written through the hidden part as the clip region: what the screen shows stays.
     const BITMAPINFO info = TopDown32(cw, ch);
-    HGDIOBJ previous = SelectObject(memoryDC, capture);
+    const SelectedObject selected(memoryDC, capture);
     SelectClipRgn(memoryDC, hidden);
     SetDIBitsToDevice(memoryDC, dx, dy, DWORD(cw), DWORD(ch), 0, 0, 0, UINT(ch), drawn.data(), &info, DIB_RGB_COLORS);
     SelectClipRgn(memoryDC, nullptr);
-    SelectObject(memoryDC, previous);
 }
 
 // A child window of another process reads black through its own DC (under Wine); the
@@ -273,11 +257,8 @@ static void CopyScreenPart(HDC target, HDC screen, int x, int y, int width, int 
 }
 
 static BOOL CALLBACK SubtractMonitor(HMONITOR, HDC, LPRECT monitor, LPARAM outside) {
-    HRGN shown = CreateRectRgnIndirect(monitor);
-    if (shown) {
-        CombineRgn(reinterpret_cast<HRGN>(outside), reinterpret_cast<HRGN>(outside), shown, RGN_DIFF);
-        DeleteObject(shown);
-    }
+    const ScopedGdiObject<HRGN> shown(CreateRectRgnIndirect(monitor));
+    if (shown) CombineRgn(reinterpret_cast<HRGN>(outside), reinterpret_cast<HRGN>(outside), shown, RGN_DIFF);
     return TRUE;
 }
 
@@ -286,28 +267,19 @@ static BOOL CALLBACK SubtractMonitor(HMONITOR, HDC, LPRECT monitor, LPARAM outsi
 // behind them holds whatever was last drawn there, which the user never saw.
 // `copied` is the bitmap's place on the screen.
 static void BlackenOutsideMonitors(HDC target, const RECT& copied) {
-    HRGN outside = CreateRectRgnIndirect(&copied);
+    const ScopedGdiObject<HRGN> outside(CreateRectRgnIndirect(&copied));
     if (!outside) return;
-    EnumDisplayMonitors(nullptr, nullptr, SubtractMonitor, reinterpret_cast<LPARAM>(outside));
+    EnumDisplayMonitors(nullptr, nullptr, SubtractMonitor, reinterpret_cast<LPARAM>(outside.Get()));
     OffsetRgn(outside, -copied.left, -copied.top);
     FillRgn(target, outside, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    DeleteObject(outside);
 }
 
 ScreenGrabber::ScreenGrabber()
-    : memoryDC(nullptr), bitmap(nullptr), withCursor(true), margins(new (std::nothrow) CaptureMargins()),
-      error(0), targetProblem(TargetProblem::none), stripPixels(kStripPixels), spareDC(nullptr), spare(nullptr), spareWidth(0), spareHeight(0),
-      heldWidth(0), heldHeight(0) {}
-
-ScreenGrabber::~ScreenGrabber() {
-    DeleteSpare();
-}
+    : withCursor(true), margins(), error(0), targetProblem(TargetProblem::none), stripPixels(kStripPixels),
+      spareWidth(0), spareHeight(0), heldWidth(0), heldHeight(0) {}
 
 void ScreenGrabber::DeleteSpare() {
-    if (spareDC) DeleteDC(spareDC);
-    if (spare) DeleteObject(spare);
-    spareDC = nullptr;
-    spare = nullptr;
+    spare.Reset();
 }
 
 bool ScreenGrabber::Grab(int x, int y, int width, int height, HDC source) {
@@ -318,22 +290,18 @@ bool ScreenGrabber::Grab(int x, int y, int width, int height, HDC source) {
         source = GetWindowDC(desktop);
     }
     // A capture still held is replaced by a bitmap of another handle, not overwritten.
-    if (memoryDC || bitmap) Free();
+    if (held.Dc() || held.Bitmap()) Free();
 
-    const bool reuse = spare && width == spareWidth && height == spareHeight;
+    const bool reuse = spare.Ready() && width == spareWidth && height == spareHeight;
     if (reuse) {
-        memoryDC = spareDC;
-        bitmap = spare;
-        spareDC = nullptr;
-        spare = nullptr;
+        held = std::move(spare);
     } else {
         DeleteSpare();
         // A bitmap compatible with the source keeps the screen's own pixel format.
         SetLastError(0);
-        memoryDC = CreateCompatibleDC(source);
-        bitmap = memoryDC ? CreateCompatibleBitmap(source, width, height) : nullptr;
+        held = MemoryBitmap(source, width, height);
     }
-    if (!bitmap) {
+    if (!held.Bitmap()) {
         // A bitmap of a real size that GDI cannot make is one there is no memory for,
         // whatever GDI says (under Wine, "invalid parameter" past 2 GB).
         error = GetLastError();
@@ -345,56 +313,48 @@ bool ScreenGrabber::Grab(int x, int y, int width, int height, HDC source) {
     error = 0;
     heldWidth = width;
     heldHeight = height;
-    HGDIOBJ previous = SelectObject(memoryDC, bitmap);
-    // What the copy leaves out (a source beyond the screen) is black, as in a new bitmap.
-    if (reuse && !CopyFillsRectangle(source, x, y, width, height)) PatBlt(memoryDC, 0, 0, width, height, BLACKNESS);
-    if (WindowFromDC(source) == GetDesktopWindow() && width > 0 && height > 0 &&
-        !CopyFillsRectangle(source, x, y, width, height)) {
-        CopyScreenPart(memoryDC, source, x, y, width, height, stripPixels);
-    } else {
-        CopyInStrips(memoryDC, source, x, y, width, height, stripPixels);
+    HDC memoryDC = held.Dc();
+    {
+        // Deselected at the end, the bitmap can go to the writers and the clipboard as it is.
+        const SelectedObject selected(memoryDC, held.Bitmap());
+        // What the copy leaves out (a source beyond the screen) is black, as in a new bitmap.
+        if (reuse && !CopyFillsRectangle(source, x, y, width, height)) PatBlt(memoryDC, 0, 0, width, height, BLACKNESS);
+        if (WindowFromDC(source) == GetDesktopWindow() && width > 0 && height > 0 &&
+            !CopyFillsRectangle(source, x, y, width, height)) {
+            CopyScreenPart(memoryDC, source, x, y, width, height, stripPixels);
+        } else {
+            CopyInStrips(memoryDC, source, x, y, width, height, stripPixels);
+        }
+
+        // The DC origin is the screen position of the source's (0, 0): the window's top-left
+        // corner for a window DC, the client area's for a client DC.
+        POINT origin = {};
+        GetDCOrgEx(source, &origin);
+        if (width > 0 && height > 0)
+            BlackenOutsideMonitors(memoryDC, RECT{origin.x + x, origin.y + y, origin.x + x + width, origin.y + y + height});
+
+        if (withCursor) {
+            POINT cursor = {};
+            GetCursorPos(&cursor);
+            DrawCursor(cursor.x - (origin.x + x), cursor.y - (origin.y + y));
+        }
     }
-
-    // The DC origin is the screen position of the source's (0, 0): the window's top-left
-    // corner for a window DC, the client area's for a client DC.
-    POINT origin = {};
-    GetDCOrgEx(source, &origin);
-    if (width > 0 && height > 0)
-        BlackenOutsideMonitors(memoryDC, RECT{origin.x + x, origin.y + y, origin.x + x + width, origin.y + y + height});
-
-    if (withCursor) {
-        POINT cursor = {};
-        GetCursorPos(&cursor);
-        DrawCursor(cursor.x - (origin.x + x), cursor.y - (origin.y + y));
-    }
-
-    // Deselected, the bitmap can go to the writers and the clipboard as it is.
-    SelectObject(memoryDC, previous);
     if (desktop) ReleaseDC(desktop, source);
     return true;
 }
 
 void ScreenGrabber::Free() {
-    if (memoryDC) DeleteDC(memoryDC);
-    if (bitmap) DeleteObject(bitmap);
-    memoryDC = nullptr;
-    bitmap = nullptr;
+    held.Reset();
     DeleteSpare();
 }
 
 void ScreenGrabber::Recycle() {
-    if (memoryDC && bitmap) {
-        DeleteSpare();
-        spareDC = memoryDC;
-        spare = bitmap;
+    if (held.Ready()) {
+        spare = std::move(held);
         spareWidth = heldWidth;
         spareHeight = heldHeight;
-    } else {
-        if (memoryDC) DeleteDC(memoryDC);
-        if (bitmap) DeleteObject(bitmap);
     }
-    memoryDC = nullptr;
-    bitmap = nullptr;
+    held.Reset();
 }
 
 void ScreenGrabber::DrawCursor(int x, int y) {
@@ -403,11 +363,11 @@ void ScreenGrabber::DrawCursor(int x, int y) {
     HCURSOR arrow = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
     ICONINFO info = {};
     GetIconInfo(arrow, &info);
-    DrawIconEx(memoryDC, x - int(info.xHotspot), y - int(info.yHotspot), arrow, 0, 0, 0, nullptr,
-               DI_NORMAL);
     // GetIconInfo hands out copies of the cursor's bitmaps.
-    if (info.hbmMask) DeleteObject(info.hbmMask);
-    if (info.hbmColor) DeleteObject(info.hbmColor);
+    const ScopedGdiObject<HBITMAP> mask(info.hbmMask);
+    const ScopedGdiObject<HBITMAP> colour(info.hbmColor);
+    DrawIconEx(held.Dc(), x - int(info.xHotspot), y - int(info.yHotspot), arrow, 0, 0, 0, nullptr,
+               DI_NORMAL);
 }
 
 HWND ScreenGrabber::FindActiveMdiChild(RECT* rect, HWND frame) {
@@ -442,7 +402,7 @@ bool ScreenGrabber::CaptureWindow(HWND window) {
     // does another program's child window everywhere: the screen shows what the user
     // sees.
     if (!Grab(r.left, r.top, r.right - r.left, r.bottom - r.top)) return false;
-    TakeOwnDrawingWhereHidden(memoryDC, bitmap, window, r);
+    TakeOwnDrawingWhereHidden(held.Dc(), held.Bitmap(), window, r);
     return true;
 }
 
@@ -453,7 +413,7 @@ bool ScreenGrabber::CaptureActiveWindow() {
     if (targetProblem != TargetProblem::none) return false;
     RECT r = {};
     GetWindowRect(window, &r);
-    const CaptureMargins& m = *margins;
+    const CaptureMargins& m = margins;
     // Each correction moves its own edge: a positive bottom or right enlarges the capture.
     const int w = r.right - r.left;
     const int h = r.bottom - r.top;
@@ -483,7 +443,7 @@ bool ScreenGrabber::CaptureMdiChild() {
     const RECT shown = ClientOnScreen(GetParent(child));
     if (targetProblem == TargetProblem::none && !IntersectRect(&r, &r, &shown)) targetProblem = TargetProblem::noSize;
     if (targetProblem != TargetProblem::none) return false;
-    const CaptureMargins& m = *margins;
+    const CaptureMargins& m = margins;
     Grab(r.left + m.left, r.top + m.top, (r.right - r.left) - m.left + m.right,
          (r.bottom - r.top) - m.top + m.bottom);
     return true;

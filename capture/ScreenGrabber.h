@@ -2,6 +2,8 @@
 #pragma once
 #include <windows.h>
 
+#include "platform/MemoryBitmap.h"
+
 // Per-edge corrections of the corrected window and MDI-child captures. Each value moves
 // its edge that many pixels towards increasing coordinates.
 struct CaptureMargins {
@@ -17,7 +19,8 @@ enum class TargetProblem { none, minimised, hidden, noSize };
 class ScreenGrabber {
 public:
     ScreenGrabber();
-    ~ScreenGrabber();
+    // The capture held and the bitmap kept for the next one go with the grabber.
+    ~ScreenGrabber() = default;
     ScreenGrabber(const ScreenGrabber&) = delete;
     ScreenGrabber& operator=(const ScreenGrabber&) = delete;
 
@@ -51,11 +54,13 @@ public:
     bool CaptureDesktop();
     bool CaptureRect(int x, int y, int width, int height);
 
-    // Between captures the bitmap is not selected into memoryDC.
-    HDC memoryDC;
-    HBITMAP bitmap;
+    // The capture held (null when none). Between captures the bitmap is not selected
+    // into the memory DC.
+    HDC MemoryDC() const { return held.Dc(); }
+    HBITMAP Bitmap() const { return held.Bitmap(); }
+
     bool withCursor;
-    CaptureMargins* margins;  // owned, lives as long as the grabber
+    CaptureMargins margins;
     DWORD error;              // why the last Grab failed; 0 after a success
     TargetProblem targetProblem;  // why the last window mode found nothing to copy
     int stripPixels;          // at most this many pixels a copy; a capture takes strips of rows
@@ -64,10 +69,10 @@ private:
     // The bitmap and DC of the capture last recycled, kept for the next capture of the
     // same size: a new bitmap's pages are faulted in by the copy itself, some 4 ms for a
     // 1920x1080 screen under Wine. Costs one bitmap (8 MB at 1920x1080) while idle.
-    HDC spareDC;
-    HBITMAP spare;
+    MemoryBitmap spare;
     int spareWidth;
     int spareHeight;
+    MemoryBitmap held;
     int heldWidth;
     int heldHeight;
     void DeleteSpare();

@@ -1,5 +1,7 @@
 #include "capture/WindowPicker.h"
 
+#include "platform/ScopedGdiObject.h"
+
 namespace {
 
 const DWORD kPollPeriod = 25;  // ms between two looks at the pointer
@@ -88,10 +90,9 @@ bool IsSkipped(HWND window, const HWND* skipped, int skippedCount) {
 bool ShowsAt(HWND window, POINT p) {
     RECT r = {};
     if (!IsWindowVisible(window) || !GetWindowRect(window, &r) || !PtInRect(&r, p)) return false;
-    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    const ScopedGdiObject<HRGN> region(CreateRectRgn(0, 0, 0, 0));
     bool inside = true;
     if (region && GetWindowRgn(window, region) != ERROR) inside = PtInRegion(region, p.x - r.left, p.y - r.top) != FALSE;
-    if (region) DeleteObject(region);
     return inside;
 }
 
@@ -135,14 +136,14 @@ HWND WindowUnderPoint(POINT p, const HWND* skipped, int skippedCount) {
 }
 
 WindowPicker::WindowPicker()
-    : pickerActive(false), pickerFrameRect(), pickedWindow(nullptr), thread(nullptr), owner(nullptr), strips() {}
+    : pickerActive(false), pickerFrameRect(), pickedWindow(nullptr), thread(), owner(nullptr), strips() {}
 
 bool WindowPicker::Start() {
     if (pickerActive.load()) return true;
     pickerFrameRect = RECT{};
     pickedWindow = nullptr;
     pickerActive.store(true);
-    thread = CreateThread(nullptr, 0, PickerThreadProc, this, 0, nullptr);
+    thread.Reset(CreateThread(nullptr, 0, PickerThreadProc, this, 0, nullptr));
     if (!thread) {
         DWORD error = GetLastError();
         pickerActive.store(false);
@@ -157,9 +158,8 @@ HWND WindowPicker::Stop() {
     pickerActive.store(false);
     // The thread's last pass, and the removal of its frames, must be over before the
     // capture that follows.
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-    thread = nullptr;
+    WaitForSingleObject(thread.Get(), INFINITE);
+    thread.Reset();
     return pickedWindow;
 }
 

@@ -5,9 +5,15 @@
 
 #include <atomic>
 
+#include "platform/KernelHandle.h"
+
 class WindowPicker {
 public:
     WindowPicker();
+    // A picker still tracking is stopped: the thread ends and takes its frames along.
+    ~WindowPicker() { Stop(); }
+    WindowPicker(const WindowPicker&) = delete;
+    WindowPicker& operator=(const WindowPicker&) = delete;
 
     // Starts the tracking thread. False, with the last error set and the picker left
     // stopped, when the thread cannot be started.
@@ -33,7 +39,7 @@ private:
     void Track();
     void ShowFrames();
 
-    HANDLE thread;
+    KernelHandle thread;
     // The tracking thread's windows: the hidden owner that keeps the strips off the
     // taskbar, and the strips.
     HWND owner;

@@ -1,5 +1,7 @@
 #include "config/AutorunEntry.h"
 
+#include "platform/SameLetters.h"
+
 #include <vector>
 
 namespace {
@@ -9,12 +11,8 @@ constexpr REGSAM readWrite = KEY_QUERY_VALUE | KEY_SET_VALUE;
 
 const char folderSwitch[] = "/dir";
 
-bool SameLetters(const char* a, const char* b, size_t length) {
-    return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a, int(length), b, int(length)) == CSTR_EQUAL;
-}
-
 bool SameText(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && SameLetters(a.c_str(), b.c_str(), a.size());
+    return a.size() == b.size() && SameLettersOfAnyAlphabet(a.c_str(), b.c_str(), a.size());
 }
 
 // One argument of a command line: [begin, end) in the line, its text without quotes.
@@ -61,7 +59,7 @@ FolderArgument FindFolderArgument(const std::string& line) {
         argument = NextArgument(line, argument.end);
         if (argument.begin == line.size()) break;
         if (argument.text.size() == sizeof folderSwitch - 1 &&
-            SameLetters(argument.text.c_str(), folderSwitch, argument.text.size())) {
+            SameLettersOfAnyAlphabet(argument.text.c_str(), folderSwitch, argument.text.size())) {
             result.found = true;
             result.name = argument;
             result.folder = NextArgument(line, argument.end);

@@ -111,11 +111,15 @@ bool SameName(const std::wstring& a, const std::wstring& b) {
            CSTR_EQUAL;
 }
 
-// The file cut into lines, each taken in the file's encoding.
+// The file cut into lines, each taken in the file's encoding once: headers with their
+// section's name, other lines with their key.
 class ProfileText {
 public:
     struct Line {
         size_t begin, end, next;  // text [begin, end), its line break [end, next)
+        std::wstring text;
+        bool header;        // "[name]"
+        std::wstring name;  // a header's section, or the key of another line
     };
     struct Place {
         size_t section = none;  // the section's header line
@@ -132,17 +136,15 @@ public:
             size_t next = end;
             if (next < bytes.size() && bytes[next] == '\r') ++next;
             if (next < bytes.size() && bytes[next] == '\n' && (next == end || bytes[next - 1] == '\r')) ++next;
-            lines.push_back({at, end, next});
+            Line line = {at, end, next, Widened(bytes.data() + at, end - at, CodePage()), false, std::wstring()};
+            line.header = IsHeader(line.text, &line.name);
+            if (!line.header) line.name = KeyOf(line.text);
+            lines.push_back(std::move(line));
             at = next;
         }
     }
 
     UINT CodePage() const { return encoding == TextEncoding::utf8 ? CP_UTF8 : CP_ACP; }
-
-    std::wstring Text(size_t line) const {
-        const Line& l = lines[line];
-        return Widened(bytes.data() + l.begin, l.end - l.begin, CodePage());
-    }
 
     // The section's name when the line is a header ("[name]"), otherwise false.
     static bool IsHeader(const std::wstring& text, std::wstring* name) {
@@ -172,16 +174,15 @@ public:
         const std::wstring wantedKey = Widened(key, std::strlen(key), CP_ACP);
         Place place;
         for (size_t i = 0; i < lines.size(); ++i) {
-            const std::wstring text = Text(i);
-            std::wstring name;
-            if (IsHeader(text, &name)) {
+            const Line& line = lines[i];
+            if (line.header) {
                 if (place.section != none) break;
-                if (SameName(name, wantedSection)) place.section = place.last = i;
+                if (SameName(line.name, wantedSection)) place.section = place.last = i;
                 continue;
             }
             if (place.section == none) continue;
-            if (!Trimmed(text).empty()) place.last = i;
-            if (place.key == none && SameName(KeyOf(text), wantedKey)) place.key = i;
+            if (!Trimmed(line.text).empty()) place.last = i;
+            if (place.key == none && SameName(line.name, wantedKey)) place.key = i;
         }
         return place;
     }
@@ -200,6 +201,21 @@ public:
 
 }  // namespace
 
+struct SettingsFile::Copy {
+    explicit Copy(std::string fileBytes) : bytes(std::move(fileBytes)), text(bytes) {}
+    Copy(const Copy&) = delete;
+    Copy& operator=(const Copy&) = delete;
+    const std::string bytes;
+    const ProfileText text;  // over `bytes`
+};
+
+SettingsFile::SettingsFile() : refused(false) {
+    path[0] = 0;
+    value[0] = 0;
+}
+
+SettingsFile::~SettingsFile() = default;
+
 bool SettingsFile::SetPath(const char* text) {
     size_t length = std::strlen(text);
     if (length >= sizeof path) return false;
@@ -209,7 +225,11 @@ bool SettingsFile::SetPath(const char* text) {
 
 SettingsFile::Access SettingsFile::Open() {
     std::string bytes;
-    switch (ReadBytes(path, &bytes)) {
+    const ReadResult result = ReadBytes(path, &bytes);
+    const DWORD error = GetLastError();
+    copy.reset(new Copy(std::move(bytes)));
+    SetLastError(error);
+    switch (result) {
     case ReadResult::read: return Access::read;
     case ReadResult::missing: return Access::missing;
     case ReadResult::tooLarge: refused = true; return Access::tooLarge;
@@ -219,14 +239,12 @@ SettingsFile::Access SettingsFile::Open() {
 
 SettingsFile::Stored SettingsFile::Read(const char* section, const char* key) const {
     Stored stored = {false, true, std::string()};
-    if (refused) return stored;
-    std::string bytes;
-    if (ReadBytes(path, &bytes) != ReadResult::read) return stored;
-    const ProfileText text(bytes);
+    if (refused || !copy) return stored;
+    const ProfileText& text = copy->text;
     const ProfileText::Place place = text.Find(section, key);
     if (place.key == none) return stored;
     stored.found = true;
-    stored.text = Narrowed(ProfileText::ValueOf(text.Text(place.key)), CP_ACP, &stored.lossless);
+    stored.text = Narrowed(ProfileText::ValueOf(text.lines[place.key].text), CP_ACP, &stored.lossless);
     return stored;
 }
 
@@ -246,20 +264,32 @@ std::string SettingsFile::ReadText(const char* section, const char* key, const c
     return defaultText ? defaultText : "";
 }
 
-bool SettingsFile::WriteString(const char* section, const char* key, const char* text) {
+bool SettingsFile::TakesValue(const char* key, const std::string& text) {
     for (size_t i = 0; i < kept.size(); ++i) {
         if (kept[i].key != key) continue;
-        if (kept[i].substitute == text) return true;
+        if (kept[i].substitute == text) return false;
         // The program's value has changed since: it replaces the user's line.
         kept.erase(kept.begin() + std::ptrdiff_t(i));
         break;
     }
+    return true;
+}
+
+bool SettingsFile::Write(const char* section, const std::vector<Value>& values) {
+    std::vector<const Value*> taken;
+    for (const Value& v : values)
+        if (TakesValue(v.key, v.text)) taken.push_back(&v);
     // The user was told at start-up that this file stays as it is.
-    if (refused) return true;
+    if (refused || taken.empty()) return true;
     std::string bytes;
     const ReadResult read = ReadBytes(path, &bytes);
     if (read == ReadResult::tooLarge || read == ReadResult::unreadable) return false;
-    return ReplaceWhole(path, WithValue(bytes, section, key, text));
+    for (const Value* v : taken) bytes = WithValue(bytes, section, v->key, v->text.c_str());
+    return ReplaceWhole(path, bytes);
+}
+
+bool SettingsFile::WriteString(const char* section, const char* key, const char* text) {
+    return Write(section, {{key, text}});
 }
 
 bool SettingsFile::WriteInt(const char* section, const char* key, int number) {

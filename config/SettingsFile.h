@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,15 +14,18 @@ constexpr DWORD settingsSizeLimit = 1u << 20;
 
 class SettingsFile {
 public:
-    SettingsFile() : refused(false) { path[0] = 0; value[0] = 0; }
+    SettingsFile();
+    ~SettingsFile();
+    SettingsFile(const SettingsFile&) = delete;
+    SettingsFile& operator=(const SettingsFile&) = delete;
 
     // False (path unchanged) when the text does not fit.
     bool SetPath(const char* text);
 
     enum class Access { read, missing, tooLarge, unreadable };
-    // Whether the file can be read whole, once at start-up. A file that cannot (too
-    // large, or not readable: last error set) stays the user's: reads give the
-    // defaults, and nothing is ever written into it.
+    // Reads the file whole, once at start-up: every read after it takes its value from
+    // this copy. A file that cannot be read (too large, or not readable: last error set)
+    // stays the user's: reads give the defaults, and nothing is ever written into it.
     Access Open();
     bool IsRefused() const { return refused; }
 
@@ -41,10 +45,15 @@ public:
     int ReadInt(const char* section, const char* key, const char* defaultText);
     // The whole value, however long; the default when the key is missing.
     std::string ReadText(const char* section, const char* key, const char* defaultText);
-    // Replaces the key's value where it stands, or adds the key at the end of its
-    // section (the section at the end of the file); the file is made when missing. Each
-    // write reads the file anew, so that lines the program does not know stay, and
-    // replaces it whole, so that a write cut short leaves the old file.
+    // Replaces each key's value where it stands, or adds the key at the end of its
+    // section (the section at the end of the file), in the order given; the file is made
+    // when missing. A write reads the file anew, so that lines the program does not know
+    // stay, and replaces it whole once, so that a write cut short leaves the old file.
+    struct Value {
+        const char* key;
+        std::string text;
+    };
+    bool Write(const char* section, const std::vector<Value>& values);
     bool WriteString(const char* section, const char* key, const char* text);
     bool WriteInt(const char* section, const char* key, int number);
 
@@ -62,8 +71,14 @@ private:
         std::string key;
         std::string substitute;
     };
+    // Whether the value goes into the file: not while its line is kept as written.
+    bool TakesValue(const char* key, const std::string& text);
+
     std::vector<Kept> kept;
     bool refused;
+    // The file as Open read it, taken apart into lines.
+    struct Copy;
+    std::unique_ptr<Copy> copy;
 };
 
 // How a file's bytes are taken: a file that is valid UTF-8 (with or without a

@@ -4,11 +4,8 @@ void BandWorkers::Stop() {
     for (int i = 0; i < made; ++i) {
         Worker& w = workers[i];
         w.task = nullptr;
-        SetEvent(w.go);
-        WaitForSingleObject(w.thread, INFINITE);
-        CloseHandle(w.thread);
-        CloseHandle(w.go);
-        CloseHandle(w.done);
+        SetEvent(w.go.Get());
+        WaitForSingleObject(w.thread.Get(), INFINITE);
         w = Worker{};
     }
     made = 0;
@@ -17,9 +14,9 @@ void BandWorkers::Stop() {
 DWORD WINAPI BandWorkers::Loop(void* worker) {
     Worker& w = *static_cast<Worker*>(worker);
     for (;;) {
-        if (WaitForSingleObject(w.go, INFINITE) != WAIT_OBJECT_0 || !w.task) return 0;
+        if (WaitForSingleObject(w.go.Get(), INFINITE) != WAIT_OBJECT_0 || !w.task) return 0;
         w.task(w.argument);
-        SetEvent(w.done);
+        SetEvent(w.done.Get());
     }
 }
 
@@ -27,12 +24,10 @@ bool BandWorkers::Ready(int i) {
     if (i < made) return true;
     // Threads are made in order, so i == made here.
     Worker& w = workers[i];
-    w.go = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    w.done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    w.thread = w.go && w.done ? CreateThread(nullptr, 0, Loop, &w, 0, nullptr) : nullptr;
+    w.go.Reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+    w.done.Reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+    if (w.go && w.done) w.thread.Reset(CreateThread(nullptr, 0, Loop, &w, 0, nullptr));
     if (!w.thread) {
-        if (w.go) CloseHandle(w.go);
-        if (w.done) CloseHandle(w.done);
         w = Worker{};
         return false;
     }
@@ -49,8 +44,8 @@ void BandWorkers::Run(Task task, void* const* arguments, int count) {
         Worker& w = workers[started];
         w.task = task;
         w.argument = arguments[started + 1];
-        SetEvent(w.go);
-        done[started++] = w.done;
+        SetEvent(w.go.Get());
+        done[started++] = w.done.Get();
     }
     task(arguments[0]);
     for (int i = started + 1; i < count; ++i) task(arguments[i]);

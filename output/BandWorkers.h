@@ -5,6 +5,8 @@
 #pragma once
 #include <windows.h>
 
+#include "platform/KernelHandle.h"
+
 class BandWorkers {
 public:
     using Task = void (*)(void* argument);
@@ -26,16 +28,16 @@ public:
 
 private:
     struct Worker {
-        HANDLE thread;
-        HANDLE go;    // auto-reset: one task to run
-        HANDLE done;  // auto-reset: that task has run
-        Task task;    // null: end the thread
-        void* argument;
+        KernelHandle thread;
+        KernelHandle go;    // auto-reset: one task to run
+        KernelHandle done;  // auto-reset: that task has run
+        Task task = nullptr;  // null: end the thread
+        void* argument = nullptr;
     };
     static DWORD WINAPI Loop(void* worker);
     // Whether worker i is running, starting it now if need be; the ones below it are.
     bool Ready(int i);
 
-    Worker workers[maxThreads] = {};
+    Worker workers[maxThreads];
     int made = 0;
 };

@@ -1,5 +1,7 @@
 #include "output/BitmapPixels.h"
 
+#include "platform/MemoryBitmap.h"
+
 #include <cstdlib>
 
 BitmapPixels::~BitmapPixels() {
@@ -37,11 +39,14 @@ bool BitmapPixels::Fetch(HBITMAP bitmap) {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    HDC dc = CreateCompatibleDC(nullptr);
-    SetLastError(ERROR_SUCCESS);
-    const int rows = dc ? GetDIBits(dc, bitmap, 0, UINT(height), pixels, &info, DIB_RGB_COLORS) : 0;
-    const DWORD code = GetLastError();
-    if (dc) DeleteDC(dc);
+    int rows = 0;
+    DWORD code = ERROR_SUCCESS;
+    {
+        const MemoryDC dc(nullptr);
+        SetLastError(ERROR_SUCCESS);
+        rows = dc ? GetDIBits(dc, bitmap, 0, UINT(height), pixels, &info, DIB_RGB_COLORS) : 0;
+        code = GetLastError();
+    }
     if (rows != height) {
         SetLastError(code != ERROR_SUCCESS ? code : ERROR_INVALID_HANDLE);
         return false;

@@ -1,19 +1,8 @@
 #include "output/DiskFile.h"
 
+#include "platform/SameLetters.h"
+
 #include <cstring>
-
-namespace {
-
-bool SameLetters(const char* a, const char* b, size_t length) {
-    for (size_t i = 0; i < length; ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 bool NamesDevice(const char* fileName) {
     if (!fileName) return false;
@@ -28,11 +17,11 @@ bool NamesDevice(const char* fileName) {
     static const char* const plain[] = {"NUL", "CON", "PRN", "AUX"};
     if (length == 3) {
         for (const char* device : plain)
-            if (SameLetters(part, device, 3)) return true;
+            if (SameAsciiLetters(part, device, 3)) return true;
         return false;
     }
     if (length == 4 && part[3] >= '1' && part[3] <= '9')
-        return SameLetters(part, "COM", 3) || SameLetters(part, "LPT", 3);
+        return SameAsciiLetters(part, "COM", 3) || SameAsciiLetters(part, "LPT", 3);
     return false;
 }
 

@@ -9,13 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-// Where a picture's bytes go: a file created by name (replacing one of that name), or a
-// file that the caller created and holds open.
-struct PictureDestination {
-    const char* name;
-    HANDLE file;  // null: create `name`
-};
-
 namespace {
 
 const DWORD kInfoHeaderSize = 40;
@@ -189,11 +182,6 @@ bool CheckName(const char* fileName) {
     return true;
 }
 
-// JPG_QUALITY is a byte: 255 (a stored -1) and anything above 100 mean the best.
-int JpegQuality(int quality) {
-    return quality < 1 ? 1 : quality > 100 ? 100 : quality;
-}
-
 }  // namespace
 
 ImageEncoders::ImageEncoders() : allocate(std::malloc) {}
@@ -204,44 +192,14 @@ void ImageEncoders::ReleaseKept() {
     pngWorkers.Stop();
 }
 
-int ImageEncoders::SaveBmp(HDC dc, HBITMAP bitmap, const char* fileName) {
-    if (!CheckName(fileName)) return 1;
-    return Bmp(dc, bitmap, PictureDestination{fileName, nullptr});
-}
-
-int ImageEncoders::SavePng(HBITMAP bitmap, const char* fileName) {
-    if (!CheckName(fileName)) return 1;
-    return Encoded(bitmap, PictureDestination{fileName, nullptr}, formatPng, 0);
-}
-
-int ImageEncoders::SaveJpeg(HBITMAP bitmap, const char* fileName, int quality) {
-    if (!CheckName(fileName)) return 1;
-    return Encoded(bitmap, PictureDestination{fileName, nullptr}, formatJpeg, JpegQuality(quality));
-}
-
-int ImageEncoders::SaveGif(HBITMAP bitmap, const char* fileName) {
-    if (!CheckName(fileName)) return 1;
-    return Encoded(bitmap, PictureDestination{fileName, nullptr}, formatGif, 0);
-}
-
-int ImageEncoders::WriteBmp(HDC dc, HBITMAP bitmap, HANDLE file) {
-    if (!CheckFile(file)) return 1;
-    return Bmp(dc, bitmap, PictureDestination{nullptr, file});
-}
-
-int ImageEncoders::WritePng(HBITMAP bitmap, HANDLE file) {
-    if (!CheckFile(file)) return 1;
-    return Encoded(bitmap, PictureDestination{nullptr, file}, formatPng, 0);
-}
-
-int ImageEncoders::WriteJpeg(HBITMAP bitmap, HANDLE file, int quality) {
-    if (!CheckFile(file)) return 1;
-    return Encoded(bitmap, PictureDestination{nullptr, file}, formatJpeg, JpegQuality(quality));
-}
-
-int ImageEncoders::WriteGif(HBITMAP bitmap, HANDLE file) {
-    if (!CheckFile(file)) return 1;
-    return Encoded(bitmap, PictureDestination{nullptr, file}, formatGif, 0);
+int ImageEncoders::Write(unsigned int format, HDC dc, HBITMAP bitmap, const PictureDestination& to, int quality) {
+    if (format > formatGif) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 1;
+    }
+    if (to.file ? !CheckFile(to.file) : !CheckName(to.name)) return 1;
+    if (format == formatBmp) return Bmp(dc, bitmap, to);
+    return Encoded(bitmap, to, format, JpegQualityOf(quality));
 }
 
 int ImageEncoders::Bmp(HDC dc, HBITMAP bitmap, const PictureDestination& to) {
@@ -254,7 +212,7 @@ int ImageEncoders::Bmp(HDC dc, HBITMAP bitmap, const PictureDestination& to) {
     return ok ? 0 : 1;
 }
 
-int ImageEncoders::Encoded(HBITMAP bitmap, const PictureDestination& to, Format format, int quality) {
+int ImageEncoders::Encoded(HBITMAP bitmap, const PictureDestination& to, unsigned int format, int quality) {
     BitmapPixels image(allocate, &kept);
     if (!image.Fetch(bitmap)) return 1;
     if (format == formatGif && (image.width > 0xFFFF || image.height > 0xFFFF)) {

@@ -56,6 +56,8 @@ bool EncodeJpeg(const unsigned char* rgb, int width, int height, int quality, En
     // need the buffer to grow.
     if (!out->Reserve(size_t(width) * size_t(height) / 2 + 4096)) return false;
     EncodedBytes* target = out;
-    const int written = stbi_write_jpg_to_func(AppendToBytes, &target, width, height, 3, rgb, quality);
+    // stb takes 0 for its own default (90): the lowest setting is its lowest quality.
+    const int stbQuality = quality < 1 ? 1 : quality;
+    const int written = stbi_write_jpg_to_func(AppendToBytes, &target, width, height, 3, rgb, stbQuality);
     return written && target;
 }

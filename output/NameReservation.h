@@ -39,8 +39,9 @@ public:
 // The largest picture number; the counter never goes past it.
 constexpr int lastCounterValue = 2147483647;
 
-// The template's next name. A taken name advances the counter when the name carries
-// it; otherwise " (2)", " (3)" ... goes in front of the extension.
-ReservedName ReserveUsualName(SavePath& path);
+// The template's next name for the counter and the format code. A taken name advances
+// the counter when the name carries it; otherwise " (2)", " (3)" ... goes in front of
+// the extension.
+ReservedName ReserveUsualName(SavePath& path, int& counter, unsigned char format);
 // "A:\" + counter + format name; a taken name advances the counter.
-ReservedName ReserveFloppyName(SavePath& path);
+ReservedName ReserveFloppyName(SavePath& path, int& counter, unsigned char format);

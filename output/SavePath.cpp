@@ -1,27 +1,14 @@
 #include "output/SavePath.h"
 
-#include "platform/OnDemandFunction.h"
-
-#include <commdlg.h>
-#include <ole2.h>
-#include <shlobj.h>
+#include "platform/SameLetters.h"
 
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 const char* const formatNames[4] = {"BMP", "PNG", "JPG", "GIF"};
 
 namespace {
-
-const char kProductTitle[] = "Glintcatcher v3.1";
-// Asked when the extension that the Save As name received names a file that exists:
-// the dialog's own overwrite prompt saw the name without it.
-const char kReplacePrompt[] = "Файл %s уже существует.\nЗаменить его?";
-// Display text and pattern per format, in format-code order; the literal's own NUL
-// closes the list.
-const char kSaveAsFilter[] = "BMP\0*.bmp\0PNG\0*.png\0JPG\0*.jpg\0GIF\0*.gif\0";
 
 const size_t kMaxName = maxTemplateLength;  // characters in a 260-byte buffer
 const size_t kMaxFolderPrefix = 255;        // a folder prefix is formed in 256 bytes
@@ -69,8 +56,8 @@ void StepPastToken(size_t* i) {
 }
 
 // Below 0 the counter names no picture: it reads as 0.
-int CounterValue(const int* counter) {
-    return counter && *counter > 0 ? *counter : 0;
+int CounterValue(int counter) {
+    return counter > 0 ? counter : 0;
 }
 
 // Left-fills text with fill up to width; longer texts stay whole.
@@ -82,7 +69,7 @@ void PadLeft(char* text, char fill, size_t width) {
 }
 
 // The value of one token; the clock is read afresh for every token.
-void TokenValue(TokenKind kind, void(WINAPI* clock)(LPSYSTEMTIME), const int* counter,
+void TokenValue(TokenKind kind, void(WINAPI* clock)(LPSYSTEMTIME), int counter,
                 char* text /* at least 16 bytes */) {
     SYSTEMTIME now = {};
     clock(&now);
@@ -103,7 +90,7 @@ void TokenValue(TokenKind kind, void(WINAPI* clock)(LPSYSTEMTIME), const int* co
 // One expansion pass from source into destination (both 260-byte buffers). False,
 // with destination emptied, when the result would not fit: nothing is ever cut.
 bool ExpandTokens(const char* source, char* destination, bool skipDate, bool skipTime,
-                  void(WINAPI* clock)(LPSYSTEMTIME), const int* counter) {
+                  void(WINAPI* clock)(LPSYSTEMTIME), int counter) {
     size_t length = std::strlen(source);
     if (length > kMaxName) {
         destination[0] = 0;
@@ -217,25 +204,16 @@ bool EndWithBackslash(char* folder) {
     return true;
 }
 
-}  // namespace
-
-SavePath::SavePath()
-    : localTime(::GetLocalTime),
-      dialogName(new (std::nothrow) char[MAX_PATH]()),
-      outputName(new (std::nothrow) char[MAX_PATH]()),
-      outputFolder(new (std::nothrow) char[MAX_PATH]()),
-      pathTemplate(new (std::nothrow) char[MAX_PATH]()),
-      folderExpanded(new (std::nothrow) char[MAX_PATH]()),
-      counter(nullptr),
-      format(nullptr),
-      newFolder(),
-      counterBeforeRestart(0),
-      restartPending(false) {}
-
-void SavePath::Bind(int* counterSource, unsigned char* formatSource) {
-    counter = counterSource;
-    format = formatSource;
+// Where " (n)" goes: before the format name, or before the dot in front of it.
+size_t SuffixPosition(const char* name, unsigned char format) {
+    size_t length = std::strlen(name);
+    if (format > 3 || length < 3) return length;
+    size_t position = length - 3;
+    if (position > 0 && name[position - 1] == '.') --position;
+    return position;
 }
+
+}  // namespace
 
 bool SavePath::SetTemplate(const char* text) {
     char chosen[MAX_PATH] = {};
@@ -258,37 +236,31 @@ bool SavePath::SetTemplate(const char* text) {
     return true;
 }
 
+bool SavePath::SetFolder(const char* folder) {
+    char chosen[MAX_PATH] = {};
+    if (std::strlen(folder) > maxTemplateLength) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    std::strcpy(chosen, folder);
+    if (!*chosen || !EndWithBackslash(chosen)) return false;
+    UseTemplate(chosen);
+    return true;
+}
+
 void SavePath::UseTemplate(const char* text) {
     std::memset(pathTemplate, 0, MAX_PATH);
     std::strcpy(pathTemplate, text);
     // The date tokens take the date of this moment; a date pass that does not fit
-    // leaves folderExpanded empty, which MakeFileName refuses.
-    if (ExpandTokens(pathTemplate, folderExpanded, false, true, localTime, counter) &&
+    // leaves folderExpanded empty, which MakeFileName refuses. The date pass ends at
+    // the counter (a time-class token), so it never reads it.
+    if (ExpandTokens(pathTemplate, folderExpanded, false, true, localTime, 0) &&
         !GiveDefaultName(folderExpanded)) {
         folderExpanded[0] = 0;
     }
 }
 
-bool SavePath::BrowseForFolder(HWND owner) {
-    // The folder browser's new style needs OLE on this thread; it is never undone.
-    OleInitialize(nullptr);
-    char displayName[MAX_PATH] = {};
-    BROWSEINFOA info = {};
-    info.hwndOwner = owner;
-    info.pszDisplayName = displayName;
-    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;  // 0x41
-    LPITEMIDLIST item = SHBrowseForFolderA(&info);
-    if (!item) return false;
-
-    char path[MAX_PATH] = {};
-    BOOL ok = SHGetPathFromIDListA(item, path);
-    CoTaskMemFree(item);
-    if (!ok || !*path || !EndWithBackslash(path)) return false;
-    UseTemplate(path);
-    return true;
-}
-
-const char* SavePath::MakeFileName() {
+const char* SavePath::MakeFileName(int& counter, unsigned char format) {
     // Two rounds at most: a folder made new restarts the counter, and the name is built
     // again with it.
     for (int round = 0; round < 2; ++round) {
@@ -300,14 +272,14 @@ const char* SavePath::MakeFileName() {
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return nullptr;
         }
-        if (format && *format < 4) {
+        if (format < 4) {
             size_t length = std::strlen(outputName);
             if (length + 3 > kMaxName) {
                 outputName[0] = 0;
                 SetLastError(ERROR_FILENAME_EXCED_RANGE);
                 return nullptr;
             }
-            std::memcpy(outputName + length, formatNames[*format], 4);
+            std::memcpy(outputName + length, formatNames[format], 4);
         }
         // Every time: a folder deleted since the last picture is made again. One that
         // cannot be made leaves the name as it is, and the save reports why.
@@ -318,10 +290,10 @@ const char* SavePath::MakeFileName() {
         // then its names start at 0, whatever failed before.
         const bool againInNewFolder =
             !restartPending && newFolder[0] && std::strcmp(newFolder, outputFolder) == 0;
-        if (!(madeDeepest || againInNewFolder) || !counter || *counter == 0) break;
-        if (!restartPending) counterBeforeRestart = *counter;
+        if (!(madeDeepest || againInNewFolder) || counter == 0) break;
+        if (!restartPending) counterBeforeRestart = counter;
         restartPending = true;
-        *counter = 0;
+        counter = 0;
     }
     return outputName;
 }
@@ -331,12 +303,24 @@ void SavePath::PictureSaved() {
     restartPending = false;
 }
 
-void SavePath::PictureNotSaved() {
-    if (restartPending && counter) *counter = counterBeforeRestart;
+const char* SavePath::MakeNumberedName(int n, unsigned char format) {
+    const size_t position = SuffixPosition(outputName, format);
+    const int written = std::snprintf(numberedName, sizeof numberedName, "%.*s (%d)%s", int(position), outputName, n,
+                                      outputName + position);
+    if (written < 0 || size_t(written) >= sizeof numberedName) {
+        numberedName[0] = 0;
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return nullptr;
+    }
+    return numberedName;
+}
+
+void SavePath::PictureNotSaved(int& counter) {
+    if (restartPending) counter = counterBeforeRestart;
     restartPending = false;
 }
 
-bool SavePath::NextFolder(char* folder) const {
+bool SavePath::NextFolder(char* folder, int counter) const {
     folder[0] = 0;
     char expanded[MAX_PATH];
     if (!folderExpanded[0] || !ExpandTokens(folderExpanded, expanded, true, false, localTime, counter)) return false;
@@ -349,15 +333,15 @@ bool SavePath::NextFolder(char* folder) const {
     return folder[0] != 0;
 }
 
-const char* SavePath::MakeFloppyName() {
-    const char* formatName = format && *format < 4 ? formatNames[*format] : "";
-    int length = std::snprintf(dialogName, MAX_PATH, "A:\\%d%s", CounterValue(counter), formatName);
+const char* SavePath::MakeFloppyName(int counter, unsigned char format) {
+    const char* formatName = format < 4 ? formatNames[format] : "";
+    int length = std::snprintf(floppyName, MAX_PATH, "A:\\%d%s", CounterValue(counter), formatName);
     if (length < 0 || size_t(length) > kMaxName) {
-        dialogName[0] = 0;
+        floppyName[0] = 0;
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return nullptr;
     }
-    return dialogName;
+    return floppyName;
 }
 
 bool SavePath::UsesCounter() const {
@@ -379,71 +363,7 @@ int FormatOfExtension(const char* name) {
     for (const auto& e : extensions) {
         const size_t n = std::strlen(e.extension);
         if (length <= n) continue;
-        bool same = true;
-        for (size_t k = 0; same && k < n; ++k) {
-            char c = name[length - n + k];
-            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-            same = c == e.extension[k];
-        }
-        if (same) return e.code;
+        if (SameAsciiLetters(name + length - n, e.extension, n)) return e.code;
     }
     return -1;
-}
-
-// comdlg32 comes when the dialog is first wanted: under Wine it brings the printing DLLs
-// and their Unix libraries (cups, gnutls, Kerberos), some 0.8 MB of private memory.
-static BOOL ShowSaveDialog(OPENFILENAMEA* dialog) {
-    using Dialog = BOOL(WINAPI*)(OPENFILENAMEA*);
-    static const Dialog show = OnDemandFunction<Dialog>("comdlg32.dll", "GetSaveFileNameA");
-    return show && show(dialog);
-}
-
-int SavePath::AskSaveAsName() {
-    std::memset(dialogName, 0, MAX_PATH);
-    OPENFILENAMEA dialog = {};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = nullptr;
-    dialog.lpstrFilter = kSaveAsFilter;
-    // The type the pictures are saved in now.
-    dialog.nFilterIndex = format && *format < 4 ? DWORD(*format) + 1 : 1;
-    dialog.lpstrFile = dialogName;
-    dialog.nMaxFile = MAX_PATH;
-    dialog.lpstrInitialDir = nullptr;
-    // The dialog would otherwise make the folder it was left in the current directory,
-    // where relative templates and the next settings file would then go.
-    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR;
-
-    for (;;) {
-        if (!ShowSaveDialog(&dialog)) return -1;
-        if (dialog.nFilterIndex < 1 || dialog.nFilterIndex > 4) return -1;
-        // A name the user gave a picture extension is saved as typed, in that format
-        // (the dialog has asked before replacing it).
-        const int typed = FormatOfExtension(dialogName);
-        if (typed >= 0) return typed;
-
-        // Any other name gets "." and the chosen type's format name.
-        const int code = int(dialog.nFilterIndex) - 1;
-        const char* formatName = formatNames[code];
-        size_t length = std::strlen(dialogName);
-        bool dot = length > 0 && dialogName[length - 1] == '.';
-        size_t extended = length + (dot ? 0 : 1) + 3;
-        if (extended > kMaxName) {
-            SetLastError(ERROR_FILENAME_EXCED_RANGE);
-            return -1;
-        }
-        if (!dot) dialogName[length++] = '.';
-        std::memcpy(dialogName + length, formatName, 4);
-
-        // The dialog asked about the name without the extension; ask about this one.
-        DWORD attributes = GetFileAttributesA(dialogName);
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            return code;
-        }
-        char question[sizeof kReplacePrompt + MAX_PATH];
-        std::snprintf(question, sizeof question, kReplacePrompt, dialogName);
-        if (MessageBoxA(nullptr, question, kProductTitle, MB_YESNO | MB_ICONWARNING) == IDYES) {
-            return code;
-        }
-        // "No": the dialog again, with the extended name filled in.
-    }
 }

@@ -9,7 +9,11 @@
 #
 # --repeat N runs the suite N times, each time in a fresh session, and then names every
 # test that failed in any run, with the runs it failed in: a measure of flakiness.
+#
+# Compiler warnings fail the build here; GC_WARNINGS_AS_ERRORS=OFF scripts/test.sh lets
+# them through, for a run in the middle of a change.
 set -uo pipefail
+export GC_WARNINGS_AS_ERRORS="${GC_WARNINGS_AS_ERRORS:-ON}"
 
 repeat=1
 args=()

@@ -6,13 +6,6 @@ namespace {
 // end, and the process could not exit.
 constexpr long completionWaitMs = 100;
 
-template <class Interface>
-void Release(Interface*& pointer) {
-    if (!pointer) return;
-    pointer->Release();
-    pointer = nullptr;
-}
-
 }  // namespace
 
 class VideoOverlayGuard::Call {
@@ -31,8 +24,7 @@ private:
 };
 
 VideoOverlayGuard::VideoOverlayGuard()
-    : mediaFileName(), comInitialized(false), rendered(false), running(false), graph(nullptr), control(nullptr),
-      events(nullptr), videoWindow(nullptr) {}
+    : mediaFileName(), comInitialized(false), rendered(false), running(false) {}
 
 VideoOverlayGuard::~VideoOverlayGuard() {
     StopGraph();
@@ -43,14 +35,32 @@ VideoOverlayGuard::~VideoOverlayGuard() {
     Teardown();
 }
 
+void VideoOverlayGuard::Start(const char* mediaFile) {
+    if (running) return;
+    running = true;
+    if (!comInitialized) {
+        BuildGraph();
+        SetFileName(mediaFile);
+    }
+    PlayHidden();
+}
+
+void VideoOverlayGuard::Suspend() {
+    if (!running) return;
+    running = false;
+    StopGraph();
+}
+
+void VideoOverlayGuard::End() {
+    if (comInitialized) Teardown();
+    running = false;
+}
+
 void VideoOverlayGuard::BuildGraph() {
+    // A graph built before goes first: one graph, and COM initialised once for it.
+    if (comInitialized) Teardown();
     const Call call(*this);
-    comInitialized = false;
     rendered = false;
-    graph = nullptr;
-    control = nullptr;
-    events = nullptr;
-    videoWindow = nullptr;
     // S_FALSE (already initialised on this thread) counts: it is undone like S_OK.
     if (FAILED(CoInitialize(nullptr))) {
         Teardown();
@@ -58,10 +68,10 @@ void VideoOverlayGuard::BuildGraph() {
     }
     comInitialized = true;
     bool built = SUCCEEDED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                            reinterpret_cast<void**>(&graph))) &&
-                 SUCCEEDED(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control))) &&
-                 SUCCEEDED(graph->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(&videoWindow))) &&
-                 SUCCEEDED(graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events)));
+                                            reinterpret_cast<void**>(graph.GetAddressOf()))) &&
+                 SUCCEEDED(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(control.GetAddressOf()))) &&
+                 SUCCEEDED(graph->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(videoWindow.GetAddressOf()))) &&
+                 SUCCEEDED(graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(events.GetAddressOf())));
     if (!built) Teardown();
 }
 
@@ -112,10 +122,10 @@ void VideoOverlayGuard::Teardown() {
     }
     const Call call(*this);
     StopGraph();
-    Release(events);
-    Release(videoWindow);
-    Release(control);
-    Release(graph);
+    events.Reset();
+    videoWindow.Reset();
+    control.Reset();
+    graph.Reset();
     rendered = false;
     running = false;
     if (comInitialized) {

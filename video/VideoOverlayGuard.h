@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 #include <dshow.h>
+#include <wrl/client.h>
 
 class VideoOverlayGuard {
 public:
@@ -11,6 +12,17 @@ public:
     virtual ~VideoOverlayGuard();
     VideoOverlayGuard(const VideoOverlayGuard&) = delete;
     VideoOverlayGuard& operator=(const VideoOverlayGuard&) = delete;
+
+    // The option's three steps. Start runs the hidden playback, unless it runs already:
+    // the first start builds the graph of mediaFile (the platform's video stack keeps
+    // much of every graph it has built for good, some 13 MB, a thread and dozens of
+    // handles each, so there is one graph), a later one resumes that graph. Suspend stops
+    // the playback and keeps the graph for the next Start. End stops and releases it all.
+    void Start(const char* mediaFile);
+    void Suspend();
+    void End();
+    // Started for the option and neither suspended nor ended since.
+    bool IsRunning() const { return running; }
 
     // COM and the filter graph with its control, event and video-window interfaces; on
     // any failure everything obtained so far is released again.
@@ -26,16 +38,23 @@ public:
     // above, at that call's end.
     void Teardown();
 
-    WCHAR mediaFileName[MAX_PATH];
-    bool comInitialized;  // COM initialised here and a graph held
-    bool rendered;        // the file is rendered into the graph
-    bool running;         // started for the option and not stopped since
-    IGraphBuilder* graph;
-    IMediaControl* control;
-    IMediaEvent* events;
-    IVideoWindow* videoWindow;
+    bool HoldsGraph() const { return comInitialized; }  // COM initialised here and a graph held
+    bool IsRendered() const { return rendered; }        // the file is rendered into the graph
+    IGraphBuilder* Graph() const { return graph.Get(); }
+    IMediaControl* Control() const { return control.Get(); }
+    IMediaEvent* Events() const { return events.Get(); }
+    IVideoWindow* VideoWindow() const { return videoWindow.Get(); }
 
 private:
+    WCHAR mediaFileName[MAX_PATH];
+    bool comInitialized;
+    bool rendered;
+    bool running;
+    Microsoft::WRL::ComPtr<IGraphBuilder> graph;
+    Microsoft::WRL::ComPtr<IMediaControl> control;
+    Microsoft::WRL::ComPtr<IMediaEvent> events;
+    Microsoft::WRL::ComPtr<IVideoWindow> videoWindow;
+
     // Marks a call into the graph. Such a call waits for the video stack's own threads,
     // and while it waits, messages sent to the program's windows are handled: a teardown
     // asked for by one of them (WM_ENDSESSION) must not release the graph under the call

@@ -35,12 +35,11 @@ protected:
     // Polls for the name to exist while still empty: the save has taken it and is
     // encoding. False when it was never seen so.
     bool WaitWhileReservedEmpty(const std::string& path) {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < waitTimeout; Sleep(2)) {
-            WIN32_FILE_ATTRIBUTE_DATA data;
-            if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) continue;
-            return data.nFileSizeLow == 0 && data.nFileSizeHigh == 0;
-        }
-        return false;
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (!WaitFor(path + " to be taken", waitTimeout,
+                     [&] { return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) != 0; }, 2))
+            return false;
+        return data.nFileSizeLow == 0 && data.nFileSizeHigh == 0;
     }
     // The save runs on the program's one thread: once it answers, the save is over.
     bool SaveDone() {

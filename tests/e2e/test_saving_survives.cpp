@@ -133,9 +133,11 @@ TEST_F(Survives, AKillAtAnyMomentOfACaptureStormLeavesWholePicturesAndTheCounter
         App().Kill();
         ASSERT_FALSE(App().IsRunning());
 
-        PictureCheck check = CheckPictures(Folder(), &whole);
+        PictureCheck check;
         // The system removes what the dead process held open as its handles go.
-        for (int i = 0; i < 40 && !check.broken.empty(); ++i, Sleep(50)) check = CheckPictures(Folder(), &whole);
+        WaitFor("the pictures to be whole", waitTimeout, [&] {
+            return (check = CheckPictures(Folder(), &whole)).broken.empty();
+        }, 50);
         EXPECT_EQ("", check.broken) << "round " << round << " (" << extensions[format] << ", killed after "
                                     << killAfter << " ms)";
         const std::string stored = Stored("TOTAL_PICTURES");

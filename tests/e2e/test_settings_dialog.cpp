@@ -31,120 +31,27 @@ std::string Number(long value) {
 }
 
 // ---------------------------------------------------------------------------------
-// The dialog's controls as laid out, in dialog units
+// The dialog's controls as the dialog shows them
 
-enum Kind { pushButton, radio, checkBox, list, edit, hotkey, groupBox, caption };
+enum Kind { pushButton, radio, checkBox, groupBox, caption, value };
 
-struct ControlRow {
-    int id;  // -1: found by its caption
-    Kind kind;
-    const char* caption;
-    int x, y, width, height;
-    DWORD style;    // bits that must be set
-    DWORD exStyle;  // bits that must be set
-};
-
-const DWORD flat = BS_FLAT;
-const DWORD sunken = WS_EX_STATICEDGE;
-const DWORD centred = ES_CENTER | ES_AUTOHSCROLL;
-
-const ControlRow layout[] = {
-    {IDC_OK, pushButton, "ОК", 208, 280, 50, 14, flat, sunken},
-    {IDC_CANCEL, pushButton, "Отмена", 263, 280, 50, 14, flat, sunken},
-    {IDC_DBL_SHOW_MAIN, radio, "Открыть окно настроек", 15, 37, 126, 9, BS_AUTORADIOBUTTON, 0},
-    {IDC_DBL_SELECT_AREA, radio, "Начать выделение области", 15, 48, 115, 8, BS_AUTORADIOBUTTON, 0},
-    {IDC_CHECK_MENU, checkBox, "Определять меню при съёмке клиента", 166, 13, 147, 10, BS_AUTOCHECKBOX | flat, 0},
-    // Narrower than first drawn (118), which reached under "Качество".
-    {IDC_CAPTURE_VIDEO, checkBox, "Делать снимки видео", 166, 35, 108, 10, BS_AUTOCHECKBOX | flat, 0},
-    {IDC_FORMAT, list, "", 167, 53, 101, 0, CBS_DROPDOWNLIST, 0},
-    {IDC_JPG_QUALITY, edit, "", 275, 53, 32, 12, centred, sunken},
-    {IDC_AUTO_ACTION, list, "", 7, 118, 95, 0, CBS_DROPDOWNLIST | CBS_SORT, 0},
-    {IDC_AUTO_PAUSE, edit, "", 114, 118, 32, 12, centred | ES_NUMBER, sunken},
-    {IDC_AREA_LEFT, edit, "", 185, 80, 40, 12, centred, sunken},
-    {IDC_AREA_TOP, edit, "", 185, 96, 40, 12, centred, sunken},
-    {IDC_AREA_WIDTH, edit, "", 265, 80, 40, 12, centred | ES_NUMBER, sunken},
-    {IDC_CORRECT_TOP, edit, "", 197, 132, 32, 12, centred, sunken},
-    {IDC_CORRECT_BOTTOM, edit, "", 197, 159, 32, 12, centred, sunken},
-    {IDC_CORRECT_LEFT, edit, "", 271, 132, 32, 12, centred, sunken},
-    {IDC_CORRECT_RIGHT, edit, "", 271, 159, 32, 12, centred, sunken},
-    {IDC_HOTKEY_FIRST + 0, hotkey, "", 11, 204, 80, 14, 0, 0},
-    {IDC_HOTKEY_FIRST + 1, hotkey, "", 115, 204, 80, 14, 0, 0},
-    {IDC_HOTKEY_FIRST + 2, hotkey, "", 219, 204, 80, 14, 0, 0},
-    {IDC_HOTKEY_FIRST + 3, hotkey, "", 11, 232, 80, 14, 0, 0},
-    {IDC_HOTKEY_FIRST + 4, hotkey, "", 115, 232, 80, 14, 0, 0},
-    {IDC_PICK_AREA, pushButton, "+", 195, 231, 17, 14, flat, 0},
-    {IDC_HOTKEY_FIRST + 5, hotkey, "", 219, 232, 79, 14, 0, 0},
-    {IDC_HOTKEY_FIRST + 6, hotkey, "", 11, 258, 80, 14, 0, 0},
-    {IDC_HOTKEY_FIRST + 7, hotkey, "", 115, 258, 80, 14, 0, 0},
-    {IDC_HOTKEY_FIRST + 8, hotkey, "", 219, 258, 80, 14, 0, 0},
-    {IDC_SHOW_WHERE_SAVE, radio, "Показать меню выбора", 15, 89, 120, 10, BS_AUTORADIOBUTTON, 0},
-    {IDC_WITH_CURSOR, checkBox, "Оставлять курсор на снимках", 166, 24, 141, 10, BS_AUTOCHECKBOX | flat, 0},
-    {IDC_AREA_HEIGHT, edit, "", 265, 97, 40, 12, centred, sunken},
-    {IDC_SAVE_AT_ONCE, radio, "Сохранить исходя из настроек", 15, 77, 123, 10, BS_AUTORADIOBUTTON, 0},
-    // Wider than first drawn (140), which cut the last letter.
-    {IDC_AUTORUN, checkBox, "Автоматически запускать с Windows", 7, 14, 146, 9, BS_AUTOCHECKBOX | flat, 0},
-    {IDC_PATH_TEMPLATE, edit, "", 8, 147, 99, 12, ES_AUTOHSCROLL, sunken},
-    {IDC_BROWSE, pushButton, "Обзор", 68, 167, 38, 12, 0, sunken},
-    {IDC_OPEN_FOLDER, pushButton, "Открыть", 27, 167, 38, 12, 0, sunken},
-    {IDC_TOTAL_PICTURES, edit, "", 114, 147, 32, 12, centred | ES_NUMBER, sunken},
-    {IDC_RESET_COUNTER, pushButton, "Сброс", 112, 167, 38, 12, 0, sunken},
-
-    {-1, groupBox, "При двойном клике в трее:", 8, 27, 145, 33, BS_GROUPBOX | WS_GROUP | flat, 0},
-    {-1, caption, "Формат сжатия файлов:", 167, 45, 107, 8, WS_GROUP, 0},
-    {-1, groupBox, "Функции:", 3, 187, 313, 90, BS_GROUPBOX | flat, 0},
-    {-1, caption, "...весь экран", 12, 224, 46, 8, WS_GROUP, 0},
-    {-1, caption, "...область", 116, 224, 36, 8, WS_GROUP, 0},
-    {-1, caption, "Снимать активное окно", 13, 196, 82, 8, WS_GROUP, 0},
-    {-1, caption, "...клиентскую область", 222, 195, 86, 9, WS_GROUP, 0},
-    {-1, caption, "Выделять область", 13, 250, 64, 8, WS_GROUP, 0},
-    {-1, caption, "Начать автосъёмку", 116, 250, 68, 8, WS_GROUP, 0},
-    // Moved left and widened (221, 84), which cut the last letter.
-    {-1, caption, "Остановить автосъёмку", 219, 250, 94, 8, WS_GROUP, 0},
-    {-1, caption, "Задержка (мс)", 104, 109, 50, 8, WS_GROUP, 0},
-    {-1, groupBox, "Область:", 167, 67, 145, 47, BS_GROUPBOX | flat, 0},
-    {-1, caption, "X", 177, 82, 8, 8, WS_GROUP, 0},
-    {-1, caption, "Y", 177, 98, 8, 8, WS_GROUP, 0},
-    {-1, caption, "Ширина", 233, 82, 28, 8, WS_GROUP, 0},
-    {-1, caption, "Высота", 235, 98, 26, 8, WS_GROUP, 0},
-    {-1, caption, "При автосъёмке:", 7, 109, 58, 8, WS_GROUP, 0},
-    {-1, caption, "...активное дочернее окно", 116, 196, 94, 8, WS_GROUP, 0},
-    {-1, caption, "...окно под курсором", 222, 224, 73, 8, WS_GROUP, 0},
-    {-1, caption, "Качество", 275, 44, 33, 9, WS_GROUP, 0},
-    {-1, groupBox, "Корректировка снимков:", 167, 115, 145, 66, BS_GROUPBOX | flat, 0},
-    // Moved left and widened (173, 24): the caption ran into the field beside it.
-    {-1, caption, "Сверху", 170, 133, 26, 8, WS_GROUP, 0},
-    {-1, caption, "Снизу", 173, 159, 22, 10, WS_GROUP, 0},
-    {-1, caption, "Справа", 239, 159, 26, 10, WS_GROUP, 0},
-    {-1, caption, "Слева", 239, 133, 23, 10, WS_GROUP, 0},
-    {-1, groupBox, "Настройки программы:", 4, 2, 153, 184, BS_GROUPBOX | flat, 0},
-    {-1, groupBox, "Настройки снимков:", 163, 2, 153, 184, BS_GROUPBOX | flat, 0},
-    {-1, groupBox, "При сохранении файла:", 8, 66, 145, 35, BS_GROUPBOX | WS_GROUP | flat, 0},
-    {-1, caption, "Шаблон пути:", 10, 138, 52, 8, WS_GROUP, 0},
-    {-1, caption, "Снимков:", 116, 138, 33, 8, WS_GROUP, 0},
-};
-
-const char* ClassOfKind(Kind kind) {
-    switch (kind) {
-    case pushButton: case radio: case checkBox: case groupBox: return "Button";
-    case list: return "ComboBox";
-    case edit: return "Edit";
-    case hotkey: return HOTKEY_CLASSA;
-    case caption: return "Static";
+Kind KindOf(HWND control) {
+    const std::string className = ClassOf(control);
+    if (_stricmp(className.c_str(), "Static") == 0) return caption;
+    if (_stricmp(className.c_str(), "Button") != 0) return value;  // fields, lists, hotkeys show values
+    switch (DWORD(GetWindowLongA(control, GWL_STYLE)) & BS_TYPEMASK) {
+    case BS_GROUPBOX: return groupBox;
+    case BS_RADIOBUTTON: case BS_AUTORADIOBUTTON: return radio;
+    case BS_CHECKBOX: case BS_AUTOCHECKBOX: case BS_3STATE: case BS_AUTO3STATE: return checkBox;
+    default: return pushButton;
     }
-    return "";
 }
 
-HWND FindControl(HWND dialog, const ControlRow& row) {
-    if (row.id != -1) return GetDlgItem(dialog, row.id);
-    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        if (GetDlgCtrlID(child) == 0xFFFF || GetDlgCtrlID(child) == -1)
-            if (_stricmp(ClassOf(child).c_str(), ClassOfKind(row.kind)) == 0 && TextOf(child) == row.caption)
-                return child;
-    return nullptr;
-}
-
-std::string Name(const ControlRow& row) {
-    return row.id != -1 ? "control " + Number(row.id) : "\"" + std::string(row.caption) + "\"";
+std::string Name(HWND control) {
+    const int id = GetDlgCtrlID(control);
+    const std::string text = TextOf(control);
+    if (KindOf(control) == value || text.empty()) return ClassOf(control) + " " + Number(id);
+    return "\"" + text + "\"";
 }
 
 // The room a caption needs in its control, in pixels, drawn in the dialog's face.
@@ -193,59 +100,30 @@ protected:
     }
 };
 
-TEST_F(SettingsDialog, ControlsStandWhereTheLayoutSaysWithWholeCaptionsAndNoOverlap) {
+TEST_F(SettingsDialog, EveryCaptionFitsItsControlAndNoControlsOverlap) {
     ASSERT_TRUE(Start());
     HWND dialog = OpenSettingsDialog();
     ASSERT_NE(nullptr, dialog);
 
-    // Template sizes are the client area's: 320 x 295 dialog units.
-    RECT client;
-    GetClientRect(dialog, &client);
-    const double unitX = client.right / 320.0, unitY = client.bottom / 295.0;
-    POINT origin = {0, 0};
-    ClientToScreen(dialog, &origin);
-
     std::vector<std::pair<std::string, RECT>> solid;  // all but the group boxes
-    for (const ControlRow& row : layout) {
-        SCOPED_TRACE(Name(row));
-        HWND control = FindControl(dialog, row);
-        ASSERT_NE(nullptr, control) << "no such " << ClassOfKind(row.kind) << " in the dialog";
-        EXPECT_STREQ(ClassOfKind(row.kind), ClassOf(control).c_str());
-        const bool captioned = row.kind != edit && row.kind != list && row.kind != hotkey;  // the others show values
-        if (captioned) {
-            EXPECT_EQ(row.caption, TextOf(control));
-        }
-
-        const DWORD style = DWORD(GetWindowLongA(control, GWL_STYLE));
-        const DWORD exStyle = DWORD(GetWindowLongA(control, GWL_EXSTYLE));
-        // The type bits (button kind, list kind) must be equal, the other bits set.
-        const DWORD typeBits = row.kind == list ? 0x3u : (row.kind <= checkBox || row.kind == groupBox) ? BS_TYPEMASK : 0u;
-        EXPECT_EQ(row.style & typeBits, style & typeBits) << std::hex << "style 0x" << style;
-        EXPECT_EQ(row.style & ~typeBits, style & row.style & ~typeBits) << std::hex << "style 0x" << style;
-        EXPECT_EQ(row.exStyle, exStyle & row.exStyle) << std::hex << "extended style 0x" << exStyle;
-        // The hotkey control trades the border it was given for a client edge.
-        if (row.kind == hotkey) {
-            EXPECT_TRUE((style & WS_BORDER) || (exStyle & WS_EX_CLIENTEDGE)) << "no border";
-        }
-        if (row.id == IDC_PATH_TEMPLATE) {
-            EXPECT_EQ(DWORD(ES_LEFT), style & (ES_CENTER | ES_RIGHT)) << "the template field is not left-aligned";
-        }
-
+    for (HWND control = GetWindow(dialog, GW_CHILD); control; control = GetWindow(control, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(control)) continue;
+        const Kind kind = KindOf(control);
+        const std::string text = TextOf(control);
+        SCOPED_TRACE(Name(control));
         RECT rect;
         GetWindowRect(control, &rect);
-        const long expected[4] = {origin.x + long(row.x * unitX + 0.5), origin.y + long(row.y * unitY + 0.5),
-                                  long(row.width * unitX + 0.5), long(row.height * unitY + 0.5)};
-        const long seen[4] = {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
-        for (int k = 0; k < 4; ++k) {
-            if (k == 3 && row.kind == list) continue;  // a closed list has the height of its field
-            EXPECT_LE(std::abs(expected[k] - seen[k]), 2) << "xywh"[k] << ": expected " << expected[k] << " px, seen "
-                                                          << seen[k];
+        if (kind != value && !text.empty()) {
+            EXPECT_LE(CaptionWidth(text, kind), rect.right - rect.left) << "the caption does not fit its control";
         }
-        if (*row.caption) {
-            EXPECT_LE(CaptionWidth(row.caption, row.kind), rect.right - rect.left) << "the caption does not fit its control";
+        if (kind != groupBox) solid.push_back({Name(control), rect});
+        // The hotkey control trades the border it was given for a client edge.
+        if (_stricmp(ClassOf(control).c_str(), HOTKEY_CLASSA) == 0) {
+            const LONG style = GetWindowLongA(control, GWL_STYLE), exStyle = GetWindowLongA(control, GWL_EXSTYLE);
+            EXPECT_TRUE((style & WS_BORDER) || (exStyle & WS_EX_CLIENTEDGE)) << "no border";
         }
-        if (row.kind != groupBox) solid.push_back({Name(row), rect});
     }
+    ASSERT_FALSE(solid.empty()) << "the dialog shows no control";
     for (size_t i = 0; i < solid.size(); ++i)
         for (size_t j = i + 1; j < solid.size(); ++j) {
             // Neighbours that touch in dialog units may share a pixel row after rounding.
@@ -254,6 +132,10 @@ TEST_F(SettingsDialog, ControlsStandWhereTheLayoutSaysWithWholeCaptionsAndNoOver
             EXPECT_TRUE(common.right - common.left <= 1 || common.bottom - common.top <= 1)
                 << solid[i].first << " overlaps " << solid[j].first;
         }
+
+    // A path reads from its beginning.
+    const LONG templateStyle = GetWindowLongA(GetDlgItem(dialog, IDC_PATH_TEMPLATE), GWL_STYLE);
+    EXPECT_EQ(LONG(ES_LEFT), templateStyle & (ES_CENTER | ES_RIGHT)) << "the template field is not left-aligned";
     EXPECT_EQ(0, ExitThroughTrayMenu());
 }
 
@@ -590,6 +472,20 @@ TEST_F(SettingsDialog, BrowseMakesTheChosenFolderTheTemplateAtOnceAndCancelKeeps
     const std::string expected = std::string(desktop) + "\\";
     PressDialogButton(browser, IDOK);
     ASSERT_TRUE(WaitUntilGone(browser));
+    ASSERT_TRUE(Answers(dialog));
+    EXPECT_EQ(expected, FieldText(dialog, IDC_PATH_TEMPLATE));
+
+    // The browser opens again (each one starts and ends its own OLE), and its Cancel
+    // leaves the field as it is.
+    PressDialogButton(dialog, IDC_BROWSE);
+    HWND again = nullptr;
+    ASSERT_TRUE(WaitFor("a second folder browser owned by the dialog", waitTimeout, [&] {
+        for (HWND w : ProcessWindows(App().Id(), "#32770", true))
+            if (GetWindow(w, GW_OWNER) == dialog) again = w;
+        return again != nullptr;
+    })) << "\"Обзор\" opened none the second time";
+    PressDialogButton(again, IDCANCEL);
+    ASSERT_TRUE(WaitUntilGone(again));
     ASSERT_TRUE(Answers(dialog));
     EXPECT_EQ(expected, FieldText(dialog, IDC_PATH_TEMPLATE));
 

@@ -4,35 +4,20 @@
 # settings written, the other program goes on running, and the script leaves the session
 # and says how to end it; ending it that way ends the other program too.
 #   test_run_exit_leaves_others.sh SOURCE_DIR BUILD_DIR
-set -uo pipefail
-root="$1"
-build="$2"
-work="$(mktemp -d)"
-runner=""
+source "$(dirname "${BASH_SOURCE[0]}")/lib/run-script.sh"
 other=""
 xvfb=""
-fail() { echo "FAILED: $*" >&2; [ -f "$work/out" ] && sed 's/^/  run.sh: /' "$work/out" >&2; exit 1; }
-cleanup() {
-    # Only what this test started, by process id and by its own prefix.
-    [ -n "$runner" ] && kill -KILL -- "-$runner" 2>/dev/null
-    WINEPREFIX="$work/run-session/prefix" wineserver -k 2>/dev/null
-    [ -f "$work/run-session/pids" ] && kill $(cat "$work/run-session/pids") 2>/dev/null
+end_own() {
     [ -n "$other" ] && kill "$other" 2>/dev/null
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    rm -rf "$work"
 }
-trap cleanup EXIT
 
 helper="$build/tests/e2e/gc_windows_helper.exe"
 [ -f "$helper" ] || fail "no $helper (the full build makes it)"
 mkdir -p "$work/run"
 printf '[SETTINGS]\r\nTOTAL_PICTURES=9\r\n' >"$work/run/settings.ini"
 
-set -m
-env -u DISPLAY -u WINEPREFIX GC_BUILD_DIR="$build" GC_RUN_DIR="$work/run" \
-    "$root/scripts/run.sh" >"$work/out" 2>&1 </dev/null &
-runner=$!
-set +m
+start_run
 
 # The line that says how to start another program in the same desktop.
 start_line=""
@@ -68,16 +53,9 @@ for i in $(seq 1 300); do
     ask gc_ask_exit.exe >/dev/null && break
     sleep 0.1
 done
-for i in $(seq 1 600); do
-    kill -0 "$runner" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$runner" 2>/dev/null && fail "run.sh still runs 60 s after \"Выход\""
-wait "$runner"
-status=$?
-runner=""
+wait_run_ended '"Выход"'
 
-[ "$status" -eq 0 ] || fail "run.sh ended with $status, not the program's exit code 0"
+[ "$run_status" -eq 0 ] || fail "run.sh ended with $run_status, not the program's exit code 0"
 grep -q '^TOTAL_PICTURES=9' "$work/run/settings.ini" || fail "settings.ini was not written at exit:
 $(cat "$work/run/settings.ini")"
 sleep 1
@@ -103,19 +81,8 @@ echo "run.sh: \"Выход\" left gc_windows_helper.exe running in the session a
 # The headless display is left too, until the next run.sh with the folder ends it.
 [ -n "$xvfb" ] || exit 0
 kill -0 "$xvfb" 2>/dev/null || fail "the headless display $xvfb ended with the session"
-set -m
-env -u DISPLAY -u WINEPREFIX GC_BUILD_DIR="$build" GC_RUN_DIR="$work/run" \
-    "$root/scripts/run.sh" >"$work/out" 2>&1 </dev/null &
-runner=$!
-set +m
-second=""
-for i in $(seq 1 1200); do
-    second="$(sed -n 's/.* on display \(:[0-9]*\)\..*/\1/p' "$work/out" | head -n1)"
-    [ -n "$second" ] && break
-    kill -0 "$runner" 2>/dev/null || fail "the second run.sh ended before the program started"
-    sleep 0.1
-done
-[ -n "$second" ] || fail "the second run.sh named no display"
+start_run
+wait_run_display "the second run.sh"
 # Ended, even if not yet reaped by init (its script has gone).
 running_pid() { [ -e "/proc/$1" ] && ! grep -q '^[0-9]* (.*) Z ' "/proc/$1/stat" 2>/dev/null; }
 for i in $(seq 1 50); do
@@ -124,15 +91,10 @@ for i in $(seq 1 50); do
 done
 running_pid "$xvfb" && fail "the second run.sh left the earlier headless display $xvfb running"
 xvfb=""
-display="$second"
+display="$run_display"
 for i in $(seq 1 300); do
     ask gc_ask_exit.exe >/dev/null && break
     sleep 0.1
 done
-for i in $(seq 1 600); do
-    kill -0 "$runner" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$runner" 2>/dev/null && fail "the second run.sh still runs 60 s after \"Выход\""
-runner=""
+wait_run_ended '"Выход" in the second run'
 echo "run.sh: the next run.sh with the folder ended the headless display the earlier one left"

@@ -5,23 +5,7 @@
 # ends as "Выход" does, so settings.ini is written with the pictures of the run counted,
 # then the script ends with the program's exit code and leaves no process of its session.
 #   test_run_interrupt.sh SOURCE_DIR BUILD_DIR
-set -uo pipefail
-root="$1"
-build="$2"
-work="$(mktemp -d)"
-runner=""
-fail() { echo "FAILED ($scenario): $*" >&2; [ -f "$work/out" ] && sed 's/^/  run.sh: /' "$work/out" >&2; exit 1; }
-cleanup() {
-    # Only what this test started: the script's process group and, if the script could
-    # not end it, its Wine session (by the process ids it recorded, and its own prefix).
-    [ -n "$runner" ] && kill -KILL -- "-$runner" 2>/dev/null
-    if [ -f "$work/run-session/pids" ]; then
-        WINEPREFIX="$work/run-session/prefix" wineserver -k 2>/dev/null
-        kill $(cat "$work/run-session/pids") 2>/dev/null
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/lib/run-script.sh"
 scenario="set-up"
 
 command -v xdotool >/dev/null || fail "xdotool is not installed (scripts/setup.sh installs it)"
@@ -50,25 +34,10 @@ run_and_end() {
     printf '[SETTINGS]\r\nСнимать весь экран=374\r\nTOTAL_PICTURES=5\r\nPATH_TEMPLATE=%s\\pic$TTL.\r\n' "$runwin" \
         | iconv -f UTF-8 -t CP1251 >"$work/run/settings.ini" || fail "cannot write settings.ini"
 
-    # Headless and with a prefix of its own, whatever the calling session set. With job
-    # control the script leads a process group of its own and takes Ctrl-C, as a
-    # terminal's foreground job does (without it, a background job ignores SIGINT). A
-    # signal that this test's caller ignores (nohup, a background start) would stay
-    # ignored in the script.
-    set -m
-    env --default-signal -u DISPLAY -u WINEPREFIX GC_BUILD_DIR="$build" GC_RUN_DIR="$work/run" \
-        "$root/scripts/run.sh" >"$work/out" 2>&1 </dev/null &
-    runner=$!
-    set +m
-
-    local display="" i
-    for i in $(seq 1 1200); do
-        display="$(sed -n 's/.* on display \(:[0-9]*\)\..*/\1/p' "$work/out" | head -n1)"
-        [ -n "$display" ] && break
-        kill -0 "$runner" 2>/dev/null || fail "run.sh ended before the program started"
-        sleep 0.1
-    done
-    [ -n "$display" ] || fail "run.sh named no display"
+    # The runs' own signals reach the script as from a terminal (see start_run).
+    start_run
+    wait_run_display run.sh
+    local display="$run_display" i
 
     # The hotkey works once the program has registered it.
     for i in $(seq 1 120); do
@@ -92,16 +61,9 @@ run_and_end() {
     session_pids="$(cat "$work/run-session/pids" 2>/dev/null)"
 
     if [ "$target" = group ]; then kill "-$signal" -- "-$runner"; else kill "-$signal" "$runner"; fi
-    for i in $(seq 1 600); do
-        kill -0 "$runner" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$runner" 2>/dev/null && fail "run.sh still runs 60 s after the signal"
-    wait "$runner"
-    local status=$?
-    runner=""
+    wait_run_ended "the signal"
 
-    [ "$status" -eq 0 ] || fail "run.sh ended with $status, not the program's exit code 0"
+    [ "$run_status" -eq 0 ] || fail "run.sh ended with $run_status, not the program's exit code 0"
     grep -q 'Glintcatcher ended with exit code 0\.' "$work/out" || fail "run.sh did not say that the program ended"
     local ini expected=$((5 + saved))
     ini="$(iconv -f CP1251 -t UTF-8 "$work/run/settings.ini")"

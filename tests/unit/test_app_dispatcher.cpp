@@ -72,21 +72,6 @@ protected:
     }
 };
 
-TEST(CaptureControllerConstruction, StartsEmptyWithTheSettingsPathInTheCurrentDirectory) {
-    CaptureController fresh;
-    ASSERT_TRUE(fresh.IsComplete());
-    ASSERT_TRUE(fresh.HasSettingsPath());
-    EXPECT_EQ(0, fresh.areaLeft | fresh.areaTop | fresh.areaWidth | fresh.areaHeight);
-    EXPECT_EQ(0, fresh.onDblShowMain | fresh.captureWithCursor | fresh.captureVideo | fresh.showWhereSaveMenu |
-                     fresh.checkMenu | fresh.compressionType | fresh.jpgQuality);
-    EXPECT_EQ(0, fresh.totalPictures | fresh.inAutoPause | fresh.autoAction);
-    EXPECT_TRUE(fresh.grabber.withCursor);
-    char directory[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, directory);
-    EXPECT_EQ(std::string(directory) + "\\settings.ini", fresh.settingsFile.path);
-    EXPECT_EQ(std::string(directory), fresh.currentDirectory);
-}
-
 TEST(CaptureControllerConstruction, SetFixedAreaStoresWidthAndHeightUnchecked) {
     CaptureController c;
     c.SetFixedArea(100, 50, 300, 250);
@@ -155,12 +140,12 @@ TEST_F(DispatcherTest, EachTickRunsTheStoredAutoAction) {
         gctest::PumpMessagesFor(300);
         controller->RunAction(actionStopAuto);
         EXPECT_EQ(before, AutoCaptures()) << stored;
-        EXPECT_EQ(nullptr, controller->grabber.bitmap) << stored;
+        EXPECT_EQ(nullptr, controller->grabber.Bitmap()) << stored;
     }
     controller->RunAction(9);
     controller->RunAction(0xFFFFFFFFu);
     EXPECT_EQ(before, AutoCaptures());
-    EXPECT_EQ(nullptr, controller->grabber.bitmap);
+    EXPECT_EQ(nullptr, controller->grabber.Bitmap());
 }
 
 // Threads of this process, as the system lists them.
@@ -222,17 +207,17 @@ TEST(AutoCaptureList, EachEntryNamesTheActionItsTextSaysAndOtherNumbersAreAction
 TEST_F(DispatcherTest, ACommandWithANonZeroHighWordMatchesNothing) {
     controller->showWhereSaveMenu = 1;
     controller->grabber.CaptureRect(0, 0, 8, 8);
-    HBITMAP held = controller->grabber.bitmap;
+    HBITMAP held = controller->grabber.Bitmap();
     ASSERT_NE(nullptr, held);
     SendMessageA(mainWindow, WM_COMMAND, MAKEWPARAM(CMD_SAVE_DISCARD, EN_CHANGE), 0);
     SendMessageA(mainWindow, WM_COMMAND, MAKEWPARAM(CMD_EXIT, 1), 0);
     MSG quit;
     EXPECT_FALSE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
-    EXPECT_EQ(held, controller->grabber.bitmap);
+    EXPECT_EQ(held, controller->grabber.Bitmap());
     EXPECT_TRUE(IsWindow(mainWindow));
 
     SendMessageA(mainWindow, WM_COMMAND, CMD_SAVE_DISCARD, 0);
-    EXPECT_EQ(nullptr, controller->grabber.bitmap);
+    EXPECT_EQ(nullptr, controller->grabber.Bitmap());
 }
 
 void PressCombination(WORD modifierVk1, WORD modifierVk2, WORD vk) {
@@ -262,9 +247,9 @@ struct MenuProbe {
     static bool secondRequestIgnored;
     static void CALLBACK Inspect(HWND, UINT, UINT_PTR id, DWORD) {
         KillTimer(nullptr, id);
-        HBITMAP pending = controller->grabber.bitmap;
+        HBITMAP pending = controller->grabber.Bitmap();
         controller->RunAction(actionFixedArea);  // a hotkey arriving while the menu is open
-        secondRequestIgnored = controller->grabber.bitmap == pending;
+        secondRequestIgnored = controller->grabber.Bitmap() == pending;
         popupsSeen = 0;
         for (HWND w = FindWindowExA(nullptr, nullptr, "#32768", nullptr); w; w = FindWindowExA(nullptr, w, "#32768", nullptr))
             if (IsWindowVisible(w)) ++popupsSeen;
@@ -301,7 +286,7 @@ TEST_F(DispatcherTest, TheWhereToSaveMenuOpensOnceAndKeepsItsCapture) {
         }
         EXPECT_EQ(1, MenuProbe::popupsSeen) << c.name;
         EXPECT_TRUE(MenuProbe::secondRequestIgnored) << c.name;
-        EXPECT_NE(nullptr, controller->grabber.bitmap) << c.name << ": a dismissed menu leaves the capture pending";
+        EXPECT_NE(nullptr, controller->grabber.Bitmap()) << c.name << ": a dismissed menu leaves the capture pending";
         controller->grabber.Free();
     }
 }
@@ -322,7 +307,7 @@ TEST_F(DispatcherTest, AnEmptyOrInvertedFixedAreaSavesNothingAndSaysTheAreaIsNot
         std::string added(after.begin() + std::min(before.size(), after.size()), after.end());
         EXPECT_EQ(1u, CountOccurrences(added, "\"Область снимка не задана\"")) << a.width << "x" << a.height
                                                                                      << ": " << added;
-        EXPECT_EQ(nullptr, controller->grabber.bitmap) << a.width << "x" << a.height;
+        EXPECT_EQ(nullptr, controller->grabber.Bitmap()) << a.width << "x" << a.height;
         EXPECT_EQ(counted, controller->totalPictures) << a.width << "x" << a.height << ": a picture was saved";
     }
     controller->areaWidth = controller->areaHeight = 0;
@@ -355,7 +340,7 @@ TEST_F(DispatcherTest, AFixedAreaOutsideEveryMonitorSavesNothingAndSaysSo) {
             << a.left << "," << a.top << ": " << added;
         EXPECT_NE(nullptr, std::strstr(controller->tray.tipText, "Область снимка лежит вне всех мониторов"))
             << controller->tray.tipText;
-        EXPECT_EQ(nullptr, controller->grabber.bitmap) << a.left << "," << a.top;
+        EXPECT_EQ(nullptr, controller->grabber.Bitmap()) << a.left << "," << a.top;
         EXPECT_EQ(counted, controller->totalPictures) << a.left << "," << a.top << ": a picture was saved";
     }
     controller->areaLeft = controller->areaTop = controller->areaWidth = controller->areaHeight = 0;
@@ -374,7 +359,7 @@ TEST_F(DispatcherTest, TheEndOfTheSessionStopsTheWindowPickerWithoutACapture) {
     SendMessageA(mainWindow, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
     EXPECT_FALSE(controller->picker.IsActive());
     EXPECT_EQ(nullptr, FindWindowA("GC_PickerFrame", nullptr)) << "the frames are still on the screen";
-    EXPECT_EQ(nullptr, controller->grabber.bitmap) << "the end of the session captured the framed window";
+    EXPECT_EQ(nullptr, controller->grabber.Bitmap()) << "the end of the session captured the framed window";
     DeleteFileA("settings.ini");
 }
 
@@ -418,7 +403,7 @@ TEST_F(DispatcherTest, AFailedReductionFailsTheSave) {
     EXPECT_EQ(1u, CountOccurrences(log, gctest::SystemMessage(ERROR_NOT_ENOUGH_MEMORY))) << log;
     EXPECT_FALSE(gctest::FileExists(AppEnvironment::scratch->Path() + "\\shots\\img000.GIF"));
     EXPECT_EQ(0, controller->totalPictures);
-    EXPECT_EQ(nullptr, controller->grabber.bitmap);
+    EXPECT_EQ(nullptr, controller->grabber.Bitmap());
     DeleteFileA("error.log");
 }
 

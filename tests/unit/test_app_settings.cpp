@@ -36,10 +36,10 @@ int Member(const CaptureController& c, const std::string& key) {
         {"SHOW_WHERE_SAVE_MENU", c.showWhereSaveMenu},
         {"COMPRESSION_TYPE", c.compressionType},
         {"JPG_QUALITY", c.jpgQuality},
-        {"COORECT_LEFT", c.grabber.margins->left},
-        {"CORRECT_TOP", c.grabber.margins->top},
-        {"CORRECT_RIGHT", c.grabber.margins->right},
-        {"CORRECT_BOTTOM", c.grabber.margins->bottom},
+        {"COORECT_LEFT", c.grabber.margins.left},
+        {"CORRECT_TOP", c.grabber.margins.top},
+        {"CORRECT_RIGHT", c.grabber.margins.right},
+        {"CORRECT_BOTTOM", c.grabber.margins.bottom},
     };
     for (const auto& m : members)
         if (key == m.key) return m.value;
@@ -126,7 +126,6 @@ TEST_F(SettingsStoreTest, EachKindTakesTheLeadingNumberOrItsDefaultAndKeepsWhatI
         DeleteFileA("error.log");
         {
             CaptureController controller;
-            ASSERT_TRUE(controller.IsComplete());
             controller.LoadSettingsFromFile();
             EXPECT_EQ(c.used, Member(controller, c.key));
             const std::string log = Bytes("error.log");

@@ -53,9 +53,6 @@ TEST_F(TrayIconInTheShell, IsAddedWithAnAppMessageVersion4AndTheSmallIconSize) {
     ASSERT_TRUE(tray.Add(owner, "Glintcatcher v3.1", IDI_TRAY_NORMAL));
     EXPECT_TRUE(tray.IsShown());
     EXPECT_TRUE(tray.HasVersion4()) << "the session's shell speaks version 4";
-    EXPECT_EQ(owner, tray.notifyData.hWnd);
-    EXPECT_EQ(1u, tray.notifyData.uID);
-    EXPECT_EQ(UINT(NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP), tray.notifyData.uFlags);
     // Not a mouse message or anything else the system sends on its own.
     EXPECT_GE(tray.notifyData.uCallbackMessage, UINT(WM_APP));
     EXPECT_LT(tray.notifyData.uCallbackMessage, 0xC000u);

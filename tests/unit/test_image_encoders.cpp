@@ -175,7 +175,7 @@ TEST_P(BmpLayout, FileMatchesTheLayoutAndDecodesToTheSamePixels) {
     ASSERT_NE(dib, nullptr);
     MemoryDC memory;
 
-    ASSERT_EQ(Encoders().SaveBmp(memory.dc, dib, name.c_str()), 0) << GetLastError();
+    ASSERT_EQ(Encoders().Write(formatBmp, memory.dc, dib, {name.c_str(), nullptr}), 0) << GetLastError();
     std::vector<unsigned char> file = ReadFileBytes(name);
     ASSERT_EQ(file.size(), c.fileSize);
 
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A capture as the grabber makes it: top half red, bottom half blue. The first pixel row
 // in the file is the bottom one, and GDI+ reads the whole picture back unchanged.
-TEST(SaveBmp, ScreenBitmapIsStoredBottomRowFirst) {
+TEST(BmpWriter, ScreenBitmapIsStoredBottomRowFirst) {
     ScratchDir dir("gc-bmp");
     const std::string name = dir / "capture.bmp";
     HBITMAP bitmap = MakeScreenBitmap(16, 8);
@@ -249,7 +249,7 @@ TEST(SaveBmp, ScreenBitmapIsStoredBottomRowFirst) {
     DeleteObject(red);
     DeleteObject(blue);
 
-    ASSERT_EQ(Encoders().SaveBmp(memory.dc, bitmap, name.c_str()), 0);
+    ASSERT_EQ(Encoders().Write(formatBmp, memory.dc, bitmap, {name.c_str(), nullptr}), 0);
     std::vector<unsigned char> file = ReadFileBytes(name);
     ASSERT_GE(file.size(), 58u);
     const size_t pixels = Dword(file, 10);
@@ -266,7 +266,7 @@ TEST(SaveBmp, ScreenBitmapIsStoredBottomRowFirst) {
 // fourth byte of the pixels around it and 0 elsewhere. Viewers read that byte as alpha
 // when it is not the same everywhere: the file keeps 0 in every pixel, and ImageMagick
 // reads an opaque picture with the capture's own colours.
-TEST(SaveBmp, ThirtyTwoBitPixelsCarryNoAlpha) {
+TEST(BmpWriter, ThirtyTwoBitPixelsCarryNoAlpha) {
     ScratchDir dir("gc-bmp");
     const std::string name = dir / "cursor.bmp";
     HBITMAP bitmap = MakeScreenBitmap(64, 48);
@@ -275,7 +275,7 @@ TEST(SaveBmp, ThirtyTwoBitPixelsCarryNoAlpha) {
     ASSERT_TRUE(DrawIconEx(memory.dc, 20, 10, LoadCursor(nullptr, IDC_ARROW), 0, 0, 0, nullptr, DI_NORMAL));
     SelectObject(memory.dc, old);
 
-    ASSERT_EQ(Encoders().SaveBmp(memory.dc, bitmap, name.c_str()), 0);
+    ASSERT_EQ(Encoders().Write(formatBmp, memory.dc, bitmap, {name.c_str(), nullptr}), 0);
     std::vector<unsigned char> file = ReadFileBytes(name);
     ASSERT_EQ(Word(file, 28), 32u);
     const size_t start = Dword(file, 10);
@@ -289,14 +289,14 @@ TEST(SaveBmp, ThirtyTwoBitPixelsCarryNoAlpha) {
     DeleteObject(bitmap);
 }
 
-TEST(SaveBmp, ReplacesAnExistingFileWhole) {
+TEST(BmpWriter, ReplacesAnExistingFileWhole) {
     ScratchDir dir("gc-bmp");
     const std::string name = dir / "old.bmp";
     ASSERT_TRUE(WriteFileBytes(name, std::string(100000, 'x')));
     HBITMAP bitmap = MakeScreenBitmap(8, 8);
     MemoryDC memory;
 
-    ASSERT_EQ(Encoders().SaveBmp(memory.dc, bitmap, name.c_str()), 0);
+    ASSERT_EQ(Encoders().Write(formatBmp, memory.dc, bitmap, {name.c_str(), nullptr}), 0);
     std::vector<unsigned char> file = ReadFileBytes(name);
     ASSERT_GE(file.size(), 54u);
     EXPECT_EQ(Word(file, 0), 0x4D42u);
@@ -304,33 +304,33 @@ TEST(SaveBmp, ReplacesAnExistingFileWhole) {
     DeleteObject(bitmap);
 }
 
-TEST(SaveBmp, MissingFolderFailsWithPathNotFound) {
+TEST(BmpWriter, MissingFolderFailsWithPathNotFound) {
     ScratchDir dir("gc-bmp");
     HBITMAP bitmap = MakeScreenBitmap(8, 8);
     MemoryDC memory;
     const std::string name = dir / "missing\\x.bmp";
 
     SetLastError(0);
-    EXPECT_EQ(Encoders().SaveBmp(memory.dc, bitmap, name.c_str()), 1);
+    EXPECT_EQ(Encoders().Write(formatBmp, memory.dc, bitmap, {name.c_str(), nullptr}), 1);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
     EXPECT_FALSE(gctest::DirectoryExists(dir / "missing"));
     DeleteObject(bitmap);
 }
 
-TEST(SaveBmp, NullBitmapFailsWithoutAFile) {
+TEST(BmpWriter, NullBitmapFailsWithoutAFile) {
     ScratchDir dir("gc-bmp");
     const std::string name = dir / "empty.bmp";
     MemoryDC memory;
 
     SetLastError(0);
-    EXPECT_EQ(Encoders().SaveBmp(memory.dc, nullptr, name.c_str()), 1);
+    EXPECT_EQ(Encoders().Write(formatBmp, memory.dc, nullptr, {name.c_str(), nullptr}), 1);
     EXPECT_NE(GetLastError(), DWORD(ERROR_SUCCESS));
     EXPECT_FALSE(FileExists(name));
 }
 
 // GetDIBits fails for a device context that is not (or no longer) valid. The failure is
 // reported, and neither a new file appears nor an existing one is touched.
-TEST(SaveBmp, PixelFetchFailureWritesNothing) {
+TEST(BmpWriter, PixelFetchFailureWritesNothing) {
     ScratchDir dir("gc-bmp");
     HBITMAP bitmap = MakeScreenBitmap(8, 8);
     HDC screen = GetDC(nullptr);
@@ -348,12 +348,12 @@ TEST(SaveBmp, PixelFetchFailureWritesNothing) {
         SCOPED_TRACE(c.label);
         const std::string fresh = dir / "fresh.bmp";
         SetLastError(0);
-        EXPECT_EQ(Encoders().SaveBmp(c.dc, bitmap, fresh.c_str()), 1);
+        EXPECT_EQ(Encoders().Write(formatBmp, c.dc, bitmap, {fresh.c_str(), nullptr}), 1);
         EXPECT_NE(GetLastError(), DWORD(ERROR_SUCCESS));
         EXPECT_FALSE(FileExists(fresh));
 
         SetLastError(0);
-        EXPECT_EQ(Encoders().SaveBmp(c.dc, bitmap, existing.c_str()), 1);
+        EXPECT_EQ(Encoders().Write(formatBmp, c.dc, bitmap, {existing.c_str(), nullptr}), 1);
         EXPECT_NE(GetLastError(), DWORD(ERROR_SUCCESS));
         std::vector<unsigned char> kept = ReadFileBytes(existing);
         EXPECT_EQ(std::string(kept.begin(), kept.end()), "previous picture");
@@ -380,7 +380,7 @@ struct PipeServer {
     }
 };
 
-TEST(SaveBmp, FailedWriteIsReportedWithItsCode) {
+TEST(BmpWriter, FailedWriteIsReportedWithItsCode) {
     char name[64];
     wsprintfA(name, "\\\\.\\pipe\\gc-output-%lu", GetCurrentProcessId());
     PipeServer server;
@@ -395,7 +395,7 @@ TEST(SaveBmp, FailedWriteIsReportedWithItsCode) {
     HANDLE client = CreateFileA(name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(client, INVALID_HANDLE_VALUE) << GetLastError();
     SetLastError(0);
-    EXPECT_EQ(Encoders().WriteBmp(memory.dc, bitmap, client), 1);
+    EXPECT_EQ(Encoders().Write(formatBmp, memory.dc, bitmap, {nullptr, client}), 1);
     const DWORD code = GetLastError();
     EXPECT_TRUE(code == ERROR_PIPE_NOT_CONNECTED || code == ERROR_NO_DATA ||
                 code == ERROR_BROKEN_PIPE)
@@ -421,27 +421,22 @@ TEST(AllWriters, ANameThatIsNoDiskFileIsRefused) {
                                    nullptr);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
     SetLastError(0);
-    EXPECT_EQ(1, Encoders().SaveBmp(memory.dc, bitmap, pipeName));
+    EXPECT_EQ(1, Encoders().Write(formatBmp, memory.dc, bitmap, {pipeName, nullptr}));
     EXPECT_EQ(notDiskFileError, GetLastError()) << pipeName;
     CloseHandle(pipe);
 
     gctest::ScratchDir scratch("nodisk");
     const std::string devices[] = {scratch / "NUL.BMP", scratch / "con.png", scratch / "COM1.JPG", "LPT9.GIF", "AUX"};
     for (const std::string& name : devices) {
-        struct Writer {
-            const char* format;
-            int (*save)(HDC, HBITMAP, const char*);
-        };
-        const Writer writers[] = {
-            {"BMP", [](HDC dc, HBITMAP b, const char* n) { return Encoders().SaveBmp(dc, b, n); }},
-            {"PNG", [](HDC, HBITMAP b, const char* n) { return Encoders().SavePng(b, n); }},
-            {"JPEG", [](HDC, HBITMAP b, const char* n) { return Encoders().SaveJpeg(b, n, 75); }},
-            {"GIF", [](HDC, HBITMAP b, const char* n) { return Encoders().SaveGif(b, n); }},
-        };
-        for (const Writer& w : writers) {
+        const struct {
+            const char* label;
+            unsigned int format;
+        } writers[] = {{"BMP", formatBmp}, {"PNG", formatPng}, {"JPEG", formatJpeg}, {"GIF", formatGif}};
+        for (const auto& w : writers) {
             SetLastError(0);
-            EXPECT_EQ(1, w.save(memory.dc, bitmap, name.c_str())) << w.format << " into " << name;
-            EXPECT_EQ(notDiskFileError, GetLastError()) << w.format << " into " << name;
+            EXPECT_EQ(1, Encoders().Write(w.format, memory.dc, bitmap, {name.c_str(), nullptr}, 75))
+                << w.label << " into " << name;
+            EXPECT_EQ(notDiskFileError, GetLastError()) << w.label << " into " << name;
         }
     }
     DeleteObject(bitmap);
@@ -485,7 +480,7 @@ uint32_t Busy(int x, int y) {
 // stream continues the one before), photo-like and flat content alike, bands narrower
 // than the deflate window, and photo-like bands above screen-like ones in one stream.
 // At most 256 colours are written with a palette, more as RGB; never with alpha.
-TEST(SavePng, IsPixelExactWithoutAlpha) {
+TEST(PngWriter, IsPixelExactWithoutAlpha) {
     ScratchDir dir("gc-png");
     const struct {
         int width, height;
@@ -503,7 +498,7 @@ TEST(SavePng, IsPixelExactWithoutAlpha) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         HBITMAP bitmap = PaintedBitmap(c.width, c.height, c.colour);
         const std::string name = dir / "exact.png";
-        ASSERT_EQ(Encoders().SavePng(bitmap, name.c_str()), 0) << GetLastError();
+        ASSERT_EQ(Encoders().Write(formatPng, nullptr, bitmap, {name.c_str(), nullptr}), 0) << GetLastError();
         EXPECT_EQ(ImageMagickDifference(name, bitmap), "");
         std::vector<unsigned char> file = ReadFileBytes(name);
         ASSERT_GE(file.size(), 33u);
@@ -541,9 +536,9 @@ TEST(AllWriters, EachPictureOfASeriesIsExact) {
             SCOPED_TRACE(label + " " + format);
             const std::string name = dir / (std::string("series.") + format);
             MemoryDC memory;
-            const int result = format[0] == 'p' ? encoders.SavePng(bitmap, name.c_str())
-                               : format[0] == 'g' ? encoders.SaveGif(bitmap, name.c_str())
-                                                  : encoders.SaveBmp(memory.dc, bitmap, name.c_str());
+            const int result = format[0] == 'p' ? encoders.Write(formatPng, nullptr, bitmap, {name.c_str(), nullptr})
+                               : format[0] == 'g' ? encoders.Write(formatGif, nullptr, bitmap, {name.c_str(), nullptr})
+                                                  : encoders.Write(formatBmp, memory.dc, bitmap, {name.c_str(), nullptr});
             ASSERT_EQ(result, 0) << GetLastError();
             EXPECT_EQ(ImageMagickDifference(name, bitmap), "");
             DeleteFileA(name.c_str());
@@ -554,7 +549,7 @@ TEST(AllWriters, EachPictureOfASeriesIsExact) {
 
 // A desktop as users capture it: panels, frames and lines of text drawn by GDI in two
 // fonts, the same glyphs again and again, antialiased where the font is.
-TEST(SavePng, WindowsAndTextArePixelExact) {
+TEST(PngWriter, WindowsAndTextArePixelExact) {
     ScratchDir dir("gc-png");
     const int width = 1920, height = 1080;
     HBITMAP bitmap = PaintedBitmap(width, height, [](int, int) { return 0x3A6EA5u; });
@@ -585,21 +580,21 @@ TEST(SavePng, WindowsAndTextArePixelExact) {
     for (HFONT f : fonts) DeleteObject(f);
 
     const std::string name = dir / "windows.png";
-    ASSERT_EQ(Encoders().SavePng(bitmap, name.c_str()), 0) << GetLastError();
+    ASSERT_EQ(Encoders().Write(formatPng, nullptr, bitmap, {name.c_str(), nullptr}), 0) << GetLastError();
     EXPECT_EQ(ImageMagickDifference(name, bitmap), "");
     DeleteObject(bitmap);
 }
 
 // Rows of a gradient repeat once filtered (each row adds the same step), so a filtered
 // and deflated file is a small fraction of the pixels; unfiltered rows barely compress.
-TEST(SavePng, RowsAreFilteredBeforeDeflate) {
+TEST(PngWriter, RowsAreFilteredBeforeDeflate) {
     ScratchDir dir("gc-png");
     HBITMAP bitmap = PaintedBitmap(512, 512, [](int x, int y) {
         return uint32_t(x / 2) << 16 | uint32_t(y / 2) << 8 | uint32_t((x + y) / 4);
     });
     const std::string name = dir / "gradient.png";
 
-    ASSERT_EQ(Encoders().SavePng(bitmap, name.c_str()), 0) << GetLastError();
+    ASSERT_EQ(Encoders().Write(formatPng, nullptr, bitmap, {name.c_str(), nullptr}), 0) << GetLastError();
     const size_t raw = 512 * 512 * 3;
     EXPECT_LT(ReadFileBytes(name).size(), raw / 50);
     EXPECT_EQ(ImageMagickDifference(name, bitmap), "");
@@ -608,7 +603,7 @@ TEST(SavePng, RowsAreFilteredBeforeDeflate) {
 
 // The quality a user sets is the one a decoder reads back from the file, and a higher
 // setting writes a larger, truer picture. A stored -1 reads as 255 and writes 100.
-TEST(SaveJpeg, TheQualityTakesEffect) {
+TEST(JpegWriter, TheQualityTakesEffect) {
     ScratchDir dir("gc-jpeg");
     HBITMAP bitmap = PaintedBitmap(320, 240, [](int x, int y) { return Busy(x, y); });
     const Pixels original = BitmapPixels(bitmap);
@@ -617,7 +612,7 @@ TEST(SaveJpeg, TheQualityTakesEffect) {
     for (int quality : {10, 50, 90, 100}) {
         SCOPED_TRACE(quality);
         const std::string name = dir / ("q" + std::to_string(quality) + ".jpg");
-        ASSERT_EQ(Encoders().SaveJpeg(bitmap, name.c_str(), quality), 0) << GetLastError();
+        ASSERT_EQ(Encoders().Write(formatJpeg, nullptr, bitmap, {name.c_str(), nullptr}, quality), 0) << GetLastError();
         const std::string estimate = gctest::IdentifyWithImageMagick(name, "%Q");
         ASSERT_FALSE(estimate.empty());
         EXPECT_NEAR(std::atoi(estimate.c_str()), quality, 3) << estimate;
@@ -633,16 +628,16 @@ TEST(SaveJpeg, TheQualityTakesEffect) {
     EXPECT_LT(previousError, 3.0) << "quality 100 is close to the pixels";
 
     const std::string best = dir / "q100.jpg", stored = dir / "q255.jpg", low = dir / "q0.jpg";
-    ASSERT_EQ(Encoders().SaveJpeg(bitmap, stored.c_str(), 255), 0);
+    ASSERT_EQ(Encoders().Write(formatJpeg, nullptr, bitmap, {stored.c_str(), nullptr}, 255), 0);
     EXPECT_EQ(ReadFileBytes(stored), ReadFileBytes(best));
-    ASSERT_EQ(Encoders().SaveJpeg(bitmap, low.c_str(), 0), 0);
+    ASSERT_EQ(Encoders().Write(formatJpeg, nullptr, bitmap, {low.c_str(), nullptr}, 0), 0);
     EXPECT_EQ(gctest::IdentifyWithImageMagick(low, "%Q"), "1");
     DeleteObject(bitmap);
 }
 
 // Pictures of at most 256 colours keep exactly their colours, from one colour to 256,
 // small and large enough to fill the LZW string table many times over.
-TEST(SaveGif, AtMost256ColoursArePixelExact) {
+TEST(GifWriter, AtMost256ColoursArePixelExact) {
     ScratchDir dir("gc-gif");
     const struct {
         const char* label;
@@ -659,7 +654,7 @@ TEST(SaveGif, AtMost256ColoursArePixelExact) {
             return (k * 0x9E3779B1u) & 0xFFFFFF;
         });
         const std::string name = dir / "exact.gif";
-        ASSERT_EQ(Encoders().SaveGif(bitmap, name.c_str()), 0) << GetLastError();
+        ASSERT_EQ(Encoders().Write(formatGif, nullptr, bitmap, {name.c_str(), nullptr}), 0) << GetLastError();
         EXPECT_EQ(ImageMagickDifference(name, bitmap), "");
         DeleteObject(bitmap);
     }
@@ -668,7 +663,7 @@ TEST(SaveGif, AtMost256ColoursArePixelExact) {
 // A richer picture gets a palette from its own colours: 1,000 close shades (which the
 // fixed halftone palette would flatten to a few, up to 25 off) stay within a few
 // levels, and a full-colour picture stays close on average.
-TEST(SaveGif, MoreColoursGetAPaletteOfTheirOwn) {
+TEST(GifWriter, MoreColoursGetAPaletteOfTheirOwn) {
     ScratchDir dir("gc-gif");
     const struct {
         const char* label;
@@ -684,7 +679,7 @@ TEST(SaveGif, MoreColoursGetAPaletteOfTheirOwn) {
         SCOPED_TRACE(c.label);
         HBITMAP bitmap = PaintedBitmap(400, 300, c.colour);
         const std::string name = dir / "rich.gif";
-        ASSERT_EQ(Encoders().SaveGif(bitmap, name.c_str()), 0) << GetLastError();
+        ASSERT_EQ(Encoders().Write(formatGif, nullptr, bitmap, {name.c_str(), nullptr}), 0) << GetLastError();
         Pixels decoded;
         ASSERT_TRUE(gctest::DecodeWithImageMagick(name, &decoded));
         const ChannelError error = Compare(BitmapPixels(bitmap), decoded);
@@ -709,14 +704,14 @@ TEST(AllEncoders, OutOfMemoryFailsCleanly) {
     HBITMAP poor = PaintedBitmap(200, 150, [](int x, int y) { return uint32_t(x / 20 + y / 30) * 0x102030u; });
     const struct {
         const char* label;
-        int (*save)(ImageEncoders&, HBITMAP, const char*);
+        unsigned int format;
         HBITMAP bitmap;
     } cases[] = {
-        {"png", [](ImageEncoders& e, HBITMAP b, const char* n) { return e.SavePng(b, n); }, rich},
-        {"png, screen-like", [](ImageEncoders& e, HBITMAP b, const char* n) { return e.SavePng(b, n); }, poor},
-        {"jpeg", [](ImageEncoders& e, HBITMAP b, const char* n) { return e.SaveJpeg(b, n, 90); }, rich},
-        {"gif, reduced", [](ImageEncoders& e, HBITMAP b, const char* n) { return e.SaveGif(b, n); }, rich},
-        {"gif, exact", [](ImageEncoders& e, HBITMAP b, const char* n) { return e.SaveGif(b, n); }, poor},
+        {"png", formatPng, rich},
+        {"png, screen-like", formatPng, poor},
+        {"jpeg", formatJpeg, rich},
+        {"gif, reduced", formatGif, rich},
+        {"gif, exact", formatGif, poor},
     };
     ImageEncoders encoders;
     encoders.allocate = Rationed;
@@ -728,7 +723,7 @@ TEST(AllEncoders, OutOfMemoryFailsCleanly) {
             SCOPED_TRACE(ration);
             allocationsLeft = ration;
             SetLastError(0);
-            saved = c.save(encoders, c.bitmap, name.c_str()) == 0;
+            saved = encoders.Write(c.format, nullptr, c.bitmap, {name.c_str(), nullptr}, 90) == 0;
             if (!saved) {
                 EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_MEMORY));
                 EXPECT_FALSE(FileExists(name));
@@ -746,10 +741,25 @@ TEST(AllEncoders, OutOfMemoryFailsCleanly) {
 TEST(AllEncoders, NullBitmapFailsWithoutAFile) {
     ScratchDir dir("gc-null");
     const std::string name = dir / "null.pic";
-    EXPECT_NE(Encoders().SavePng(nullptr, name.c_str()), 0);
-    EXPECT_NE(Encoders().SaveJpeg(nullptr, name.c_str(), 75), 0);
-    EXPECT_NE(Encoders().SaveGif(nullptr, name.c_str()), 0);
+    EXPECT_NE(Encoders().Write(formatPng, nullptr, nullptr, {name.c_str(), nullptr}), 0);
+    EXPECT_NE(Encoders().Write(formatJpeg, nullptr, nullptr, {name.c_str(), nullptr}, 75), 0);
+    EXPECT_NE(Encoders().Write(formatGif, nullptr, nullptr, {name.c_str(), nullptr}), 0);
     EXPECT_FALSE(FileExists(name));
+}
+
+// A format code with no writer (a COMPRESSION_TYPE of 4..255) saves nothing.
+TEST(AllEncoders, AnUnknownFormatFailsWithoutAFile) {
+    ScratchDir dir("gc-unknown");
+    const std::string name = dir / "unknown.pic";
+    HBITMAP bitmap = MakeScreenBitmap(8, 8);
+    MemoryDC memory;
+    for (unsigned int format : {4u, 255u}) {
+        SetLastError(0);
+        EXPECT_EQ(1, Encoders().Write(format, memory.dc, bitmap, {name.c_str(), nullptr})) << format;
+        EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError()) << format;
+    }
+    EXPECT_FALSE(FileExists(name));
+    DeleteObject(bitmap);
 }
 
 // Names reach the file system as given: a plain name lands in the current directory,
@@ -760,12 +770,12 @@ TEST(AllEncoders, NamesArePassedUnchanged) {
     char previous[MAX_PATH];
     ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, previous), 0u);
     ASSERT_TRUE(SetCurrentDirectoryA(dir.Path().c_str()));
-    EXPECT_EQ(Encoders().SavePng(bitmap, "plain.png"), 0);
+    EXPECT_EQ(Encoders().Write(formatPng, nullptr, bitmap, {"plain.png", nullptr}), 0);
     SetCurrentDirectoryA(previous);
     EXPECT_TRUE(FileExists(dir / "plain.png"));
 
     const std::string prefixed = "\\\\?\\" + (dir / "prefixed.gif");
-    EXPECT_EQ(Encoders().SaveGif(bitmap, prefixed.c_str()), 0);
+    EXPECT_EQ(Encoders().Write(formatGif, nullptr, bitmap, {prefixed.c_str(), nullptr}), 0);
     EXPECT_TRUE(FileExists(dir / "prefixed.gif"));
     DeleteObject(bitmap);
 }
@@ -778,25 +788,20 @@ TEST(AllWriters, NamesUpToTheLimitWorkAndLongerOnesAreRefused) {
     ImageEncoders& e = Encoders();
     const struct {
         const char* ending;
-        int (*save)(ImageEncoders&, HDC, HBITMAP, const char*);
-    } writers[] = {
-        {".bmp", [](ImageEncoders& x, HDC dc, HBITMAP b, const char* n) { return x.SaveBmp(dc, b, n); }},
-        {".png", [](ImageEncoders& x, HDC, HBITMAP b, const char* n) { return x.SavePng(b, n); }},
-        {".jpg", [](ImageEncoders& x, HDC, HBITMAP b, const char* n) { return x.SaveJpeg(b, n, 75); }},
-        {".gif", [](ImageEncoders& x, HDC, HBITMAP b, const char* n) { return x.SaveGif(b, n); }},
-    };
+        unsigned int format;
+    } writers[] = {{".bmp", formatBmp}, {".png", formatPng}, {".jpg", formatJpeg}, {".gif", formatGif}};
     for (const auto& w : writers) {
         SCOPED_TRACE(w.ending);
         std::string base = dir.Path() + "\\";
         std::string longest = base + std::string(259 - base.size() - 4, 'n') + w.ending;
         ASSERT_EQ(longest.size(), 259u);
-        EXPECT_EQ(w.save(e, memory.dc, bitmap, longest.c_str()), 0) << GetLastError();
+        EXPECT_EQ(e.Write(w.format, memory.dc, bitmap, {longest.c_str(), nullptr}, 75), 0) << GetLastError();
         EXPECT_TRUE(FileExists(longest));
 
         std::string tooLong = base + std::string(260 - base.size() - 4, 'm') + w.ending;
         ASSERT_EQ(tooLong.size(), 260u);
         SetLastError(0);
-        EXPECT_NE(w.save(e, memory.dc, bitmap, tooLong.c_str()), 0);
+        EXPECT_NE(e.Write(w.format, memory.dc, bitmap, {tooLong.c_str(), nullptr}, 75), 0);
         EXPECT_EQ(GetLastError(), DWORD(ERROR_FILENAME_EXCED_RANGE));
         EXPECT_FALSE(FileExists(tooLong));
     }

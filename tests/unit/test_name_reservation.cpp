@@ -11,7 +11,6 @@ namespace {
 
 class NameReservationTest : public ::testing::Test {
 protected:
-    void SetUp() override { path.Bind(&counter, &format); }
     void Touch(const std::string& name) { ASSERT_TRUE(gctest::WriteFileBytes(scratch / name, "old picture")); }
     std::string Name(const ReservedName& r) { return r.name ? r.name : "(null)"; }
 
@@ -26,7 +25,7 @@ TEST_F(NameReservationTest, ATakenCountedNameAdvancesTheCounterToTheNextFreeName
     counter = 3;
     Touch("img003.PNG");
     Touch("img004.PNG");
-    ReservedName r = ReserveUsualName(path);
+    ReservedName r = ReserveUsualName(path, counter, format);
     ASSERT_TRUE(r.Reserved());
     EXPECT_EQ(scratch / "img005.PNG", Name(r));
     EXPECT_EQ(5, counter);
@@ -52,7 +51,7 @@ TEST_F(NameReservationTest, ANameWithoutCounterGetsTheSmallestFreeNumber) {
             if (!t) continue;
             ASSERT_TRUE(gctest::WriteFileBytes(dir / t, "x"));
         }
-        ReservedName r = ReserveUsualName(path);
+        ReservedName r = ReserveUsualName(path, counter, format);
         ASSERT_TRUE(r.Reserved()) << c.templateName;
         EXPECT_EQ(dir / c.expected, Name(r)) << c.templateName;
         EXPECT_EQ(0, counter) << "the counter stays when the name does not carry it";
@@ -63,7 +62,7 @@ TEST_F(NameReservationTest, AFolderThatCannotBeCreatedReservesNothing) {
     Touch("blocker");  // a file where the folder should be
     path.SetTemplate((scratch.Path() + "\\blocker\\sub\\img$TTL.").c_str());
     counter = 7;
-    ReservedName r = ReserveUsualName(path);
+    ReservedName r = ReserveUsualName(path, counter, format);
     EXPECT_FALSE(r.Reserved());
     EXPECT_EQ(scratch / "blocker\\sub\\img007.PNG", Name(r));
     EXPECT_EQ(ERROR_PATH_NOT_FOUND, GetLastError());
@@ -74,7 +73,7 @@ TEST_F(NameReservationTest, ANameTooLongForItsBufferReservesNothing) {
     std::string folder = scratch.Path() + "\\";
     std::string longName(MAX_PATH - 1 - folder.size() - 4, 'n');  // the format name no longer fits
     path.SetTemplate((folder + longName + "$TTL").c_str());
-    ReservedName r = ReserveUsualName(path);
+    ReservedName r = ReserveUsualName(path, counter, format);
     EXPECT_FALSE(r.Reserved());
     EXPECT_EQ(nullptr, r.name);
     EXPECT_EQ(ERROR_FILENAME_EXCED_RANGE, GetLastError());
@@ -83,14 +82,14 @@ TEST_F(NameReservationTest, ANameTooLongForItsBufferReservesNothing) {
     std::string nearLimit(MAX_PATH - 1 - folder.size() - 4, 'm');
     path.SetTemplate((folder + nearLimit + ".").c_str());
     ASSERT_TRUE(gctest::WriteFileBytes(folder + nearLimit + ".PNG", "x"));
-    r = ReserveUsualName(path);
+    r = ReserveUsualName(path, counter, format);
     EXPECT_FALSE(r.Reserved());
     EXPECT_EQ(ERROR_FILENAME_EXCED_RANGE, GetLastError());
 }
 
 TEST_F(NameReservationTest, TheReservedFileIsWrittenThroughItsHandleWhileOthersMayReadIt) {
     path.SetTemplate((scratch.Path() + "\\img$TTL.").c_str());
-    ReservedName r = ReserveUsualName(path);
+    ReservedName r = ReserveUsualName(path, counter, format);
     ASSERT_TRUE(r.Reserved());
     const std::string name = Name(r);
     // An indexer or a virus scanner opens the new file as soon as it appears.
@@ -112,14 +111,14 @@ TEST_F(NameReservationTest, TheCounterNeverGoesPastItsEnd) {
     path.SetTemplate((scratch.Path() + "\\img$TTL.").c_str());
     // At its end a counted name is refused; a taken name just below it does not wrap.
     counter = lastCounterValue;
-    ReservedName r = ReserveUsualName(path);
+    ReservedName r = ReserveUsualName(path, counter, format);
     EXPECT_FALSE(r.Reserved());
     EXPECT_TRUE(r.counterAtEnd);
     EXPECT_EQ(lastCounterValue, counter);
 
     counter = lastCounterValue - 1;
     Touch("img2147483646.PNG");
-    r = ReserveUsualName(path);
+    r = ReserveUsualName(path, counter, format);
     EXPECT_FALSE(r.Reserved());
     EXPECT_TRUE(r.counterAtEnd);
     EXPECT_EQ(lastCounterValue, counter);
@@ -128,13 +127,13 @@ TEST_F(NameReservationTest, TheCounterNeverGoesPastItsEnd) {
 
     // A template without the counter is not held back by it.
     path.SetTemplate((scratch.Path() + "\\shot.").c_str());
-    r = ReserveUsualName(path);
+    r = ReserveUsualName(path, counter, format);
     EXPECT_TRUE(r.Reserved());
     EXPECT_FALSE(r.counterAtEnd);
 
     // The floppy name carries the counter too.
     counter = lastCounterValue;
-    r = ReserveFloppyName(path);
+    r = ReserveFloppyName(path, counter, format);
     EXPECT_TRUE(r.counterAtEnd);
 }
 
@@ -144,7 +143,7 @@ TEST_F(NameReservationTest, ADeviceNameReservesNothing) {
     for (const char* device : devices) {
         path.SetTemplate((scratch.Path() + "\\" + device).c_str());
         SetLastError(0);
-        ReservedName r = ReserveUsualName(path);
+        ReservedName r = ReserveUsualName(path, counter, format);
         EXPECT_FALSE(r.Reserved()) << device;
         EXPECT_FALSE(r.counterAtEnd) << device;
         EXPECT_EQ(notDiskFileError, GetLastError()) << device;
@@ -153,7 +152,7 @@ TEST_F(NameReservationTest, ADeviceNameReservesNothing) {
     const char* const ordinary[] = {"NULL.", "CONSOLE.", "COM10.", "LPT.", "AUXX.", "NUL"};
     for (const char* name : ordinary) {
         path.SetTemplate((scratch.Path() + "\\" + name).c_str());
-        ReservedName r = ReserveUsualName(path);
+        ReservedName r = ReserveUsualName(path, counter, format);
         EXPECT_TRUE(r.Reserved()) << name << ": " << GetLastError();
     }
 }
@@ -161,7 +160,7 @@ TEST_F(NameReservationTest, ADeviceNameReservesNothing) {
 TEST_F(NameReservationTest, TheFloppyNameWithoutADriveReservesNothing) {
     if (GetDriveTypeA("A:\\") != DRIVE_NO_ROOT_DIR) GTEST_SKIP() << "this machine has a drive A:";
     counter = 12;
-    ReservedName r = ReserveFloppyName(path);
+    ReservedName r = ReserveFloppyName(path, counter, format);
     EXPECT_FALSE(r.Reserved());
     EXPECT_EQ("A:\\12PNG", Name(r));
     EXPECT_NE(0u, GetLastError());
@@ -171,14 +170,14 @@ TEST_F(NameReservationTest, AReservationThatIsNotKeptLeavesNothing) {
     path.SetTemplate((scratch.Path() + "\\img$TTL.").c_str());
     {
         // A save that fails, or ends before the picture is complete.
-        ReservedName r = ReserveUsualName(path);
+        ReservedName r = ReserveUsualName(path, counter, format);
         ASSERT_TRUE(r.Reserved());
         DWORD written = 0;
         ASSERT_TRUE(WriteFile(r.file, "half a picture", 14, &written, nullptr));
         EXPECT_TRUE(gctest::FileExists(scratch / "img000.PNG")) << "the name is not taken while the save runs";
     }
     EXPECT_FALSE(gctest::FileExists(scratch / "img000.PNG")) << "a picture that was not kept stayed";
-    ReservedName discarded = ReserveUsualName(path);
+    ReservedName discarded = ReserveUsualName(path, counter, format);
     ASSERT_TRUE(discarded.Reserved());
     discarded.Discard();
     EXPECT_FALSE(gctest::FileExists(scratch / "img000.PNG"));
@@ -189,7 +188,7 @@ TEST_F(NameReservationTest, AStreamNameReservesNothing) {
     for (const char* name : {"\\x.png:stream$TTL.", "\\a:b.", "\\x.PNG::$DATA."}) {
         path.SetTemplate((folder + name).c_str());
         SetLastError(0);
-        ReservedName r = ReserveUsualName(path);
+        ReservedName r = ReserveUsualName(path, counter, format);
         EXPECT_FALSE(r.Reserved()) << name;
         EXPECT_EQ(streamNameError, GetLastError()) << name;
     }

@@ -1,6 +1,6 @@
 // The path template on real folders in a scratch directory with a fixed clock: token
 // expansion and its stop rules, folder creation, the counter reset, the floppy name, the
-// limits of the 260-byte buffers, and the Save As dialog driven as a user would.
+// limits of the 260-byte buffers, and the format of a Save As name.
 #include "output/SavePath.h"
 #include "support/TestSupport.h"
 
@@ -13,7 +13,6 @@
 
 using gctest::DirectoryExists;
 using gctest::FileExists;
-using gctest::ReadFileBytes;
 using gctest::ScratchDir;
 using gctest::WriteFileBytes;
 
@@ -61,14 +60,13 @@ std::vector<std::string> Split(const char* list) {
     return items;
 }
 
-// A SavePath bound to a counter and a format of its own, on the test clock, in a fresh
+// A SavePath with a counter and a format of its own, on the test clock, in a fresh
 // scratch folder that is also the current directory.
 class PathTest : public testing::Test {
 protected:
     PathTest() : dir("gc-name") {
         GetCurrentDirectoryA(MAX_PATH, previousDirectory);
         SetCurrentDirectoryA(dir.Path().c_str());
-        path.Bind(&counter, &format);
         path.localTime = TestClock;
         SetClock(2006, 3, 7, 14, 5, 9);
     }
@@ -96,7 +94,7 @@ struct NamingCase {
     unsigned char format;
     const char* folderExpanded;
     const char* name;
-    const char* outputFolder;  // null: left as it was
+    const char* outputFolder;  // null: none yet
     int counterAfter;
     bool usesCounter;
     const char* made;          // folders that exist afterwards, relative to {S}
@@ -107,8 +105,6 @@ struct NamingCase {
 void PrintTo(const NamingCase& c, std::ostream* os) { *os << c.label; }
 
 class Naming : public PathTest, public testing::WithParamInterface<NamingCase> {};
-
-const char kUnchanged[] = "(as it was)";
 
 TEST_P(Naming, ExpandsCreatesAndCounts) {
     const NamingCase& c = GetParam();
@@ -121,7 +117,6 @@ TEST_P(Naming, ExpandsCreatesAndCounts) {
         }
     }
     ASSERT_TRUE(SetCurrentDirectoryA(S(c.currentDirectory).c_str()));
-    std::strcpy(path.outputFolder, kUnchanged);
     counter = c.counter;
     format = c.format;
 
@@ -130,23 +125,21 @@ TEST_P(Naming, ExpandsCreatesAndCounts) {
     std::string here = S(c.currentDirectory);
     if (here.size() > 3) here += "\\";
     EXPECT_EQ(path.GetTemplate(), *c.pathTemplate ? S(c.pathTemplate) : here);
-    EXPECT_EQ(path.folderExpanded, S(c.folderExpanded));
+    EXPECT_EQ(path.GetDatedTemplate(), S(c.folderExpanded));
     EXPECT_EQ(path.UsesCounter(), c.usesCounter);
 
-    const char* name = path.MakeFileName();
+    const char* name = path.MakeFileName(counter, format);
     ASSERT_NE(name, nullptr);
-    EXPECT_EQ(name, path.outputName);
     EXPECT_EQ(name, S(c.name));
-    EXPECT_EQ(path.GetOutputFolder(), c.outputFolder ? S(c.outputFolder) : kUnchanged);
+    EXPECT_EQ(path.GetOutputFolder(), c.outputFolder ? S(c.outputFolder) : "");
     EXPECT_EQ(counter, c.counterAfter);
     for (const std::string& folder : Split(c.made)) EXPECT_TRUE(DirectoryExists(dir / folder)) << folder;
     for (const std::string& item : Split(c.absent)) {
         EXPECT_FALSE(DirectoryExists(dir / item) || FileExists(dir / item)) << item;
     }
     if (c.floppy) {
-        const char* floppy = path.MakeFloppyName();
+        const char* floppy = path.MakeFloppyName(counter, format);
         ASSERT_NE(floppy, nullptr);
-        EXPECT_EQ(floppy, path.dialogName);
         EXPECT_STREQ(floppy, c.floppy);
     }
 }
@@ -246,7 +239,7 @@ TEST_F(PathTest, DateIsFixedWhenSetAndTimeIsReadPerToken) {
     SetClock(2006, 3, 7, 23, 59, 59);
     path.SetTemplate(S("{S}\\$YER-$MTH-$DAY\\$HOR-$MIN-$SEC.").c_str());
     SetClock(2006, 3, 8, 0, 0, 1);
-    const char* name = path.MakeFileName();
+    const char* name = path.MakeFileName(counter, format);
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name, S("{S}\\2006-03-07\\00-00-01.PNG"));
     EXPECT_TRUE(DirectoryExists(dir / "2006-03-07"));
@@ -255,7 +248,7 @@ TEST_F(PathTest, DateIsFixedWhenSetAndTimeIsReadPerToken) {
     path.SetTemplate(S("{S}\\$SEC-$SEC.").c_str());
     SetClock(2006, 3, 8, 0, 0, 10);
     clockTicks = true;
-    name = path.MakeFileName();
+    name = path.MakeFileName(counter, format);
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name, S("{S}\\10-11.PNG"));
 }
@@ -264,17 +257,17 @@ TEST_F(PathTest, DateIsFixedWhenSetAndTimeIsReadPerToken) {
 // and the counter restarts in it; the format is read for every name.
 TEST_F(PathTest, FoldersAreMadeForEveryName) {
     path.SetTemplate(S("{S}\\a\\b\\x$TTL.").c_str());
-    ASSERT_NE(path.MakeFileName(), nullptr);
+    ASSERT_NE(path.MakeFileName(counter, format), nullptr);
     ASSERT_TRUE(DirectoryExists(dir / "a\\b"));
     EXPECT_EQ(counter, 0);
     counter = 5;
-    ASSERT_NE(path.MakeFileName(), nullptr);
+    ASSERT_NE(path.MakeFileName(counter, format), nullptr);
     EXPECT_EQ(counter, 5) << "an existing folder restarted the counter";
 
     gctest::RemoveTree(dir / "a");
     ASSERT_FALSE(DirectoryExists(dir / "a"));
     format = 2;
-    const char* name = path.MakeFileName();
+    const char* name = path.MakeFileName(counter, format);
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name, S("{S}\\a\\b\\x000.JPG"));
     EXPECT_TRUE(DirectoryExists(dir / "a\\b")) << "the deleted folders were not made again";
@@ -288,31 +281,31 @@ TEST_F(PathTest, TheCounterRestartsOnlyWithAPictureInTheNewFolder) {
     path.SetTemplate(S("{S}\\new\\x$TTL.").c_str());
     counter = 5;
     for (int failure = 0; failure < 2; ++failure) {
-        const char* name = path.MakeFileName();
+        const char* name = path.MakeFileName(counter, format);
         ASSERT_NE(name, nullptr);
         EXPECT_EQ(name, S("{S}\\new\\x000.PNG"));
         EXPECT_EQ(counter, 0);
-        path.PictureNotSaved();
+        path.PictureNotSaved(counter);
         EXPECT_EQ(counter, 5) << "a failed save left the counter restarted";
     }
-    ASSERT_NE(path.MakeFileName(), nullptr);
+    ASSERT_NE(path.MakeFileName(counter, format), nullptr);
     ++counter;  // as the save step counts
     path.PictureSaved();
-    EXPECT_EQ(path.MakeFileName(), S("{S}\\new\\x001.PNG"));
-    path.PictureNotSaved();
+    EXPECT_EQ(path.MakeFileName(counter, format), S("{S}\\new\\x001.PNG"));
+    path.PictureNotSaved(counter);
     EXPECT_EQ(counter, 1) << "a failure after the first picture moved the counter";
     // A name taken meanwhile moves the counter on from the restart, not back to 0.
     path.SetTemplate(S("{S}\\newer\\x$TTL.").c_str());
     counter = 9;
-    ASSERT_NE(path.MakeFileName(), nullptr);
+    ASSERT_NE(path.MakeFileName(counter, format), nullptr);
     counter = 1;
-    EXPECT_EQ(path.MakeFileName(), S("{S}\\newer\\x001.PNG"));
+    EXPECT_EQ(path.MakeFileName(counter, format), S("{S}\\newer\\x001.PNG"));
 }
 
 TEST_F(PathTest, NothingIsNamedBeforeATemplateIsSet) {
     EXPECT_FALSE(path.UsesCounter());
     SetLastError(0);
-    EXPECT_EQ(path.MakeFileName(), nullptr);
+    EXPECT_EQ(path.MakeFileName(counter, format), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILENAME_EXCED_RANGE));
 }
 
@@ -341,11 +334,10 @@ TEST_F(PathTest, NamesAtTheLimitFitAndLongerOnesAreRefused) {
         path.SetTemplate(c.pathTemplate.c_str());
         ASSERT_EQ(path.GetTemplate(), c.pathTemplate);
         SetLastError(0);
-        const char* name = path.MakeFileName();
+        const char* name = path.MakeFileName(counter, format);
         if (c.length == 0) {
             EXPECT_EQ(name, nullptr);
             EXPECT_EQ(GetLastError(), DWORD(ERROR_FILENAME_EXCED_RANGE));
-            EXPECT_STREQ(path.outputName, "");
         } else {
             ASSERT_NE(name, nullptr);
             EXPECT_EQ(std::strlen(name), c.length);
@@ -365,9 +357,9 @@ TEST_F(PathTest, FolderPrefixesAtTheLimit) {
         const std::string pathTemplate = folder + "\\x";  // format 4: the name is the template
         counter = 7;
         format = 4;
-        std::strcpy(path.outputFolder, kUnchanged);
+        const std::string before = path.GetOutputFolder();
         path.SetTemplate(pathTemplate.c_str());
-        const char* name = path.MakeFileName();
+        const char* name = path.MakeFileName(counter, format);
         ASSERT_NE(name, nullptr);
         EXPECT_EQ(name, pathTemplate);
         if (prefix == 255) {
@@ -376,7 +368,7 @@ TEST_F(PathTest, FolderPrefixesAtTheLimit) {
             EXPECT_EQ(counter, 0);
         } else {
             EXPECT_FALSE(DirectoryExists(outer));
-            EXPECT_STREQ(path.GetOutputFolder(), kUnchanged);
+            EXPECT_EQ(path.GetOutputFolder(), before);
             EXPECT_EQ(counter, 7);
         }
         gctest::RemoveTree(outer);
@@ -394,207 +386,43 @@ TEST_F(PathTest, TemplatesThatDoNotFitAreRefusedWhole) {
         EXPECT_FALSE(path.SetTemplate(std::string(length, 'u').c_str()));
         EXPECT_EQ(GetLastError(), DWORD(ERROR_FILENAME_EXCED_RANGE));
         EXPECT_EQ(path.GetTemplate(), longest);
-        EXPECT_EQ(path.folderExpanded, longest);
+        EXPECT_EQ(path.GetDatedTemplate(), longest);
     }
 }
 
 // ---------------------------------------------------------------------------------------
-// Save As dialog, driven from a helper thread through its own controls.
+// A folder the user chose, and the format a Save As name asks for
 
-const char kProductTitle[] = "Glintcatcher v3.1";
-const int kFileNameCombo = 0x47C;  // cmb13
-const int kFileNameEdit = 0x480;   // edt1
-const int kFilterCombo = 0x470;    // cmb1
-const int kMessageText = 0xFFFF;   // the message box's text
-
-struct DialogStep {
-    bool question;        // our replace question rather than the file dialog
-    std::string typed;    // file dialog: the text for the name field ("" leaves it)
-    int filterIndex;      // file dialog: 1 to 4; 0 leaves the filter
-    int button;           // IDOK, IDCANCEL, IDYES, IDNO
-    std::string seen;     // filled in: the name field's or the question's text
-};
-
-struct FindContext {
-    bool question;
-    HWND skip;
-    HWND found;
-};
-
-BOOL CALLBACK FindDialog(HWND window, LPARAM lParam) {
-    auto* context = reinterpret_cast<FindContext*>(lParam);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    char className[16] = {}, title[64] = {};
-    GetClassNameA(window, className, sizeof className);
-    GetWindowTextA(window, title, sizeof title);
-    if (process == GetCurrentProcessId() && window != context->skip && IsWindowVisible(window) &&
-        std::strcmp(className, "#32770") == 0 &&
-        (std::strcmp(title, kProductTitle) == 0) == context->question) {
-        context->found = window;
-        return FALSE;
+TEST_F(PathTest, AChosenFolderBecomesATemplateWithItsBackslash) {
+    const struct {
+        std::string folder;
+        bool taken;
+        std::string pathTemplate;  // when taken
+    } cases[] = {
+        {S("{S}\\shots"), true, S("{S}\\shots\\")},
+        {"C:\\", true, "C:\\"},
+        {std::string(258, 'f'), true, std::string(258, 'f') + "\\"},
+        {std::string(259, 'f'), false, ""},
+        {"", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ASSERT_TRUE(path.SetTemplate(S("{S}\\before.").c_str()));
+        EXPECT_EQ(path.SetFolder(c.folder.c_str()), c.taken);
+        EXPECT_EQ(path.GetTemplate(), c.taken ? c.pathTemplate : S("{S}\\before."));
     }
-    return TRUE;
 }
 
-HWND WaitForDialog(bool question, HWND skip) {
-    for (int i = 0; i < 400; ++i) {  // 20 s: only a guard against a dialog that never comes
-        FindContext context = {question, skip, nullptr};
-        EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&context));
-        if (context.found) {
-            Sleep(300);  // let the dialog finish its start-up (folder listing, focus)
-            return context.found;
-        }
-        Sleep(50);
-    }
-    return nullptr;
-}
-
-std::string TextOf(HWND window) {
-    char text[1024] = {};
-    if (window) SendMessageA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-    return text;
-}
-
-// Plays the steps against the dialogs that AskSaveAsName shows on the test's thread.
-class DialogDriver {
-public:
-    explicit DialogDriver(std::vector<DialogStep> steps) : steps(std::move(steps)) {
-        thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
-    }
-    ~DialogDriver() {
-        if (thread) {
-            WaitForSingleObject(thread, 60000);
-            CloseHandle(thread);
-        }
-    }
-    // Waits for the steps to end; "" when every step found its dialog.
-    std::string Finish() {
-        if (WaitForSingleObject(thread, 60000) != WAIT_OBJECT_0) return "driver did not finish";
-        return failure;
-    }
-    std::vector<DialogStep> steps;
-
-private:
-    static DWORD WINAPI Run(void* self) {
-        static_cast<DialogDriver*>(self)->Play();
-        return 0;
-    }
-
-    void Play() {
-        HWND previous = nullptr;
-        for (size_t i = 0; i < steps.size(); ++i) {
-            DialogStep& step = steps[i];
-            HWND dialog = WaitForDialog(step.question, previous);
-            if (!dialog) {
-                failure = "step " + std::to_string(i) + ": no " + (step.question ? "question" : "file dialog");
-                CloseEverything();
-                return;
-            }
-            if (step.question) {
-                step.seen = TextOf(GetDlgItem(dialog, kMessageText));
-            } else {
-                HWND nameField = GetDlgItem(dialog, kFileNameCombo);
-                if (!nameField) nameField = GetDlgItem(dialog, kFileNameEdit);
-                step.seen = TextOf(nameField);
-                if (!step.typed.empty()) {
-                    SendMessageA(nameField, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(step.typed.c_str()));
-                }
-                if (step.filterIndex > 0) {
-                    HWND filter = GetDlgItem(dialog, kFilterCombo);
-                    SendMessageA(filter, CB_SETCURSEL, WPARAM(step.filterIndex - 1), 0);
-                    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kFilterCombo, CBN_SELENDOK),
-                                 reinterpret_cast<LPARAM>(filter));
-                }
-            }
-            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(step.button, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, step.button)));
-            for (int k = 0; k < 400 && IsWindow(dialog); ++k) Sleep(50);
-            previous = dialog;
-        }
-    }
-
-    // A dialog the steps did not expect would keep the test's thread waiting: close it.
-    void CloseEverything() {
-        for (int round = 0; round < 20; ++round) {
-            FindContext context = {true, nullptr, nullptr};
-            EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&context));
-            if (context.found) PostMessageA(context.found, WM_COMMAND, IDNO, 0);
-            FindContext file = {false, nullptr, nullptr};
-            EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&file));
-            if (file.found) PostMessageA(file.found, WM_COMMAND, IDCANCEL, 0);
-            if (!context.found && !file.found) return;
-            Sleep(250);
-        }
-    }
-
-    HANDLE thread = nullptr;
-    std::string failure;
-};
-
-struct AskCase {
-    const char* label;
-    const char* typed;  // relative to {S}
-    int filterIndex;    // 0: the filter the dialog opens on
-    const char* name;   // relative to {S}
-    int code;
-};
-
-void PrintTo(const AskCase& c, std::ostream* os) { *os << c.label; }
-
-class SaveAsName : public PathTest, public testing::WithParamInterface<AskCase> {};
-
-// A name that ends in a picture extension is that format under that very name; any
-// other gets "." and the chosen filter's format name.
-TEST_P(SaveAsName, FollowsTheTypedExtensionOrTheFilter) {
-    const AskCase& c = GetParam();
-    DialogDriver driver({{false, dir / c.typed, c.filterIndex, IDOK, ""}});
-    const int code = path.AskSaveAsName();
-    ASSERT_EQ(driver.Finish(), "");
-    EXPECT_EQ(code, c.code);
-    EXPECT_EQ(path.dialogName, dir / c.name);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Dialog, SaveAsName,
-    testing::Values(AskCase{"no extension", "shot", 4, "shot.GIF", 3},
-                    AskCase{"the filter's extension in lower case", "shot.gif", 4, "shot.gif", 3},
-                    AskCase{"a closing dot", "shot.", 4, "shot.GIF", 3},
-                    AskCase{"another picture extension", "shot.png", 4, "shot.png", 1},
-                    AskCase{"jpeg in mixed case", "shot.JpEg", 1, "shot.JpEg", 2},
-                    AskCase{"bmp", "shot.Bmp", 2, "shot.Bmp", 0},
-                    AskCase{"jpg", "shot.jpg", 4, "shot.jpg", 2},
-                    AskCase{"an extension of no picture", "shot.txt", 3, "shot.txt.JPG", 2},
-                    AskCase{"only an extension's letters", "shotpng", 4, "shotpng.GIF", 3},
-                    AskCase{"the dialog opens on the current format", "pic", 0, "pic.PNG", 1}));
-
-TEST_F(PathTest, CancelledSaveAsGivesMinusOne) {
-    DialogDriver driver({{false, "", 0, IDCANCEL, ""}});
-    EXPECT_EQ(path.AskSaveAsName(), -1);
-    EXPECT_EQ(driver.Finish(), "");
-}
-
-// The dialog's own overwrite prompt saw "shot"; replacing shot.GIF is asked about
-// separately. "No" shows the dialog again with the extended name, "Yes" takes it.
-TEST_F(PathTest, ExtendedNameOfAnExistingFileIsAskedAbout) {
-    const std::string existing = dir / "shot.GIF";
-    ASSERT_TRUE(WriteFileBytes(existing, "old picture"));
-
-    DialogDriver refuse({{false, dir / "shot", 4, IDOK, ""},
-                         {true, "", 0, IDNO, ""},
-                         {false, "", 0, IDCANCEL, ""}});
-    EXPECT_EQ(path.AskSaveAsName(), -1);
-    ASSERT_EQ(refuse.Finish(), "");
-    EXPECT_NE(refuse.steps[1].seen.find(existing), std::string::npos) << refuse.steps[1].seen;
-    const std::string shown = refuse.steps[2].seen;
-    EXPECT_TRUE(shown.size() >= 8 && shown.compare(shown.size() - 8, 8, "shot.GIF") == 0) << shown;
-    std::vector<unsigned char> kept = ReadFileBytes(existing);
-    EXPECT_EQ(std::string(kept.begin(), kept.end()), "old picture");
-
-    DialogDriver accept({{false, dir / "shot", 4, IDOK, ""}, {true, "", 0, IDYES, ""}});
-    EXPECT_EQ(path.AskSaveAsName(), 3);
-    ASSERT_EQ(accept.Finish(), "");
-    EXPECT_EQ(path.dialogName, existing);
+TEST(FormatOfExtension, PictureExtensionsInAnyCaseAndNothingElse) {
+    const struct {
+        const char* name;
+        int code;
+    } cases[] = {
+        {"shot.bmp", 0}, {"shot.PNG", 1}, {"shot.jpg", 2}, {"shot.JpEg", 2}, {"shot.Gif", 3},
+        {"C:\\a.png\\b.gif", 3}, {"shot.txt", -1}, {"shotpng", -1}, {"shot.", -1}, {".png", -1},
+        {"png", -1}, {"", -1}, {"shot.png.txt", -1}, {"shot.jpe", -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatOfExtension(c.name), c.code) << c.name;
 }
 
 }  // namespace

@@ -270,7 +270,7 @@ protected:
     // The capture against the screen over r, compared at once so that nothing moves in
     // between.
     std::string CaptureVersusScreen(const RECT& r) {
-        return ComparePixels(ScreenOf(r), BitmapPixels(grabber.bitmap));
+        return ComparePixels(ScreenOf(r), BitmapPixels(grabber.Bitmap()));
     }
 
     ScreenGrabber grabber;
@@ -307,7 +307,7 @@ TEST_P(ActiveWindowMargins, CapturesTheCorrectedWindowRectangle) {
     TestWindow window(CreatePatternWindow(200, 150, 360, 280));
     BringToFront(window.Get());
     ASSERT_EQ(GetForegroundWindow(), window.Get());
-    *grabber.margins = c.margins;
+    grabber.margins = c.margins;
 
     ASSERT_TRUE(grabber.CaptureActiveWindow());
 
@@ -329,7 +329,7 @@ TEST_F(GrabberTest, CaptureWindowTakesTheWholeWindowWithoutCorrections) {
     TestWindow front(CreatePatternWindow(500, 200, 320, 260));
     BringToFront(back.Get());
     BringToFront(front.Get());
-    *grabber.margins = {4, 6, -3, 9};
+    grabber.margins = {4, 6, -3, 9};
 
     // A window named by the caller, not the foreground one, and no corrections.
     ASSERT_TRUE(grabber.CaptureWindow(back.Get()));
@@ -394,7 +394,7 @@ TEST_F(GrabberTest, CaptureWindowTakesTheWindowsOwnDrawingWhereTheScreenDoesNotS
         const Pixels onScreen = ScreenOf(visible);
 
         ASSERT_TRUE(grabber.CaptureWindow(window.Get()));
-        const Pixels captured = BitmapPixels(grabber.bitmap);
+        const Pixels captured = BitmapPixels(grabber.Bitmap());
         ASSERT_EQ(w.right - w.left, captured.width);
         ASSERT_EQ(w.bottom - w.top, captured.height);
         std::string difference;
@@ -426,10 +426,10 @@ TEST_F(GrabberTest, CaptureWindowTakesTheWindowsOwnDrawingWhereTheScreenDoesNotS
 void ExpectNotCaptured(ScreenGrabber& grabber, bool (*capture)(ScreenGrabber&, HWND), HWND window,
                        TargetProblem expected) {
     ASSERT_TRUE(grabber.CaptureRect(10, 10, 50, 40));
-    HBITMAP held = grabber.bitmap;
+    HBITMAP held = grabber.Bitmap();
     EXPECT_FALSE(capture(grabber, window));
     EXPECT_EQ(int(expected), int(grabber.targetProblem));
-    EXPECT_EQ(held, grabber.bitmap);
+    EXPECT_EQ(held, grabber.Bitmap());
     ASSERT_TRUE(grabber.CaptureRect(10, 10, 50, 40));
     EXPECT_EQ(int(TargetProblem::none), int(grabber.targetProblem)) << "after a capture that succeeded";
 }
@@ -489,7 +489,7 @@ TEST_P(MdiChildMargins, CapturesTheChildsCorrectedRectangleFromTheDesktop) {
     ASSERT_NE(mdi.child, nullptr);
     ASSERT_EQ(GetForegroundWindow(), mdi.frame.Get());
     ASSERT_EQ(reinterpret_cast<HWND>(SendMessageA(mdi.client, WM_MDIGETACTIVE, 0, 0)), mdi.child);
-    *grabber.margins = c.margins;
+    grabber.margins = c.margins;
 
     ASSERT_TRUE(grabber.CaptureMdiChild());
 
@@ -542,15 +542,15 @@ TEST_F(GrabberTest, FindActiveMdiChildNamesTheChildAndItsScreenRectangle) {
 // capture held from before stays.
 void ExpectNoMdiCapture(ScreenGrabber& grabber) {
     ASSERT_TRUE(grabber.CaptureRect(10, 10, 50, 40));
-    HDC heldDC = grabber.memoryDC;
-    HBITMAP held = grabber.bitmap;
+    HDC heldDC = grabber.MemoryDC();
+    HBITMAP held = grabber.Bitmap();
     SetLastError(ERROR_INVALID_HANDLE);
 
     EXPECT_FALSE(grabber.CaptureMdiChild());
 
     EXPECT_EQ(GetLastError(), 0u);
-    EXPECT_EQ(grabber.memoryDC, heldDC);
-    EXPECT_EQ(grabber.bitmap, held);
+    EXPECT_EQ(grabber.MemoryDC(), heldDC);
+    EXPECT_EQ(grabber.Bitmap(), held);
     BITMAP bm = {};
     ASSERT_NE(GetObjectA(held, sizeof bm, &bm), 0);
     EXPECT_EQ(bm.bmWidth, 50);
@@ -675,7 +675,7 @@ TEST_F(GrabberTest, ACaptureIsWholeAcrossItsStrips) {
     ASSERT_EQ(GetForegroundWindow(), window.Get());
     const RECT w = WindowRectOf(window.Get());
 
-    *grabber.margins = {7, -3, 11, -2};
+    grabber.margins = {7, -3, 11, -2};
     ASSERT_TRUE(grabber.CaptureActiveWindow());
     EXPECT_EQ("", CaptureVersusScreen({w.left + 11, w.top + 7, w.right - 2, w.bottom - 3})) << "window DC";
 
@@ -715,13 +715,13 @@ RECT CaptureIn(ScreenGrabber& grabber, Mode mode, HWND window, HWND mdiChild, bo
         grabber.CaptureRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
         break;
     case Mode::ActiveWindow:
-        *grabber.margins = {7, -3, 11, -2};
+        grabber.margins = {7, -3, 11, -2};
         grabber.CaptureActiveWindow();
         r = WindowRectOf(window);
         r = {r.left + 11, r.top + 7, r.right - 2, r.bottom - 3};
         break;
     case Mode::MdiChild:
-        *grabber.margins = {5, -6, 9, -4};
+        grabber.margins = {5, -6, 9, -4};
         grabber.CaptureMdiChild();
         r = WindowRectOf(mdiChild);
         r = {r.left + 9, r.top + 5, r.right - 4, r.bottom - 6};
@@ -762,7 +762,7 @@ TEST_P(CursorIn, ArrowHotspotSitsOnThePointer) {
 
     grabber.withCursor = true;
     RECT r = CaptureIn(grabber, c.mode, window.Get(), mdi ? mdi->child : nullptr, c.withMenu);
-    Pixels captured = BitmapPixels(grabber.bitmap);
+    Pixels captured = BitmapPixels(grabber.Bitmap());
     Pixels plain = ScreenOf(r);
     Pixels expected = ScreenWithArrow(r, hot);
 
@@ -808,8 +808,8 @@ TEST_F(GrabberTest, PointerOutsideTheRectangleLeavesNoMark) {
 
 TEST_F(GrabberTest, SecondCaptureReplacesTheFirst) {
     ASSERT_TRUE(grabber.CaptureRect(0, 0, 64, 48));
-    HDC firstDC = grabber.memoryDC;
-    HBITMAP first = grabber.bitmap;
+    HDC firstDC = grabber.MemoryDC();
+    HBITMAP first = grabber.Bitmap();
     ASSERT_NE(firstDC, nullptr);
     ASSERT_NE(first, nullptr);
 
@@ -818,8 +818,8 @@ TEST_F(GrabberTest, SecondCaptureReplacesTheFirst) {
     BITMAP bm = {};
     EXPECT_EQ(GetObjectA(first, sizeof bm, &bm), 0) << "first bitmap still exists";
     EXPECT_EQ(GetObjectType(firstDC), 0u) << "first memory DC still exists";
-    ASSERT_NE(grabber.bitmap, nullptr);
-    ASSERT_NE(GetObjectA(grabber.bitmap, sizeof bm, &bm), 0);
+    ASSERT_NE(grabber.Bitmap(), nullptr);
+    ASSERT_NE(GetObjectA(grabber.Bitmap(), sizeof bm, &bm), 0);
     EXPECT_EQ(bm.bmWidth, 30);
     EXPECT_EQ(bm.bmHeight, 20);
     EXPECT_EQ("", CaptureVersusScreen({100, 100, 130, 120}));
@@ -839,16 +839,16 @@ TEST_F(GrabberTest, ACaptureAfterARecycledOneIsWhatANewBitmapGives) {
     ScreenGrabber fresh;
     fresh.withCursor = false;
     ASSERT_TRUE(fresh.CaptureRect(pastEdge.left, pastEdge.top, 80, 60));
-    const Pixels expected = BitmapPixels(fresh.bitmap);
+    const Pixels expected = BitmapPixels(fresh.Bitmap());
     fresh.Free();
 
     ASSERT_TRUE(grabber.CaptureRect(onScreen.left, onScreen.top, 80, 60));
     EXPECT_EQ("", CaptureVersusScreen(onScreen));
     grabber.Recycle();
-    EXPECT_EQ(grabber.memoryDC, nullptr);
-    EXPECT_EQ(grabber.bitmap, nullptr);
+    EXPECT_EQ(grabber.MemoryDC(), nullptr);
+    EXPECT_EQ(grabber.Bitmap(), nullptr);
     ASSERT_TRUE(grabber.CaptureRect(pastEdge.left, pastEdge.top, 80, 60));
-    EXPECT_EQ("", ComparePixels(expected, BitmapPixels(grabber.bitmap))) << "past the right edge";
+    EXPECT_EQ("", ComparePixels(expected, BitmapPixels(grabber.Bitmap()))) << "past the right edge";
     grabber.Recycle();
     ASSERT_TRUE(grabber.CaptureRect(onScreen.left, onScreen.top, 80, 60));
     EXPECT_EQ("", CaptureVersusScreen(onScreen));
@@ -883,7 +883,7 @@ TEST_F(GrabberTest, WhatNoMonitorShowsIsBlack) {
         for (bool ownDC : {false, true}) {
             ASSERT_TRUE(ownDC ? grabber.CaptureWindow(window.Get())
                               : grabber.CaptureRect(w.left, w.top, w.right - w.left, w.bottom - w.top));
-            const Pixels captured = BitmapPixels(grabber.bitmap);
+            const Pixels captured = BitmapPixels(grabber.Bitmap());
             const Pixels screen = ScreenOf(RECT{w.left, w.top, screenWidth, w.bottom});
             long wrong = 0;
             for (int y = 0; y < captured.height; ++y)
@@ -900,10 +900,10 @@ TEST_F(GrabberTest, WhatNoMonitorShowsIsBlack) {
 TEST_F(GrabberTest, ReleasingTheSpareKeepsTheHeldCapture) {
     const RECT r = {60, 80, 160, 140};
     ASSERT_TRUE(grabber.CaptureRect(r.left, r.top, 100, 60));
-    const Pixels held = BitmapPixels(grabber.bitmap);
+    const Pixels held = BitmapPixels(grabber.Bitmap());
     grabber.ReleaseSpare();
-    ASSERT_NE(grabber.bitmap, nullptr);
-    EXPECT_EQ("", ComparePixels(held, BitmapPixels(grabber.bitmap)));
+    ASSERT_NE(grabber.Bitmap(), nullptr);
+    EXPECT_EQ("", ComparePixels(held, BitmapPixels(grabber.Bitmap())));
     grabber.Recycle();
     grabber.ReleaseSpare();
     grabber.ReleaseSpare();
@@ -913,14 +913,14 @@ TEST_F(GrabberTest, ReleasingTheSpareKeepsTheHeldCapture) {
 
 TEST_F(GrabberTest, BitmapIsNotSelectedBetweenCaptures) {
     ASSERT_TRUE(grabber.CaptureRect(10, 20, 40, 30));
-    ASSERT_NE(grabber.memoryDC, nullptr);
-    EXPECT_NE(GetCurrentObject(grabber.memoryDC, OBJ_BITMAP), grabber.bitmap);
+    ASSERT_NE(grabber.MemoryDC(), nullptr);
+    EXPECT_NE(GetCurrentObject(grabber.MemoryDC(), OBJ_BITMAP), grabber.Bitmap());
 
     // A bitmap can be selected into one DC at a time: this works only if the grabber's
     // DC has let go of it.
     HDC screen = GetDC(nullptr);
     HDC other = CreateCompatibleDC(screen);
-    HGDIOBJ old = SelectObject(other, grabber.bitmap);
+    HGDIOBJ old = SelectObject(other, grabber.Bitmap());
     EXPECT_NE(old, nullptr);
     if (old) SelectObject(other, old);
     DeleteDC(other);
@@ -928,34 +928,56 @@ TEST_F(GrabberTest, BitmapIsNotSelectedBetweenCaptures) {
 }
 
 TEST_F(GrabberTest, FreeEmptiesTheGrabberAndDoesNothingWhenEmpty) {
-    EXPECT_EQ(grabber.memoryDC, nullptr);
-    EXPECT_EQ(grabber.bitmap, nullptr);
+    EXPECT_EQ(grabber.MemoryDC(), nullptr);
+    EXPECT_EQ(grabber.Bitmap(), nullptr);
     grabber.Free();
-    EXPECT_EQ(grabber.memoryDC, nullptr);
-    EXPECT_EQ(grabber.bitmap, nullptr);
+    EXPECT_EQ(grabber.MemoryDC(), nullptr);
+    EXPECT_EQ(grabber.Bitmap(), nullptr);
 
     ASSERT_TRUE(grabber.CaptureRect(0, 0, 16, 16));
-    HBITMAP held = grabber.bitmap;
-    HDC heldDC = grabber.memoryDC;
+    HBITMAP held = grabber.Bitmap();
+    HDC heldDC = grabber.MemoryDC();
     grabber.Free();
-    EXPECT_EQ(grabber.memoryDC, nullptr);
-    EXPECT_EQ(grabber.bitmap, nullptr);
+    EXPECT_EQ(grabber.MemoryDC(), nullptr);
+    EXPECT_EQ(grabber.Bitmap(), nullptr);
     BITMAP bm = {};
     EXPECT_EQ(GetObjectA(held, sizeof bm, &bm), 0);
     EXPECT_EQ(GetObjectType(heldDC), 0u);
     grabber.Free();
 }
 
+// A grabber that ends takes its capture and the bitmap kept for the next one along.
+TEST_F(GrabberTest, AnEndingGrabberDeletesWhatItHolds) {
+    struct Case {
+        const char* name;
+        bool recycled;  // the capture went back as the spare
+    };
+    const Case cases[] = {{"a capture held", false}, {"the spare kept", true}};
+    for (const Case& c : cases) {
+        HBITMAP bitmap = nullptr;
+        HDC dc = nullptr;
+        {
+            ScreenGrabber ending;
+            ASSERT_TRUE(ending.CaptureRect(0, 0, 16, 16)) << c.name;
+            bitmap = ending.Bitmap();
+            dc = ending.MemoryDC();
+            if (c.recycled) ending.Recycle();
+        }
+        BITMAP bm = {};
+        EXPECT_EQ(GetObjectA(bitmap, sizeof bm, &bm), 0) << c.name;
+        EXPECT_EQ(GetObjectType(dc), 0u) << c.name;
+    }
+}
+
 TEST_F(GrabberTest, NewGrabberIsEmptyWithCursorOnAndZeroCorrections) {
     ScreenGrabber fresh;
-    EXPECT_EQ(fresh.memoryDC, nullptr);
-    EXPECT_EQ(fresh.bitmap, nullptr);
+    EXPECT_EQ(fresh.MemoryDC(), nullptr);
+    EXPECT_EQ(fresh.Bitmap(), nullptr);
     EXPECT_TRUE(fresh.withCursor);
-    ASSERT_NE(fresh.margins, nullptr);
-    EXPECT_EQ(fresh.margins->top, 0);
-    EXPECT_EQ(fresh.margins->bottom, 0);
-    EXPECT_EQ(fresh.margins->left, 0);
-    EXPECT_EQ(fresh.margins->right, 0);
+    EXPECT_EQ(fresh.margins.top, 0);
+    EXPECT_EQ(fresh.margins.bottom, 0);
+    EXPECT_EQ(fresh.margins.left, 0);
+    EXPECT_EQ(fresh.margins.right, 0);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -991,12 +1013,12 @@ TEST_F(GrabberTest, WithoutForegroundWindowTheDesktopIsCaptured) {
 TEST_F(GrabberTest, AGrabThatCannotMakeItsBitmapReportsMemoryAndHoldsNothing) {
     ASSERT_TRUE(grabber.CaptureRect(0, 0, 8, 8));
     EXPECT_FALSE(grabber.CaptureRect(0, 0, 30000, 30000));
-    EXPECT_EQ(nullptr, grabber.bitmap);
-    EXPECT_EQ(nullptr, grabber.memoryDC);
+    EXPECT_EQ(nullptr, grabber.Bitmap());
+    EXPECT_EQ(nullptr, grabber.MemoryDC());
     EXPECT_EQ(DWORD(ERROR_NOT_ENOUGH_MEMORY), grabber.error);
     ASSERT_TRUE(grabber.CaptureRect(0, 0, 8, 8));
     EXPECT_EQ(0u, grabber.error);
-    EXPECT_NE(nullptr, grabber.bitmap);
+    EXPECT_NE(nullptr, grabber.Bitmap());
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ TEST_F(SettingsFileTest, MissingKeysGiveTheirDefaultsAndEmptyValuesGiveNull) {
     EXPECT_EQ(nullptr, file.ReadString("SETTINGS", "PATH_TEMPLATE", ""));
     EXPECT_STREQ("Value not defined", file.ReadString("SETTINGS", "PATH_TEMPLATE", nullptr));
     ASSERT_TRUE(gctest::WriteFileBytes(file.path, "[SETTINGS]\r\nPATH_TEMPLATE=\r\nAREA_LEFT=-10\r\n"));
+    ASSERT_EQ(SettingsFile::Access::read, file.Open());
     EXPECT_EQ(nullptr, file.ReadString("SETTINGS", "PATH_TEMPLATE", ""));
     EXPECT_EQ(-10, file.ReadInt("SETTINGS", "AREA_LEFT", "0"));
 }
@@ -71,12 +72,14 @@ TEST_F(SettingsFileTest, WritesReplaceValuesInPlaceAndKeepWhatTheProgramDoesNotK
     std::string text = Contents();
     EXPECT_NE(std::string::npos, text.find("[OTHER]\r\nx=1\r\n")) << text;
     EXPECT_NE(std::string::npos, text.find("MY_NOTE=keep me\r\nAREA_LEFT=-10\r\nСнимать весь экран=884\r\n")) << text;
+    ASSERT_EQ(SettingsFile::Access::read, file.Open());
     EXPECT_EQ(884, file.ReadInt("SETTINGS", "Снимать весь экран", "0"));
 }
 
 TEST_F(SettingsFileTest, LongValuesAreReadWhole) {
     const std::string text(5000, 'v');
     ASSERT_TRUE(gctest::WriteFileBytes(file.path, "[SETTINGS]\r\nPATH_TEMPLATE=" + text + "\r\n"));
+    ASSERT_EQ(SettingsFile::Access::read, file.Open());
     EXPECT_EQ(text, file.ReadText("SETTINGS", "PATH_TEMPLATE", ""));
     EXPECT_EQ("250", file.ReadText("SETTINGS", "IN_AUTO_PAUSE", "250"));
 }
@@ -94,6 +97,7 @@ TEST_F(SettingsFileTest, AKeptLineStaysWhileTheProgramWouldWriteItsSubstitute) {
     EXPECT_EQ("[SETTINGS]\r\nСнимать весь экран=884\r\n", Contents());
     EXPECT_FALSE(file.IsKept("Снимать весь экран"));
     EXPECT_TRUE(file.WriteInt("SETTINGS", "Снимать весь экран", 12));
+    ASSERT_EQ(SettingsFile::Access::read, file.Open());
     EXPECT_EQ("12", file.ReadText("SETTINGS", "Снимать весь экран", ""));
 }
 
@@ -103,6 +107,7 @@ TEST_F(SettingsFileTest, ReadsAsTheProfileFunctionsDo) {
     ASSERT_TRUE(gctest::WriteFileBytes(file.path, "AREA_LEFT=1\r\n[other]\nAREA_LEFT=2\n[ settings ]\r\n"
                                                   "  area_left =  \"-3\"  \r\nAREA_LEFT=4\r\nснимать ВЕСЬ экран=884\r"
                                                   "JUST A NOTE\r\nAREA_TOP\r\n[SETTINGS]\r\nAREA_RIGHT=9\r\n"));
+    ASSERT_EQ(SettingsFile::Access::read, file.Open());
     EXPECT_EQ(-3, file.ReadInt("SETTINGS", "AREA_LEFT", "0"));
     EXPECT_EQ(884, file.ReadInt("SETTINGS", "Снимать весь экран", "0"));
     const SettingsFile::Stored noValue = file.Read("SETTINGS", "AREA_TOP");
@@ -110,6 +115,24 @@ TEST_F(SettingsFileTest, ReadsAsTheProfileFunctionsDo) {
     EXPECT_EQ("", noValue.text);
     EXPECT_FALSE(file.Read("SETTINGS", "AREA_RIGHT").found) << "only the first section of a name counts";
     EXPECT_EQ(2, file.ReadInt("OTHER", "AREA_LEFT", "0"));
+}
+
+// The file is read once, at the start: later reads take the values from that copy. A
+// write of many values reads the file anew (lines added meanwhile stay) and replaces it
+// once, each value as a write of its own would leave it; a kept line stays.
+TEST_F(SettingsFileTest, ReadOnceAndWrittenWholeForManyValues) {
+    ASSERT_TRUE(gctest::WriteFileBytes(file.path, "[SETTINGS]\r\nAREA_LEFT=5\r\nAREA_TOP = 3x\r\n"));
+    ASSERT_EQ(SettingsFile::Access::read, file.Open());
+    ASSERT_TRUE(gctest::WriteFileBytes(file.path, "[SETTINGS]\r\nAREA_LEFT=6\r\nAREA_TOP = 3x\r\nNOTE=new\r\n"));
+    EXPECT_EQ(5, file.ReadInt("SETTINGS", "AREA_LEFT", "0"));
+    EXPECT_FALSE(file.Read("SETTINGS", "NOTE").found);
+
+    file.KeepAsWritten("AREA_TOP", "3");
+    EXPECT_TRUE(file.Write("SETTINGS", {{"AREA_LEFT", "-1"}, {"AREA_TOP", "3"}, {"Снимать весь экран", "884"},
+                                        {"AREA_RIGHT", "7"}}));
+    EXPECT_EQ("[SETTINGS]\r\nAREA_LEFT=-1\r\nAREA_TOP = 3x\r\nNOTE=new\r\nСнимать весь экран=884\r\nAREA_RIGHT=7\r\n",
+              Contents());
+    EXPECT_FALSE(gctest::FileExists(std::string(file.path) + ".new")) << "the new file was left beside";
 }
 
 // What a write leaves: the key's line replaced where it stands, a missing key after the
@@ -195,6 +218,7 @@ TEST_F(SettingsFileTest, AFileTooLargeOrUnreadableIsNeverWritten) {
     ASSERT_TRUE(missing.SetPath((scratch / "missing.ini").c_str()));
     EXPECT_EQ(SettingsFile::Access::missing, missing.Open());
     EXPECT_TRUE(missing.WriteInt("SETTINGS", "AREA_LEFT", 7));
+    ASSERT_EQ(SettingsFile::Access::read, missing.Open());
     EXPECT_EQ(7, missing.ReadInt("SETTINGS", "AREA_LEFT", "0"));
     EXPECT_FALSE(gctest::FileExists(std::string(missing.path) + ".new")) << "the new file was left beside";
 }

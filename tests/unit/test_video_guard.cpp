@@ -28,28 +28,28 @@ TEST(VideoOverlayGuard, PlaysTheMediaFilePausedWithItsWindowHiddenOffScreen) {
     ASSERT_NE("", media) << "the build made no cap.dat";
     VideoOverlayGuard guard;
     guard.BuildGraph();
-    ASSERT_TRUE(guard.comInitialized);
+    ASSERT_TRUE(guard.HoldsGraph());
     guard.SetFileName(media.c_str());
     ASSERT_TRUE(guard.PlayHidden());
 
     OAFilterState state = State_Stopped;
     // The pause may complete asynchronously; the call waits for it up to the limit.
-    EXPECT_EQ(S_OK, guard.control->GetState(5000, &state));
+    EXPECT_EQ(S_OK, guard.Control()->GetState(5000, &state));
     EXPECT_EQ(State_Paused, state);
     long visible = OATRUE, left = 0, top = 0;
-    guard.videoWindow->get_Visible(&visible);
-    guard.videoWindow->get_Left(&left);
-    guard.videoWindow->get_Top(&top);
+    guard.VideoWindow()->get_Visible(&visible);
+    guard.VideoWindow()->get_Left(&left);
+    guard.VideoWindow()->get_Top(&top);
     EXPECT_EQ(OAFALSE, visible);
     EXPECT_EQ(-100, left);
     EXPECT_EQ(-100, top);
 
     guard.Teardown();
-    EXPECT_FALSE(guard.comInitialized);
-    EXPECT_EQ(nullptr, guard.graph);
-    EXPECT_EQ(nullptr, guard.control);
-    EXPECT_EQ(nullptr, guard.events);
-    EXPECT_EQ(nullptr, guard.videoWindow);
+    EXPECT_FALSE(guard.HoldsGraph());
+    EXPECT_EQ(nullptr, guard.Graph());
+    EXPECT_EQ(nullptr, guard.Control());
+    EXPECT_EQ(nullptr, guard.Events());
+    EXPECT_EQ(nullptr, guard.VideoWindow());
 }
 
 TEST(VideoOverlayGuard, AMissingFileLeavesTheGraphBuiltButIdle) {
@@ -58,10 +58,10 @@ TEST(VideoOverlayGuard, AMissingFileLeavesTheGraphBuiltButIdle) {
     guard.BuildGraph();
     guard.SetFileName((folder / "cap.dat").c_str());
     EXPECT_FALSE(guard.PlayHidden());
-    EXPECT_TRUE(guard.comInitialized);
-    EXPECT_NE(nullptr, guard.graph);
+    EXPECT_TRUE(guard.HoldsGraph());
+    EXPECT_NE(nullptr, guard.Graph());
     guard.Teardown();
-    EXPECT_FALSE(guard.comInitialized);
+    EXPECT_FALSE(guard.HoldsGraph());
     EXPECT_FALSE(guard.StopGraph()) << "nothing is left to stop";
 }
 
@@ -87,18 +87,50 @@ TEST(VideoOverlayGuard, AStoppedGraphPlaysAgainWithoutRenderingAnew) {
     guard.BuildGraph();
     guard.SetFileName(media.c_str());
     ASSERT_TRUE(guard.PlayHidden());
-    const size_t filters = FilterCount(guard.graph);
+    const size_t filters = FilterCount(guard.Graph());
     ASSERT_GT(filters, 0u);
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(guard.StopGraph());
         ASSERT_TRUE(guard.PlayHidden()) << i;
-        EXPECT_EQ(filters, FilterCount(guard.graph)) << i;
+        EXPECT_EQ(filters, FilterCount(guard.Graph())) << i;
     }
     OAFilterState state = State_Stopped;
-    EXPECT_EQ(S_OK, guard.control->GetState(5000, &state));
+    EXPECT_EQ(S_OK, guard.Control()->GetState(5000, &state));
     EXPECT_EQ(State_Paused, state);
     guard.Teardown();
-    EXPECT_FALSE(guard.rendered);
+    EXPECT_FALSE(guard.IsRendered());
+}
+
+// The option switched on, off and on again: one graph, stopped in between and resumed;
+// the end releases it.
+TEST(VideoOverlayGuard, TheOptionsStepsKeepOneGraphUntilTheEnd) {
+    const std::string media = MediaFile();
+    ASSERT_NE("", media) << "the build made no cap.dat";
+    VideoOverlayGuard guard;
+    guard.Start(media.c_str());
+    ASSERT_TRUE(guard.IsRunning());
+    IGraphBuilder* const built = guard.Graph();
+    ASSERT_NE(nullptr, built);
+    OAFilterState state = State_Stopped;
+    EXPECT_EQ(S_OK, guard.Control()->GetState(5000, &state));
+    EXPECT_EQ(State_Paused, state);
+
+    guard.Suspend();
+    EXPECT_FALSE(guard.IsRunning());
+    EXPECT_EQ(built, guard.Graph()) << "a suspended guard keeps its graph";
+    EXPECT_EQ(S_OK, guard.Control()->GetState(5000, &state));
+    EXPECT_EQ(State_Stopped, state);
+
+    guard.Start("C:\\not-this-one.dat");
+    EXPECT_TRUE(guard.IsRunning());
+    EXPECT_EQ(built, guard.Graph()) << "a start after a suspension resumes the graph";
+    EXPECT_EQ(S_OK, guard.Control()->GetState(5000, &state));
+    EXPECT_EQ(State_Paused, state);
+
+    guard.End();
+    EXPECT_FALSE(guard.IsRunning());
+    EXPECT_FALSE(guard.HoldsGraph());
+    EXPECT_EQ(nullptr, guard.Graph());
 }
 
 }  // namespace

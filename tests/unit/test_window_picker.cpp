@@ -98,6 +98,20 @@ TEST(WindowPicker, FramesTheWindowUnderThePointerAndTheStopNamesTheLastOne) {
     DestroyWindow(second);
 }
 
+// A picker that ends while it tracks ends its thread first: its frames go with it.
+TEST(WindowPicker, APickerThatEndsWhileTrackingTakesItsFramesAway) {
+    HWND window = ShowWindowAt(100, 100);
+    ASSERT_TRUE(window);
+    MovePointerTo(150, 150);
+    {
+        WindowPicker picker;
+        ASSERT_TRUE(picker.Start());
+        EXPECT_TRUE(FramedAround(RectOf(window)));
+    }
+    EXPECT_EQ(nullptr, FindWindowA("GC_PickerFrame", nullptr)) << "the frames outlived the picker";
+    DestroyWindow(window);
+}
+
 // What the picker finds under a point: the innermost visible child, a group box only
 // where nothing else lies, the skipped frames looked through, the desktop where no
 // window is.

@@ -9,8 +9,6 @@ namespace gce2e {
 namespace {
 
 constexpr DWORD pollInterval = 50;
-// WaitFor's: its conditions are cheap looks at windows, files and pixels.
-constexpr DWORD waitInterval = 20;
 
 std::string FolderOf(const std::string& path) {
     size_t slash = path.find_last_of("\\/");
@@ -27,12 +25,12 @@ bool EndsWithNoCase(const std::string& text, const std::string& ending) {
 }  // namespace
 
 ::testing::AssertionResult WaitFor(const std::string& description, DWORD timeout,
-                                   const std::function<bool()>& condition) {
+                                   const std::function<bool()>& condition, DWORD interval) {
     const DWORD start = GetTickCount();
     for (;;) {
         if (condition()) return ::testing::AssertionSuccess();
         if (GetTickCount() - start >= timeout) break;
-        Sleep(waitInterval);
+        Sleep(interval);
     }
     return ::testing::AssertionFailure() << "waited " << timeout << " ms for " << description << ", in vain";
 }
@@ -330,26 +328,22 @@ HeldHotkey::~HeldHotkey() {
 // Files and the clipboard
 
 bool WaitForFile(const std::string& path, DWORD timeout) {
-    DWORD start = GetTickCount();
     long long lastSize = -1;
-    for (;;) {
+    // The same size twice, one look apart, with nobody writing it any more.
+    return WaitFor(path + " to be whole", timeout, [&] {
         WIN32_FILE_ATTRIBUTE_DATA data;
-        if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
-            long long size = (long long)data.nFileSizeHigh << 32 | data.nFileSizeLow;
-            // Not while it is empty: the program creates a picture's name empty first and
-            // writes it through that handle, which stays open until the picture is whole.
-            if (size > 0 && size == lastSize) {
-                HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-                if (file != INVALID_HANDLE_VALUE) {
-                    CloseHandle(file);
-                    return true;
-                }
-            }
-            lastSize = size;
-        }
-        if (GetTickCount() - start > timeout) return false;
-        Sleep(pollInterval * 2);
-    }
+        if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+        const long long size = (long long)data.nFileSizeHigh << 32 | data.nFileSizeLow;
+        // Not while it is empty: the program creates a picture's name empty first and
+        // writes it through that handle, which stays open until the picture is whole.
+        const bool steady = size > 0 && size == lastSize;
+        lastSize = size;
+        if (!steady) return false;
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return false;
+        CloseHandle(file);
+        return true;
+    }, pollInterval * 2);
 }
 
 std::string ReadBytes(const std::string& path) {

@@ -124,20 +124,18 @@ bool ViewOfOwnPopup(int menuId, int subMenu, POINT at, PopupView* out) {
 }
 
 std::string CompareWithPopup(HWND popup, const PopupView& expected, DWORD timeout) {
-    DWORD start = GetTickCount();
-    for (;;) {
+    std::string difference;
+    WaitFor("the popup to look as expected", timeout, [&] {
         PopupView seen = ViewOf(popup);
         char where[160];
         std::snprintf(where, sizeof where, "popup at (%ld,%ld)-(%ld,%ld), expected (%ld,%ld)-(%ld,%ld)",
                       seen.rect.left, seen.rect.top, seen.rect.right, seen.rect.bottom, expected.rect.left,
                       expected.rect.top, expected.rect.right, expected.rect.bottom);
-        std::string difference;
         if (!EqualRect(&seen.rect, &expected.rect)) difference = where;
         else difference = gctest::ComparePixels(expected.pixels, seen.pixels);
-        if (difference.empty()) return difference;
-        if (!IsWindow(popup) || GetTickCount() - start > timeout) return difference;
-        Sleep(pollInterval * 2);
-    }
+        return difference.empty() || !IsWindow(popup);
+    }, pollInterval * 2);
+    return difference;
 }
 
 void ChooseByKeyboard(const std::vector<MenuEntry>& entries, size_t position) {
@@ -285,18 +283,18 @@ std::string ReadTrayTip(DWORD timeout) {
     // pointer then rests there; it answers WM_GETTEXT with the tip it shows.
     const POINT centre = {(place.rect.left + place.rect.right) / 2, (place.rect.top + place.rect.bottom) / 2};
     std::string tip;
-    DWORD start = GetTickCount();
-    for (int step = 0; tip.empty() && GetTickCount() - start < timeout; ++step) {
-        if (step % 40 == 0) {  // enter (again, should the first motion have been missed)
+    int step = 0;
+    WaitFor("the tray icon's tip", timeout, [&] {
+        for (HWND tooltip : ShownTips(shell)) {
+            tip = TextOf(tooltip);
+            if (!tip.empty()) return true;
+        }
+        if (step++ % 40 == 0) {  // enter (again, should the first motion have been missed)
             MoveMouseTo({centre.x - 1, centre.y});
             MoveMouseTo(centre);
         }
-        Sleep(pollInterval);
-        for (HWND tooltip : ShownTips(shell)) {
-            tip = TextOf(tooltip);
-            if (!tip.empty()) break;
-        }
-    }
+        return false;
+    }, pollInterval);
     MoveMouseTo(restingPoint);
     WaitForNoTip(shell, timeout);
     return tip;

@@ -30,8 +30,7 @@ int RunUnixShell(const std::string& commands, DWORD timeout) {
                         &info))
         return -1;
     gctest::CloseProcessHandles(info);
-    for (DWORD start = GetTickCount(); !gctest::FileExists(windowsMark); Sleep(10))
-        if (GetTickCount() - start > timeout) return -1;
+    if (!WaitFor("the shell's exit status", timeout, [&] { return gctest::FileExists(windowsMark); }, 10)) return -1;
     const std::string status = ReadBytes(windowsMark);
     DeleteFileA(windowsMark.c_str());
     return status.empty() ? -1 : std::atoi(status.c_str());

@@ -27,17 +27,14 @@ bool XMoveTo(POINT at) {
     const POINT origin = XRootOrigin();
     if (!Xdotool("mousemove " + std::to_string(at.x - origin.x) + " " + std::to_string(at.y - origin.y)))
         return false;
-    DWORD start = GetTickCount();
-    for (;;) {
-        POINT now = {};
-        GetCursorPos(&now);
-        if (now.x == at.x && now.y == at.y) return true;
-        if (GetTickCount() - start > waitTimeout) {
-            ADD_FAILURE() << "the pointer is at " << now.x << "," << now.y << ", not at " << at.x << "," << at.y;
-            return false;
-        }
-        Sleep(10);
-    }
+    POINT now = {};
+    if (WaitFor("the pointer to arrive", waitTimeout, [&] {
+            GetCursorPos(&now);
+            return now.x == at.x && now.y == at.y;
+        }, 10))
+        return true;
+    ADD_FAILURE() << "the pointer is at " << now.x << "," << now.y << ", not at " << at.x << "," << at.y;
+    return false;
 }
 
 bool XButton(int button, bool down) {
