@@ -6,7 +6,6 @@
 
 namespace {
 
-const char undefinedValue[] = "Value not defined";
 const char utf8Mark[] = "\xEF\xBB\xBF";
 constexpr size_t none = size_t(-1);
 
@@ -211,7 +210,6 @@ struct SettingsFile::Copy {
 
 SettingsFile::SettingsFile() : refused(false) {
     path[0] = 0;
-    value[0] = 0;
 }
 
 SettingsFile::~SettingsFile() = default;
@@ -248,22 +246,6 @@ SettingsFile::Stored SettingsFile::Read(const char* section, const char* key) co
     return stored;
 }
 
-const char* SettingsFile::ReadString(const char* section, const char* key, const char* defaultText) {
-    const std::string text = ReadText(section, key, defaultText ? defaultText : undefinedValue);
-    lstrcpynA(value, text.c_str(), sizeof value);
-    return value[0] ? value : nullptr;
-}
-
-int SettingsFile::ReadInt(const char* section, const char* key, const char* defaultText) {
-    return ReadString(section, key, defaultText) ? ParseLeadingInt(value) : 0;
-}
-
-std::string SettingsFile::ReadText(const char* section, const char* key, const char* defaultText) {
-    Stored stored = Read(section, key);
-    if (stored.found) return stored.text;
-    return defaultText ? defaultText : "";
-}
-
 bool SettingsFile::TakesValue(const char* key, const std::string& text) {
     for (size_t i = 0; i < kept.size(); ++i) {
         if (kept[i].key != key) continue;
@@ -293,8 +275,7 @@ bool SettingsFile::WriteString(const char* section, const char* key, const char*
 }
 
 bool SettingsFile::WriteInt(const char* section, const char* key, int number) {
-    std::snprintf(value, sizeof value, "%d", number);
-    return WriteString(section, key, value);
+    return WriteString(section, key, std::to_string(number).c_str());
 }
 
 void SettingsFile::KeepAsWritten(const char* key, const std::string& substitute) {

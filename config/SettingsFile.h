@@ -39,12 +39,6 @@ public:
     };
     Stored Read(const char* section, const char* key) const;
 
-    // The value buffer, or null when nothing was copied (at most 259 characters, up to
-    // the first NUL). Valid until the next read.
-    const char* ReadString(const char* section, const char* key, const char* defaultText);
-    int ReadInt(const char* section, const char* key, const char* defaultText);
-    // The whole value, however long; the default when the key is missing.
-    std::string ReadText(const char* section, const char* key, const char* defaultText);
     // Replaces each key's value where it stands, or adds the key at the end of its
     // section (the section at the end of the file), in the order given; the file is made
     // when missing. A write reads the file anew, so that lines the program does not know
@@ -64,7 +58,6 @@ public:
     bool IsKept(const char* key) const;
 
     char path[MAX_PATH];
-    char value[MAX_PATH];
 
 private:
     struct Kept {

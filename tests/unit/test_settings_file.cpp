@@ -43,6 +43,12 @@ TEST(IsValidUtf8, TakesWellFormedSequencesOnly) {
     for (const Case& c : cases) EXPECT_EQ(c.valid, IsValidUtf8(c.bytes)) << c.bytes;
 }
 
+// The number a stored value starts with, as the program takes it; 0 for a missing key.
+int NumberOf(const SettingsFile& file, const char* section, const char* key) {
+    const SettingsFile::Stored stored = file.Read(section, key);
+    return stored.found ? ParseLeadingInt(stored.text.c_str()) : 0;
+}
+
 class SettingsFileTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(file.SetPath((scratch / "settings.ini").c_str())); }
@@ -54,14 +60,15 @@ protected:
     SettingsFile file;
 };
 
-TEST_F(SettingsFileTest, MissingKeysGiveTheirDefaultsAndEmptyValuesGiveNull) {
-    EXPECT_EQ(250, file.ReadInt("SETTINGS", "IN_AUTO_PAUSE", "250"));
-    EXPECT_EQ(nullptr, file.ReadString("SETTINGS", "PATH_TEMPLATE", ""));
-    EXPECT_STREQ("Value not defined", file.ReadString("SETTINGS", "PATH_TEMPLATE", nullptr));
+TEST_F(SettingsFileTest, MissingKeysAreNotFoundAndEmptyValuesAreFoundEmpty) {
+    EXPECT_FALSE(file.Read("SETTINGS", "IN_AUTO_PAUSE").found);
+    EXPECT_FALSE(file.Read("SETTINGS", "PATH_TEMPLATE").found);
     ASSERT_TRUE(gctest::WriteFileBytes(file.path, "[SETTINGS]\r\nPATH_TEMPLATE=\r\nAREA_LEFT=-10\r\n"));
     ASSERT_EQ(SettingsFile::Access::read, file.Open());
-    EXPECT_EQ(nullptr, file.ReadString("SETTINGS", "PATH_TEMPLATE", ""));
-    EXPECT_EQ(-10, file.ReadInt("SETTINGS", "AREA_LEFT", "0"));
+    const SettingsFile::Stored empty = file.Read("SETTINGS", "PATH_TEMPLATE");
+    EXPECT_TRUE(empty.found);
+    EXPECT_EQ("", empty.text);
+    EXPECT_EQ(-10, NumberOf(file, "SETTINGS", "AREA_LEFT"));
 }
 
 TEST_F(SettingsFileTest, WritesReplaceValuesInPlaceAndKeepWhatTheProgramDoesNotKnow) {
@@ -73,15 +80,14 @@ TEST_F(SettingsFileTest, WritesReplaceValuesInPlaceAndKeepWhatTheProgramDoesNotK
     EXPECT_NE(std::string::npos, text.find("[OTHER]\r\nx=1\r\n")) << text;
     EXPECT_NE(std::string::npos, text.find("MY_NOTE=keep me\r\nAREA_LEFT=-10\r\nСнимать весь экран=884\r\n")) << text;
     ASSERT_EQ(SettingsFile::Access::read, file.Open());
-    EXPECT_EQ(884, file.ReadInt("SETTINGS", "Снимать весь экран", "0"));
+    EXPECT_EQ(884, NumberOf(file, "SETTINGS", "Снимать весь экран"));
 }
 
 TEST_F(SettingsFileTest, LongValuesAreReadWhole) {
     const std::string text(5000, 'v');
     ASSERT_TRUE(gctest::WriteFileBytes(file.path, "[SETTINGS]\r\nPATH_TEMPLATE=" + text + "\r\n"));
     ASSERT_EQ(SettingsFile::Access::read, file.Open());
-    EXPECT_EQ(text, file.ReadText("SETTINGS", "PATH_TEMPLATE", ""));
-    EXPECT_EQ("250", file.ReadText("SETTINGS", "IN_AUTO_PAUSE", "250"));
+    EXPECT_EQ(text, file.Read("SETTINGS", "PATH_TEMPLATE").text);
 }
 
 // A key kept as the user wrote it: its line stays while the program would write its
@@ -98,7 +104,7 @@ TEST_F(SettingsFileTest, AKeptLineStaysWhileTheProgramWouldWriteItsSubstitute) {
     EXPECT_FALSE(file.IsKept("Снимать весь экран"));
     EXPECT_TRUE(file.WriteInt("SETTINGS", "Снимать весь экран", 12));
     ASSERT_EQ(SettingsFile::Access::read, file.Open());
-    EXPECT_EQ("12", file.ReadText("SETTINGS", "Снимать весь экран", ""));
+    EXPECT_EQ("12", file.Read("SETTINGS", "Снимать весь экран").text);
 }
 
 // Lines as the profile functions take them: names in any case, blanks and one pair of
@@ -108,13 +114,13 @@ TEST_F(SettingsFileTest, ReadsAsTheProfileFunctionsDo) {
                                                   "  area_left =  \"-3\"  \r\nAREA_LEFT=4\r\nснимать ВЕСЬ экран=884\r"
                                                   "JUST A NOTE\r\nAREA_TOP\r\n[SETTINGS]\r\nAREA_RIGHT=9\r\n"));
     ASSERT_EQ(SettingsFile::Access::read, file.Open());
-    EXPECT_EQ(-3, file.ReadInt("SETTINGS", "AREA_LEFT", "0"));
-    EXPECT_EQ(884, file.ReadInt("SETTINGS", "Снимать весь экран", "0"));
+    EXPECT_EQ(-3, NumberOf(file, "SETTINGS", "AREA_LEFT"));
+    EXPECT_EQ(884, NumberOf(file, "SETTINGS", "Снимать весь экран"));
     const SettingsFile::Stored noValue = file.Read("SETTINGS", "AREA_TOP");
     EXPECT_TRUE(noValue.found);
     EXPECT_EQ("", noValue.text);
     EXPECT_FALSE(file.Read("SETTINGS", "AREA_RIGHT").found) << "only the first section of a name counts";
-    EXPECT_EQ(2, file.ReadInt("OTHER", "AREA_LEFT", "0"));
+    EXPECT_EQ(2, NumberOf(file, "OTHER", "AREA_LEFT"));
 }
 
 // The file is read once, at the start: later reads take the values from that copy. A
@@ -124,7 +130,7 @@ TEST_F(SettingsFileTest, ReadOnceAndWrittenWholeForManyValues) {
     ASSERT_TRUE(gctest::WriteFileBytes(file.path, "[SETTINGS]\r\nAREA_LEFT=5\r\nAREA_TOP = 3x\r\n"));
     ASSERT_EQ(SettingsFile::Access::read, file.Open());
     ASSERT_TRUE(gctest::WriteFileBytes(file.path, "[SETTINGS]\r\nAREA_LEFT=6\r\nAREA_TOP = 3x\r\nNOTE=new\r\n"));
-    EXPECT_EQ(5, file.ReadInt("SETTINGS", "AREA_LEFT", "0"));
+    EXPECT_EQ(5, NumberOf(file, "SETTINGS", "AREA_LEFT"));
     EXPECT_FALSE(file.Read("SETTINGS", "NOTE").found);
 
     file.KeepAsWritten("AREA_TOP", "3");
@@ -172,7 +178,7 @@ TEST_F(SettingsFileTest, AUtf8FileIsReadInMemoryAndStaysUtf8) {
         ASSERT_TRUE(gctest::WriteFileBytes(file.path, bytes));
         EXPECT_EQ(TextEncoding::utf8, EncodingOf(bytes));
         EXPECT_EQ(SettingsFile::Access::read, file.Open());
-        EXPECT_EQ(884, file.ReadInt("SETTINGS", "Снимать весь экран", "0"));
+        EXPECT_EQ(884, NumberOf(file, "SETTINGS", "Снимать весь экран"));
         const SettingsFile::Stored folder = file.Read("SETTINGS", "PATH_TEMPLATE");
         EXPECT_TRUE(folder.lossless);
         EXPECT_EQ("C:\\Снимки\\", folder.text);
@@ -193,7 +199,7 @@ TEST_F(SettingsFileTest, AFileTooLargeOrUnreadableIsNeverWritten) {
     EXPECT_EQ(SettingsFile::Access::tooLarge, file.Open());
     EXPECT_EQ(ERROR_FILE_TOO_LARGE, GetLastError());
     EXPECT_TRUE(file.IsRefused());
-    EXPECT_EQ(0, file.ReadInt("SETTINGS", "AREA_LEFT", "0"));
+    EXPECT_EQ(0, NumberOf(file, "SETTINGS", "AREA_LEFT"));
     EXPECT_TRUE(file.WriteInt("SETTINGS", "AREA_LEFT", 7));
     EXPECT_EQ(large.size(), Contents().size());
     EXPECT_EQ(0u, Contents().find("[SETTINGS]\r\nAREA_LEFT=5\r\n"));
@@ -204,7 +210,7 @@ TEST_F(SettingsFileTest, AFileTooLargeOrUnreadableIsNeverWritten) {
     const std::string head = "[SETTINGS]\r\nAREA_LEFT=5\r\nNOTE=";
     ASSERT_TRUE(gctest::WriteFileBytes(limit.path, head + std::string(settingsSizeLimit - head.size(), 'n')));
     EXPECT_EQ(SettingsFile::Access::read, limit.Open());
-    EXPECT_EQ(5, limit.ReadInt("SETTINGS", "AREA_LEFT", "0"));
+    EXPECT_EQ(5, NumberOf(limit, "SETTINGS", "AREA_LEFT"));
 
     SettingsFile folder;
     ASSERT_TRUE(folder.SetPath((scratch / "folder.ini").c_str()));
@@ -219,7 +225,7 @@ TEST_F(SettingsFileTest, AFileTooLargeOrUnreadableIsNeverWritten) {
     EXPECT_EQ(SettingsFile::Access::missing, missing.Open());
     EXPECT_TRUE(missing.WriteInt("SETTINGS", "AREA_LEFT", 7));
     ASSERT_EQ(SettingsFile::Access::read, missing.Open());
-    EXPECT_EQ(7, missing.ReadInt("SETTINGS", "AREA_LEFT", "0"));
+    EXPECT_EQ(7, NumberOf(missing, "SETTINGS", "AREA_LEFT"));
     EXPECT_FALSE(gctest::FileExists(std::string(missing.path) + ".new")) << "the new file was left beside";
 }
 
