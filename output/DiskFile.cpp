@@ -41,9 +41,45 @@ bool MarkForDeletion(HANDLE file, bool deleteOnClose) {
     return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
 }
 
+// FileDispositionInfoEx and its flags (Windows 10 1709), spelt out: not every SDK
+// declares them for the Windows 10 target.
+constexpr auto dispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+constexpr DWORD dispositionDelete = 0x1;
+constexpr DWORD dispositionOnClose = 0x8;
+
+// Sets or clears the delete-on-close state a handle was created with.
+bool SetDeleteOnClose(HANDLE file, bool deleteOnClose) {
+    DWORD flags = dispositionOnClose | (deleteOnClose ? dispositionDelete : 0);
+    return SetFileInformationByHandle(file, dispositionInfoEx, &flags, sizeof flags) != FALSE;
+}
+
+HANDLE OpenForPicture(const char* fileName, DWORD disposition, DWORD flags) {
+    // DELETE for the mark; others may read, but nobody may delete or rename the name
+    // from under the save.
+    return CreateFileA(fileName, GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+}
+
+// A new name created already marked, when this file system can take that mark back
+// (asking it to set the mark once more tells). Where it cannot, the empty file goes
+// with its handle, and the name is to be created the usual way: INVALID_HANDLE_VALUE,
+// `taken` false. `taken`: the name exists already.
+HANDLE CreateMarkedAtOnce(const char* fileName, bool* taken) {
+    HANDLE file = OpenForPicture(fileName, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE);
+    const DWORD error = GetLastError();
+    *taken = file == INVALID_HANDLE_VALUE && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
+    if (file == INVALID_HANDLE_VALUE || SetDeleteOnClose(file, true)) {
+        SetLastError(error);
+        return file;
+    }
+    CloseHandle(file);
+    return INVALID_HANDLE_VALUE;
+}
+
 }  // namespace
 
-HANDLE CreatePictureFile(const char* fileName, DWORD disposition) {
+HANDLE CreatePictureFile(const char* fileName, DWORD disposition, bool* markedAtCreation) {
+    *markedAtCreation = false;
     if (NamesDevice(fileName)) {
         SetLastError(notDiskFileError);
         return INVALID_HANDLE_VALUE;
@@ -52,24 +88,31 @@ HANDLE CreatePictureFile(const char* fileName, DWORD disposition) {
         SetLastError(streamNameError);
         return INVALID_HANDLE_VALUE;
     }
-    // DELETE for the mark; others may read, but nobody may delete or rename the name
-    // from under the save.
-    HANDLE file = CreateFileA(fileName, GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, disposition,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return file;
-    // At once: the platform has no way to create a file marked so and take the mark
-    // back later, so this is the one moment a killed process could leave it empty.
-    MarkForDeletion(file, true);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (disposition == CREATE_NEW) {
+        bool taken = false;
+        file = CreateMarkedAtOnce(fileName, &taken);
+        if (taken) return INVALID_HANDLE_VALUE;
+        *markedAtCreation = file != INVALID_HANDLE_VALUE;
+    }
+    if (file == INVALID_HANDLE_VALUE) {
+        file = OpenForPicture(fileName, disposition, 0);
+        if (file == INVALID_HANDLE_VALUE) return file;
+        // At once: between these two calls a killed process leaves the name empty.
+        MarkForDeletion(file, true);
+    }
     if (GetFileType(file) != FILE_TYPE_DISK) {
         CloseHandle(file);
         SetLastError(notDiskFileError);
+        *markedAtCreation = false;
         return INVALID_HANDLE_VALUE;
     }
     SetLastError(ERROR_SUCCESS);
     return file;
 }
 
-bool KeepPictureFile(HANDLE file) {
+bool KeepPictureFile(HANDLE file, bool markedAtCreation) {
+    if (markedAtCreation) return SetDeleteOnClose(file, false);
     if (MarkForDeletion(file, false)) return true;
     const DWORD error = GetLastError();
     // A file system without the mark never had it set: nothing to take back.

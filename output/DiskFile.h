@@ -21,13 +21,16 @@ bool NamesStream(const char* fileName);
 // refused before anything is opened (last error notDiskFileError), a stream name too
 // (streamNameError), and a handle whose type is no disk file is closed again:
 // INVALID_HANDLE_VALUE then, with the last error notDiskFileError.
-// The new file is marked for deletion at once, so that the system removes it when the
-// handle closes however the process ends (a kill included), until KeepPictureFile;
-// where the file system cannot mark it, the file is created as before.
-HANDLE CreatePictureFile(const char* fileName, DWORD disposition);
+// The new file is marked for deletion, so that the system removes it when the handle
+// closes however the process ends (a kill included), until KeepPictureFile. A new name
+// (CREATE_NEW) is created marked where the system can take such a mark back later
+// (Windows 10 1709 and later, on NTFS): `markedAtCreation` is set then, and no moment
+// exists at which a kill would leave the name empty. Elsewhere the mark comes right after
+// the creation; where the file system cannot mark at all, the file is created as before.
+HANDLE CreatePictureFile(const char* fileName, DWORD disposition, bool* markedAtCreation);
 // The picture's bytes are all written: the file stays when its handle is closed.
 // False, with the last error set, when the mark could not be taken back.
-bool KeepPictureFile(HANDLE file);
+bool KeepPictureFile(HANDLE file, bool markedAtCreation);
 // A picture file that failed: closed and gone (by its mark, or deleted by name where the
 // file system could not mark it).
 void DiscardPictureFile(HANDLE file, const char* fileName);

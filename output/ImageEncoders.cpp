@@ -94,10 +94,11 @@ bool WritePieces(HANDLE file, const FilePiece* pieces, int count) {
 // that failed.
 bool WriteFilePieces(const PictureDestination& to, const FilePiece* pieces, int count) {
     if (to.file) return WritePieces(to.file, pieces, count);
-    HANDLE file = CreatePictureFile(to.name, CREATE_ALWAYS);
+    bool marked = false;
+    HANDLE file = CreatePictureFile(to.name, CREATE_ALWAYS, &marked);
     if (file == INVALID_HANDLE_VALUE) return false;
     // No partial file stays behind, also when the process dies meanwhile.
-    if (!WritePieces(file, pieces, count) || !KeepPictureFile(file)) {
+    if (!WritePieces(file, pieces, count) || !KeepPictureFile(file, marked)) {
         DiscardPictureFile(file, to.name);
         return false;
     }

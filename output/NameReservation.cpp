@@ -21,12 +21,13 @@ ReservedName ReserveNumbered(SavePath& path, const char* name, unsigned char for
     for (int n = 2; n < maxAttempts; ++n) {
         const char* candidate = path.MakeNumberedName(n, format);
         if (!candidate) return NotReserved(name);
-        HANDLE file = CreatePictureFile(candidate, CREATE_NEW);
+        bool marked = false;
+        HANDLE file = CreatePictureFile(candidate, CREATE_NEW, &marked);
         DWORD error = GetLastError();
         bool last = file != INVALID_HANDLE_VALUE || !IsTaken(error) || n + 1 == maxAttempts;
         if (!last) continue;
         if (file == INVALID_HANDLE_VALUE) SetLastError(error);
-        return ReservedName(candidate, file);
+        return ReservedName(candidate, file, marked);
     }
     SetLastError(ERROR_FILE_EXISTS);
     return NotReserved(name);
@@ -44,8 +45,9 @@ ReservedName ReserveCounted(SavePath& path, int& counter, unsigned char format, 
         }
         name = makeName();
         if (!name) return NotReserved(nullptr);
-        HANDLE file = CreatePictureFile(name, CREATE_NEW);
-        if (file != INVALID_HANDLE_VALUE) return ReservedName(name, file);
+        bool marked = false;
+        HANDLE file = CreatePictureFile(name, CREATE_NEW, &marked);
+        if (file != INVALID_HANDLE_VALUE) return ReservedName(name, file, marked);
         if (!IsTaken(GetLastError())) return NotReserved(name);
         if (!countedName) return ReserveNumbered(path, name, format);
         ++counter;
@@ -61,6 +63,7 @@ ReservedName& ReservedName::operator=(ReservedName&& other) {
         Discard();
         name = other.name;
         file = other.file;
+        markedAtCreation = other.markedAtCreation;
         counterAtEnd = other.counterAtEnd;
         other.file = INVALID_HANDLE_VALUE;
     }
@@ -69,7 +72,7 @@ ReservedName& ReservedName::operator=(ReservedName&& other) {
 
 bool ReservedName::Keep() {
     if (file == INVALID_HANDLE_VALUE) return true;
-    if (!KeepPictureFile(file)) {
+    if (!KeepPictureFile(file, markedAtCreation)) {
         Discard();
         return false;
     }

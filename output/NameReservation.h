@@ -9,8 +9,11 @@
 
 class ReservedName {
 public:
-    ReservedName(const char* created, HANDLE handle) : name(created), file(handle) {}
-    ReservedName(ReservedName&& other) : name(other.name), file(other.file), counterAtEnd(other.counterAtEnd) {
+    ReservedName(const char* created, HANDLE handle, bool marked = false)
+        : name(created), file(handle), markedAtCreation(marked) {}
+    ReservedName(ReservedName&& other)
+        : name(other.name), file(other.file), markedAtCreation(other.markedAtCreation),
+          counterAtEnd(other.counterAtEnd) {
         other.file = INVALID_HANDLE_VALUE;
     }
     ReservedName& operator=(ReservedName&& other);
@@ -31,6 +34,8 @@ public:
     // Open for writing (others may read) while reserved; INVALID_HANDLE_VALUE when nothing
     // was created, and the last error then says why.
     HANDLE file;
+    // The file was created marked for deletion (see CreatePictureFile).
+    bool markedAtCreation;
     // Nothing was created because the counter is at its end: a counted name would need a
     // number past the largest one.
     bool counterAtEnd = false;

@@ -64,23 +64,29 @@ std::string Incomplete(const std::string& path, bool decode = true) {
 // the first of them that is not whole, with the reason ("" when all are). The names in
 // `whole` were found whole before and are not read again; of the new ones ImageMagick
 // reads the last, the one a kill would have cut.
+// `leftEmpty` names are passed over as if they were not there.
 struct PictureCheck {
     int highest = -1;
     size_t count = 0;
     std::string broken;
+    std::string newest;  // the name of the highest number
 };
 
-PictureCheck CheckPictures(const std::string& folder, std::set<std::string>* whole = nullptr) {
+PictureCheck CheckPictures(const std::string& folder, std::set<std::string>* whole = nullptr,
+                           const std::set<std::string>& leftEmpty = {}) {
     PictureCheck check;
     std::set<std::string> none;
     std::set<std::string>& known = whole ? *whole : none;
     std::string last;
     for (const std::string& path : FilesEndingWith(folder, "")) {
         const std::string name = path.substr(path.find_last_of('\\') + 1);
-        if (name.compare(0, 3, "img") != 0) continue;
+        if (name.compare(0, 3, "img") != 0 || leftEmpty.count(name)) continue;
         ++check.count;
         const int number = std::atoi(name.c_str() + 3);
-        if (number > check.highest) last = path;
+        if (number > check.highest) {
+            last = path;
+            check.newest = name;
+        }
         check.highest = (std::max)(check.highest, number);
         if (known.count(name)) continue;
         const std::string why = Incomplete(path, !whole);
@@ -109,6 +115,21 @@ std::string AfterStamp(const std::string& line) {
     return dash == std::string::npos ? line : line.substr(dash + 3);
 }
 
+// Whether this system can create a file already marked for deletion and take the mark
+// back later (Windows 10 1709 and later, on NTFS; not Wine 8). Where it cannot, the
+// program creates a new name and marks it in two steps.
+bool MarksAtCreation(const std::string& folder) {
+    const std::string probe = folder + "\\mark-probe";
+    HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                              FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD flags = 0x8 | 0x1;  // FILE_DISPOSITION_FLAG_ON_CLOSE | FILE_DISPOSITION_FLAG_DELETE
+    const bool can = SetFileInformationByHandle(file, static_cast<FILE_INFO_BY_HANDLE_CLASS>(21), &flags,
+                                                sizeof flags) != FALSE;
+    CloseHandle(file);
+    return can;
+}
+
 class Survives : public GlintcatcherApp {};
 
 TEST_F(Survives, AKillAtAnyMomentOfACaptureStormLeavesWholePicturesAndTheCounter) {
@@ -119,6 +140,11 @@ TEST_F(Survives, AKillAtAnyMomentOfACaptureStormLeavesWholePicturesAndTheCounter
     int counter = 0;
     size_t pictures = 0;
     std::set<std::string> whole;
+    // Where the system cannot mark a name as it creates it, a kill between the two steps
+    // leaves that name empty: the newest name, which the counter has not passed. Seen in
+    // about one run of the suite in ten under load; twice in one test is a fault.
+    const bool marksAtCreation = MarksAtCreation(Folder());
+    std::set<std::string> leftEmpty;
     for (int round = 0; round < 16; ++round) {
         const int format = round % 4;
         WriteSettings(std::string("[SETTINGS]\r\n") + keys + "IN_AUTO_PAUSE=100\r\nAUTO_ACTION=1\r\n" +
@@ -136,12 +162,18 @@ TEST_F(Survives, AKillAtAnyMomentOfACaptureStormLeavesWholePicturesAndTheCounter
         PictureCheck check;
         // The system removes what the dead process held open as its handles go.
         WaitFor("the pictures to be whole", waitTimeout, [&] {
-            return (check = CheckPictures(Folder(), &whole)).broken.empty();
+            return (check = CheckPictures(Folder(), &whole, leftEmpty)).broken.empty();
         }, 50);
-        EXPECT_EQ("", check.broken) << "round " << round << " (" << extensions[format] << ", killed after "
-                                    << killAfter << " ms)";
         const std::string stored = Stored("TOTAL_PICTURES");
         counter = std::atoi(stored.c_str());
+        if (!marksAtCreation && check.broken == check.newest + ": empty" && counter == check.highest) {
+            std::printf("round %d: %s left empty: the kill came between its creation and its mark\n", round,
+                        check.newest.c_str());
+            leftEmpty.insert(check.newest);
+            check = CheckPictures(Folder(), &whole, leftEmpty);
+        }
+        EXPECT_EQ("", check.broken) << "round " << round << " (" << extensions[format] << ", killed after "
+                                    << killAfter << " ms)";
         // At most one ahead: the counter goes to the file just before its picture is there
         // for good.
         EXPECT_TRUE(counter == check.highest + 1 || counter == check.highest + 2)
@@ -149,6 +181,7 @@ TEST_F(Survives, AKillAtAnyMomentOfACaptureStormLeavesWholePicturesAndTheCounter
         pictures = check.count;
     }
     std::printf("%u pictures in 16 rounds\n", unsigned(pictures));
+    EXPECT_LE(leftEmpty.size(), 1u) << "names left empty by kills between their creation and their mark";
     EXPECT_GT(pictures, 16u) << "the storm took hardly any pictures";
 
     // The next start goes on from the stored counter and ends as usual.
