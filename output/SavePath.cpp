@@ -191,10 +191,11 @@ bool GiveDefaultName(char* expanded) {
 }
 
 // A folder becomes a template by its closing backslash, which a drive root such as
-// "C:\" already has. False, with the last error set, when that does not fit.
+// "C:\" already has, and so may a folder from the system (Wine's folder browser gives
+// "C:\users\...\Documents\"). False, with the last error set, when that does not fit.
 bool EndWithBackslash(char* folder) {
     size_t length = std::strlen(folder);
-    if (length <= 3) return true;
+    if (length <= 3 || folder[length - 1] == '\\') return true;
     if (length + 1 > kMaxName) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return false;

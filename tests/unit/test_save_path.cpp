@@ -400,6 +400,7 @@ TEST_F(PathTest, AChosenFolderBecomesATemplateWithItsBackslash) {
         std::string pathTemplate;  // when taken
     } cases[] = {
         {S("{S}\\shots"), true, S("{S}\\shots\\")},
+        {S("{S}\\shots\\"), true, S("{S}\\shots\\")},
         {"C:\\", true, "C:\\"},
         {std::string(258, 'f'), true, std::string(258, 'f') + "\\"},
         {std::string(259, 'f'), false, ""},
