@@ -11,10 +11,34 @@ void BandWorkers::Stop() {
     made = 0;
 }
 
+namespace {
+
+// Wine writes most of a thread's first megabyte of stack when the thread starts and frees
+// an ended thread's stack only when the next thread ends, so the last worker to end would
+// leave that megabyte for the life of the program. Its pages below this frame are not
+// needed any more; on Windows the stack goes with the thread anyway.
+void DiscardStackBelowHere() {
+    volatile char here = 0;
+    ULONG_PTR low = 0, high = 0;
+    GetCurrentThreadStackLimits(&low, &high);
+    // A margin for the call below; reserved and guard pages at the bottom are skipped.
+    const ULONG_PTR below = (reinterpret_cast<ULONG_PTR>(&here) - 16 * 1024) & ~ULONG_PTR(0xFFF);
+    MEMORY_BASIC_INFORMATION region = {};
+    while (low < below && VirtualQuery(reinterpret_cast<void*>(low), &region, sizeof region) &&
+           (region.State != MEM_COMMIT || (region.Protect & (PAGE_GUARD | PAGE_NOACCESS))))
+        low = reinterpret_cast<ULONG_PTR>(region.BaseAddress) + region.RegionSize;
+    if (low < below) VirtualAlloc(reinterpret_cast<void*>(low), below - low, MEM_RESET, PAGE_READWRITE);
+}
+
+}  // namespace
+
 DWORD WINAPI BandWorkers::Loop(void* worker) {
     Worker& w = *static_cast<Worker*>(worker);
     for (;;) {
-        if (WaitForSingleObject(w.go.Get(), INFINITE) != WAIT_OBJECT_0 || !w.task) return 0;
+        if (WaitForSingleObject(w.go.Get(), INFINITE) != WAIT_OBJECT_0 || !w.task) {
+            DiscardStackBelowHere();
+            return 0;
+        }
         w.task(w.argument);
         SetEvent(w.done.Get());
     }
