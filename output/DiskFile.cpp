@@ -3,6 +3,7 @@
 #include "platform/SameLetters.h"
 
 #include <cstring>
+#include <string>
 
 bool NamesDevice(const char* fileName) {
     if (!fileName) return false;
@@ -60,20 +61,32 @@ HANDLE OpenForPicture(const char* fileName, DWORD disposition, DWORD flags) {
                        FILE_ATTRIBUTE_NORMAL | flags, nullptr);
 }
 
-// A new name created already marked, when this file system can take that mark back
-// (asking it to set the mark once more tells). Where it cannot, the empty file goes
-// with its handle, and the name is to be created the usual way: INVALID_HANDLE_VALUE,
-// `taken` false. `taken`: the name exists already.
-HANDLE CreateMarkedAtOnce(const char* fileName, bool* taken) {
-    HANDLE file = OpenForPicture(fileName, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE);
-    const DWORD error = GetLastError();
-    *taken = file == INVALID_HANDLE_VALUE && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
-    if (file == INVALID_HANDLE_VALUE || SetDeleteOnClose(file, true)) {
-        SetLastError(error);
-        return file;
-    }
+// Whether the file system of the name's folder can take a delete-on-close state back.
+// Asked of a scratch name of its own, never of the picture's: an indexer that opened the
+// picture's name in between would hold a file that is then deleted. The scratch file is
+// marked from its creation, so nothing of it stays, a kill included. The answer for the
+// last folder asked about is kept (names are reserved on one thread).
+bool FolderTakesMarkBack(const char* fileName) {
+    static std::string lastFolder;
+    static bool lastAnswer = false;
+    // The folder as the name gives it, up to its last separator (with a drive's colon):
+    // the scratch name then lies where the picture will, whatever the current folder.
+    size_t cut = 0;
+    for (size_t i = 0; fileName[i]; ++i)
+        if (fileName[i] == '\\' || fileName[i] == '/' || fileName[i] == ':') cut = i + 1;
+    const std::string folder(fileName, cut);
+    const std::string key = folder.empty() ? std::string(".") : folder;
+    if (key == lastFolder) return lastAnswer;
+    const std::string scratch = folder + "~glintcatcher-mark.tmp";
+    HANDLE file = CreateFileA(scratch.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    // No answer (no such folder yet, no right to write, another instance asking): the
+    // usual way, and the question again next time.
+    if (file == INVALID_HANDLE_VALUE) return false;
+    lastAnswer = SetDeleteOnClose(file, true);
+    lastFolder = key;
     CloseHandle(file);
-    return INVALID_HANDLE_VALUE;
+    return lastAnswer;
 }
 
 }  // namespace
@@ -89,13 +102,11 @@ HANDLE CreatePictureFile(const char* fileName, DWORD disposition, bool* markedAt
         return INVALID_HANDLE_VALUE;
     }
     HANDLE file = INVALID_HANDLE_VALUE;
-    if (disposition == CREATE_NEW) {
-        bool taken = false;
-        file = CreateMarkedAtOnce(fileName, &taken);
-        if (taken) return INVALID_HANDLE_VALUE;
-        *markedAtCreation = file != INVALID_HANDLE_VALUE;
-    }
-    if (file == INVALID_HANDLE_VALUE) {
+    if (disposition == CREATE_NEW && FolderTakesMarkBack(fileName)) {
+        file = OpenForPicture(fileName, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE);
+        if (file == INVALID_HANDLE_VALUE) return file;
+        *markedAtCreation = true;
+    } else {
         file = OpenForPicture(fileName, disposition, 0);
         if (file == INVALID_HANDLE_VALUE) return file;
         // At once: between these two calls a killed process leaves the name empty.
