@@ -44,8 +44,10 @@ bool DirectoryExists(const std::string& path) {
 
 std::vector<unsigned char> ReadFileBytes(const std::string& path) {
     std::vector<unsigned char> bytes;
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
+    // Sharing everything: a test that polls a file must not be the reader that keeps the
+    // program from replacing it (the program asks for DELETE access to mark its files).
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) return bytes;
     DWORD size = GetFileSize(f, nullptr);
     bytes.resize(size);
