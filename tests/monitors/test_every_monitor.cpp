@@ -6,6 +6,8 @@
 
 #include "windows_helper/WindowsHelper.h"
 
+#include <cstdio>
+
 using namespace gce2e;
 using namespace gcworld;
 
@@ -125,6 +127,8 @@ TEST_F(EveryMonitor, TheWholeDesktopIsEveryMonitorAsTheScreensShowThemWithTheCur
     const RECT arrow = {at.x, at.y, at.x + reach, at.y + reach};
     const std::vector<RECT> monitors = Monitors();
     long differing = 0, arrowPixels = 0, notBlack = 0;
+    RECT where = {};
+    char first[96] = "";
     for (int y = 0; y < saved.height; ++y) {
         for (int x = 0; x < saved.width; ++x) {
             const POINT p = {x, y};
@@ -132,12 +136,22 @@ TEST_F(EveryMonitor, TheWholeDesktopIsEveryMonitorAsTheScreensShowThemWithTheCur
                 notBlack += saved.At(x, y) != 0;
             } else if (PtInRect(&arrow, p)) {
                 arrowPixels += saved.At(x, y) != root.At(x, y);
-            } else {
-                differing += saved.At(x, y) != root.At(x, y);
+            } else if (saved.At(x, y) != root.At(x, y)) {
+                if (!differing++) {
+                    where = {x, y, x + 1, y + 1};
+                    std::snprintf(first, sizeof first, "(%ld, %ld) saved %06lx, X screen %06lx", long(x + origin.x),
+                                  long(y + origin.y), static_cast<unsigned long>(saved.At(x, y)),
+                                  static_cast<unsigned long>(root.At(x, y)));
+                }
+                const RECT one = {x, y, x + 1, y + 1};
+                UnionRect(&where, &where, &one);
             }
         }
     }
-    EXPECT_EQ(0, differing) << "pixels of the monitors that differ from import -window root";
+    OffsetRect(&where, origin.x, origin.y);
+    EXPECT_EQ(0, differing) << "pixels of the monitors that differ from import -window root, within "
+                            << Text(where) << ", the first at " << first << "; the arrow's area "
+                            << Text(RECT{cursor.x, cursor.y, cursor.x + reach, cursor.y + reach});
     EXPECT_EQ(0, notBlack) << "pixels outside every monitor that are not black";
     EXPECT_GT(arrowPixels, 20) << "no arrow drawn at the pointer on the left monitor";
     EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
