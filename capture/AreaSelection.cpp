@@ -3,6 +3,8 @@
 #include "platform/MemoryBitmap.h"
 #include "platform/ScopedDC.h"
 
+#include <windowsx.h>
+
 namespace {
 
 const DWORD kCopyRop = SRCCOPY | CAPTUREBLT;  // 0x40CC0020
@@ -33,6 +35,13 @@ POINT Pointer() {
     POINT p = {};
     GetCursorPos(&p);
     return p;
+}
+
+// Where the pointer was when the message being handled happened: under load a press is
+// handled only after the pointer has moved on, and the drag must start where it began.
+POINT PointerOfMessage() {
+    const DWORD at = GetMessagePos();
+    return POINT{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
 }
 
 // The band inverts pixels: drawing the same rectangle again takes it away, and an empty
@@ -132,7 +141,7 @@ INT_PTR OnEraseBackground(HWND overlay) {
 }
 
 INT_PTR OnLeftButtonDown(HWND overlay) {
-    POINT p = Pointer();
+    POINT p = PointerOfMessage();
     dragging = true;
     ToggleBand(overlay);  // takes away a band still shown
     selectionAnchor = p;
@@ -144,7 +153,7 @@ INT_PTR OnLeftButtonDown(HWND overlay) {
 INT_PTR OnMouseMove(HWND overlay) {
     if (!dragging) return FALSE;
     ToggleBand(overlay);
-    selectionRect = SpanRect(selectionAnchor, Pointer());
+    selectionRect = SpanRect(selectionAnchor, PointerOfMessage());
     ToggleBand(overlay);
     return FALSE;
 }
