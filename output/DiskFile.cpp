@@ -5,11 +5,21 @@
 #include <cstring>
 #include <string>
 
-bool NamesDevice(const char* fileName) {
-    if (!fileName) return false;
+namespace {
+
+// The name's last part: what follows its last separator or a drive's colon.
+const char* LastPart(const char* fileName) {
     const char* part = fileName;
     for (const char* p = fileName; *p; ++p)
         if (*p == '\\' || *p == '/' || *p == ':') part = p + 1;
+    return part;
+}
+
+}  // namespace
+
+bool NamesDevice(const char* fileName) {
+    if (!fileName) return false;
+    const char* part = LastPart(fileName);
     // The system ignores what follows the first dot, and spaces in front of it.
     size_t length = 0;
     while (part[length] && part[length] != '.') ++length;
@@ -71,10 +81,7 @@ bool FolderTakesMarkBack(const char* fileName) {
     static bool lastAnswer = false;
     // The folder as the name gives it, up to its last separator (with a drive's colon):
     // the scratch name then lies where the picture will, whatever the current folder.
-    size_t cut = 0;
-    for (size_t i = 0; fileName[i]; ++i)
-        if (fileName[i] == '\\' || fileName[i] == '/' || fileName[i] == ':') cut = i + 1;
-    const std::string folder(fileName, cut);
+    const std::string folder(fileName, size_t(LastPart(fileName) - fileName));
     const std::string key = folder.empty() ? std::string(".") : folder;
     if (key == lastFolder) return lastAnswer;
     const std::string scratch = folder + "~glintcatcher-mark.tmp";
