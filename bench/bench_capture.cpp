@@ -299,9 +299,9 @@ long PrivateMemoryKb(const Scrot& scrot, const std::string& program) {
     const std::string n = std::to_string(reads++);
     const std::string text = RunUnixScript(
         "cd '" + scrot.unixFolder + "' && r=0 && for p in /proc/[0-9]*; do "
-        "if tr '\\0' '\\n' < $p/cmdline 2>/dev/null | head -n 1 | grep -qiF '\\" + program + "' && "
+        "if tr '\\0' '\\n' 2>/dev/null < $p/cmdline | head -n 1 | grep -qiF '\\" + program + "' && "
         "grep -qxzF 'WINEPREFIX=" + prefix + "' $p/environ 2>/dev/null; then "
-        "r=$(awk '/^RssAnon/ {print $2}' $p/status); fi; done; echo $r > m && mv m memory" + n,
+        "r=$(awk '/^RssAnon/ {print $2}' $p/status 2>/dev/null); fi; done; echo $r > m && mv m memory" + n,
         scrot.windowsFolder + "\\memory" + n, 20000);
     return std::atol(text.c_str());
 }
