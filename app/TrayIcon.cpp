@@ -5,7 +5,7 @@
 
 TrayIcon::TrayIcon()
     : tipText(), ownerWindow(nullptr), notifyData(), shown(false),
-      version4(false) {}
+      version4(false), iconId(0) {}
 
 void CopyTextFitting(char* destination, size_t size, const char* text) {
     static const char ellipsis[] = "...";
@@ -65,14 +65,21 @@ bool TrayIcon::Add(HWND owner, const char* tip, int iconId) {
     shown = false;
     const bool added = Retry();
     // The previous picture goes only once the shell holds the new one.
-    if (loaded) icon = std::move(loaded);
+    if (loaded) {
+        icon = std::move(loaded);
+        this->iconId = iconId;
+    }
     return added;
 }
 
 bool TrayIcon::Modify(const char* tip, OwnedIcon newIcon) {
     if (tip && *tip) SetTip(tip);
     if (newIcon) notifyData.hIcon = newIcon.Handle();
-    bool done = shown && Shell_NotifyIconA(NIM_MODIFY, &notifyData) != FALSE;
+    // Without a new picture the shell is not handed the icon again: it would redraw it
+    // after every saved picture.
+    NOTIFYICONDATAA change = notifyData;
+    if (!newIcon) change.uFlags &= ~UINT(NIF_ICON);
+    bool done = shown && Shell_NotifyIconA(NIM_MODIFY, &change) != FALSE;
     if (!done) {
         // Lost by the shell, or not taken yet: added again (at once, or by the timer).
         shown = false;
@@ -89,7 +96,10 @@ void TrayIcon::Delete() {
 }
 
 bool TrayIcon::SetTipAndIcon(const char* tip, int iconId) {
-    return Modify(tip, LoadSmallIcon(iconId));
+    if (iconId == this->iconId && icon) return Modify(tip, OwnedIcon());
+    OwnedIcon loaded = LoadSmallIcon(iconId);
+    if (loaded) this->iconId = iconId;
+    return Modify(tip, std::move(loaded));
 }
 
 TrayNotification TrayIcon::Interpret(WPARAM wParam, LPARAM lParam) const {

@@ -43,6 +43,7 @@ public:
     // the shell has lost is added again.
     bool Modify(const char* tip, OwnedIcon newIcon);
     void Delete();
+    // The resource's picture, loaded only when it is not the one shown already.
     bool SetTipAndIcon(const char* tip, int iconId);
     void ShowMenu(HWND owner, int menuId, int subMenu) { menus.Show(owner, menuId, subMenu); }
     void ShowMenuAt(HWND owner, int menuId, int subMenu, POINT at) { menus.ShowAt(owner, menuId, subMenu, at); }
@@ -70,6 +71,7 @@ private:
 
     bool shown;
     bool version4;
+    int iconId;  // the resource behind `icon`
 };
 
 // Copies text into a buffer of the given size; a text that does not fit keeps its

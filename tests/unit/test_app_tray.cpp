@@ -83,6 +83,13 @@ TEST_F(TrayIconInTheShell, TipAndIconChangeTogetherAndEmptyArgumentsKeepTheirPar
     EXPECT_STREQ("Glintcatcher v3.1", tray.notifyData.szTip);
     EXPECT_EQ(error, tray.notifyData.hIcon);
 
+    // The picture shown already is neither loaded nor handed to the shell again.
+    tray.SetTipAndIcon("Glintcatcher v3.1", IDI_TRAY_NORMAL);
+    const HICON normalAgain = tray.notifyData.hIcon;
+    EXPECT_TRUE(tray.SetTipAndIcon("Сохранено 12:00:00 C:\\x.PNG", IDI_TRAY_NORMAL));
+    EXPECT_EQ(normalAgain, tray.notifyData.hIcon);
+    EXPECT_EQ(normalAgain, tray.icon.Handle());
+
     std::string longTip(300, 'e');
     tray.SetTipAndIcon(longTip.c_str(), IDI_TRAY_NORMAL);
     EXPECT_EQ(127u, std::strlen(tray.notifyData.szTip));
