@@ -32,6 +32,12 @@ void DiscardStackBelowHere() {
 
 }  // namespace
 
+void BandWorkers::Park() {
+    if (!made) return;
+    void* none[maxThreads + 1] = {};
+    Run([](void*) { DiscardStackBelowHere(); }, none, made + 1);
+}
+
 DWORD WINAPI BandWorkers::Loop(void* worker) {
     Worker& w = *static_cast<Worker*>(worker);
     for (;;) {

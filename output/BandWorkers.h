@@ -25,6 +25,9 @@ public:
     void Run(Task task, void* const* arguments, int count);
     // Ends the threads and waits for them; the next Run makes them again.
     void Stop();
+    // For a long wait: gives back the used stack pages of every thread that runs tasks,
+    // the calling one included, and keeps the threads for the next Run.
+    void Park();
 
 private:
     struct Worker {

@@ -190,7 +190,7 @@ ImageEncoders::ImageEncoders() : allocate(std::malloc) {}
 void ImageEncoders::ReleaseKept() {
     kept.Release();
     pngRows.Release();
-    pngWorkers.Stop();
+    pngWorkers.Park();
 }
 
 int ImageEncoders::Write(unsigned int format, HDC dc, HBITMAP bitmap, const PictureDestination& to, int quality) {

@@ -36,8 +36,9 @@ public:
     int Write(unsigned int format, HDC dc, HBITMAP bitmap, const PictureDestination& to,
               int quality = bestJpegQuality);
 
-    // Gives back what is kept from one save to the next for speed (the pixel block, the
-    // PNG rows, the band threads); the next save makes them again.
+    // Gives back what is kept from one save to the next for speed (the pixel block and
+    // the PNG rows, which the next save makes again, and the used stack pages of the band
+    // threads, which stay, so that the first save after the wait need not make them).
     void ReleaseKept();
 
     // Where the PNG, JPEG and GIF writers take their memory (std::malloc); tests make

@@ -75,8 +75,22 @@ TEST(BandWorkers, RunsEveryTaskOnceOnKeptThreads) {
     EXPECT_EQ(again.others, full.others);
 }
 
-// Stop ends every kept thread (as the program's idle release does); the next run makes
-// new ones and runs every task again.
+// Park (the program's idle release) keeps the threads, so the next run after a long wait
+// needs to make none, and runs every task again.
+TEST(BandWorkers, ParkKeepsTheThreadsForTheNextRun) {
+    BandWorkers workers;
+    workers.Park();  // nothing made yet
+    const RunResult before = RunTasks(workers, BandWorkers::maxThreads + 1);
+    workers.Park();
+    workers.Park();
+    const RunResult after = RunTasks(workers, BandWorkers::maxThreads + 1);
+    EXPECT_EQ(after.runs, BandWorkers::maxThreads + 1);
+    EXPECT_TRUE(after.eachOnce);
+    EXPECT_EQ(after.first, GetCurrentThreadId());
+    EXPECT_EQ(after.others, before.others);
+}
+
+// Stop ends every kept thread; the next run makes new ones and runs every task again.
 TEST(BandWorkers, StopEndsTheThreadsAndTheNextRunMakesThemAgain) {
     BandWorkers workers;
     const RunResult before = RunTasks(workers, BandWorkers::maxThreads + 1);
