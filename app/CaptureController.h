@@ -74,7 +74,7 @@ public:
     // the user cancelled stops the auto-capture.
     void RunAutoCaptureTick();
     // The idle timer's end: unless auto-capture runs, the grabber's spare bitmap and the
-    // encoders' kept blocks and threads are given back (a capture held stays).
+    // encoders' kept blocks are given back and their threads parked (a capture held stays).
     void ReleaseIdleMemory();
 
     // Interactive captures: the area-selection overlay and the window picker

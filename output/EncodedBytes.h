@@ -49,6 +49,7 @@ public:
     void* Take(size_t bytes, AllocateFunction allocate);
     // Gives the block back; the next Take allocates afresh.
     void Release();
+    size_t Capacity() const { return capacity; }
 
 private:
     void* data = nullptr;

@@ -40,6 +40,8 @@ public:
     // the PNG rows, which the next save makes again, and the used stack pages of the band
     // threads, which stay, so that the first save after the wait need not make them).
     void ReleaseKept();
+    // The bytes kept for the next save; 0 once given back.
+    size_t KeptBytes() const { return kept.Capacity() + pngRows.Capacity(); }
 
     // Where the PNG, JPEG and GIF writers take their memory (std::malloc); tests make
     // it fail.

@@ -161,35 +161,34 @@ int ThreadsOfThisProcess() {
     return n;
 }
 
-// Pumps messages until the threads are back to `count` or fewer, at most ten seconds.
-int PumpUntilThreadsAtMost(int count) {
-    for (int i = 0; i < 100 && ThreadsOfThisProcess() > count; ++i) gctest::PumpMessagesFor(100);
-    return ThreadsOfThisProcess();
-}
-
-// What the PNG writer keeps for the next picture (seen here as its band threads, one
-// per processor beside this one) is given back about two seconds after the last
-// capture, not while auto-capture runs; it is made again for the next picture.
+// What the PNG writer keeps for the next picture (its pixel block and rows) is given back
+// about two seconds after the last capture, not while auto-capture runs, and made again
+// for the next picture; its band threads (one per processor beside this one) stay.
 TEST_F(DispatcherTest, IdleTimeGivesBackWhatIsKeptButNotWhileAutoCaptureRuns) {
-    DWORD_PTR process = 0, system = 0;
-    GetProcessAffinityMask(GetCurrentProcess(), &process, &system);
-    if ((process & (process - 1)) == 0) GTEST_SKIP() << "one processor: the writer keeps no threads";
     controller->compressionType = 1;
     controller->SetFixedArea(0, 0, 400, 300);
-    const int idle = PumpUntilThreadsAtMost(INT_MAX);
     const int pictures = controller->totalPictures;
+    const ImageEncoders& encoders = controller->encoders;
+    // Pumps this thread's messages (the idle timer's) until the blocks are given back, at
+    // most ten seconds for a release that comes after about two.
+    const auto givenBack = [&] {
+        for (int i = 0; i < 100 && encoders.KeptBytes() != 0; ++i) gctest::PumpMessagesFor(100);
+        return encoders.KeptBytes() == 0;
+    };
 
     controller->RunAction(actionFixedArea);
-    EXPECT_GT(ThreadsOfThisProcess(), idle) << "no band threads after a PNG";
-    EXPECT_LE(PumpUntilThreadsAtMost(idle), idle) << "the threads stayed while the program was idle";
+    EXPECT_GE(encoders.KeptBytes(), size_t(400 * 300 * 4)) << "nothing kept after a PNG";
+    const int threads = ThreadsOfThisProcess();
+    EXPECT_TRUE(givenBack()) << "kept while the program was idle";
+    EXPECT_GE(ThreadsOfThisProcess(), threads) << "the band threads did not stay";
 
     controller->inAutoPause = 60000;
     controller->RunAction(actionStartAuto);
     controller->RunAction(actionFixedArea);
     gctest::PumpMessagesFor(3000);
-    EXPECT_GT(ThreadsOfThisProcess(), idle) << "given back while auto-capture runs";
+    EXPECT_GT(encoders.KeptBytes(), 0u) << "given back while auto-capture runs";
     controller->RunAction(actionStopAuto);
-    EXPECT_LE(PumpUntilThreadsAtMost(idle), idle) << "kept after auto-capture stopped";
+    EXPECT_TRUE(givenBack()) << "kept after auto-capture stopped";
 
     controller->RunAction(actionFixedArea);
     EXPECT_EQ(controller->totalPictures, pictures + 3);
