@@ -74,7 +74,10 @@ bool TrayIcon::Add(HWND owner, const char* tip, int iconId) {
 
 bool TrayIcon::Modify(const char* tip, OwnedIcon newIcon) {
     if (tip && *tip) SetTip(tip);
-    if (newIcon) notifyData.hIcon = newIcon.Handle();
+    if (newIcon) {
+        notifyData.hIcon = newIcon.Handle();
+        iconId = 0;  // a picture of its own: no resource's
+    }
     // Without a new picture the shell is not handed the icon again: it would redraw it
     // after every saved picture.
     NOTIFYICONDATAA change = notifyData;
@@ -98,8 +101,10 @@ void TrayIcon::Delete() {
 bool TrayIcon::SetTipAndIcon(const char* tip, int iconId) {
     if (iconId == this->iconId && icon) return Modify(tip, OwnedIcon());
     OwnedIcon loaded = LoadSmallIcon(iconId);
-    if (loaded) this->iconId = iconId;
-    return Modify(tip, std::move(loaded));
+    const bool newPicture = bool(loaded);
+    const bool done = Modify(tip, std::move(loaded));
+    if (newPicture) this->iconId = iconId;
+    return done;
 }
 
 TrayNotification TrayIcon::Interpret(WPARAM wParam, LPARAM lParam) const {

@@ -89,6 +89,11 @@ TEST_F(TrayIconInTheShell, TipAndIconChangeTogetherAndEmptyArgumentsKeepTheirPar
     EXPECT_TRUE(tray.SetTipAndIcon("Сохранено 12:00:00 C:\\x.PNG", IDI_TRAY_NORMAL));
     EXPECT_EQ(normalAgain, tray.notifyData.hIcon);
     EXPECT_EQ(normalAgain, tray.icon.Handle());
+    // A picture handed over as it is belongs to no resource: the next one is loaded.
+    const HICON own = CopyIcon(normalAgain);
+    EXPECT_TRUE(tray.Modify("", OwnedIcon(own)));
+    tray.SetTipAndIcon("Glintcatcher v3.1", IDI_TRAY_NORMAL);
+    EXPECT_NE(own, tray.notifyData.hIcon);
 
     std::string longTip(300, 'e');
     tray.SetTipAndIcon(longTip.c_str(), IDI_TRAY_NORMAL);
