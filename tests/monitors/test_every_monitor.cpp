@@ -138,7 +138,6 @@ TEST_F(EveryMonitor, TheWholeDesktopIsEveryMonitorAsTheScreensShowThemWithTheCur
                 arrowPixels += saved.At(x, y) != root.At(x, y);
             } else if (saved.At(x, y) != root.At(x, y)) {
                 if (!differing++) {
-                    where = {x, y, x + 1, y + 1};
                     std::snprintf(first, sizeof first, "(%ld, %ld) saved %06lx, X screen %06lx", long(x + origin.x),
                                   long(y + origin.y), static_cast<unsigned long>(saved.At(x, y)),
                                   static_cast<unsigned long>(root.At(x, y)));
