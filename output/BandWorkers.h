@@ -1,20 +1,17 @@
 // Threads that run the PNG writer's bands beside the calling thread. They are made on
-// first use and kept until the workers are stopped or destroyed: under Wine a new thread takes
-// 0.3-0.6 ms to start running, and eight of them made one after another cost a third of
-// the time of a whole screen's PNG.
+// first use and kept until the workers are stopped or destroyed: eight of them made one
+// after another under Wine cost a third of the time of a whole screen's PNG.
 #pragma once
 #include <windows.h>
 
-#include "platform/KernelHandle.h"
+#include "platform/KeptThread.h"
 
 class BandWorkers {
 public:
-    using Task = void (*)(void* argument);
+    using Task = KeptThread::Task;
     static constexpr int maxThreads = 7;
 
     BandWorkers() = default;
-    // Ends the threads and waits for them.
-    ~BandWorkers() { Stop(); }
     BandWorkers(const BandWorkers&) = delete;
     BandWorkers& operator=(const BandWorkers&) = delete;
 
@@ -30,17 +27,6 @@ public:
     void Park();
 
 private:
-    struct Worker {
-        KernelHandle thread;
-        KernelHandle go;    // auto-reset: one task to run
-        KernelHandle done;  // auto-reset: that task has run
-        Task task = nullptr;  // null: end the thread
-        void* argument = nullptr;
-    };
-    static DWORD WINAPI Loop(void* worker);
-    // Whether worker i is running, starting it now if need be; the ones below it are.
-    bool Ready(int i);
-
-    Worker workers[maxThreads];
-    int made = 0;
+    // Made in order: the ones that run are the first.
+    KeptThread threads[maxThreads];
 };
