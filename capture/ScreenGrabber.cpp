@@ -3,6 +3,7 @@
 #include "platform/ScopedDC.h"
 #include "platform/ScopedGdiObject.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -15,6 +16,11 @@ static const DWORD kCaptureRop = SRCCOPY | CAPTUREBLT;  // 0x40CC0020
 // there); copied again and again without a pause, 12-20 ms in one and 3-7 ms in strips.
 // On Windows one call more costs next to nothing.
 static const int kStripPixels = 1 << 20;
+// At most this many pixels a copy on the copying thread (256 KB at 32 bits): what the
+// X11 driver reads there stays with that thread's heap of the C library, up to about two
+// strips' worth, where the calling thread's heap gives it back. 32 strips of a 1920x1080
+// screen took 1 to 2 ms longer there than two.
+static const int kCopierStripPixels = 1 << 16;
 
 // How long another program may take to name its active MDI child.
 static const UINT kMdiQueryTimeout = 1000;  // ms
@@ -274,6 +280,45 @@ static void BlackenOutsideMonitors(HDC target, const RECT& copied) {
     FillRgn(target, outside, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 }
 
+// From the source into the target's (0, 0): from the screen only what lies on it.
+static void CopyFromSource(HDC target, HDC source, int x, int y, int width, int height, int stripPixels) {
+    if (WindowFromDC(source) == GetDesktopWindow() && width > 0 && height > 0 &&
+        !CopyFillsRectangle(source, x, y, width, height)) {
+        CopyScreenPart(target, source, x, y, width, height, stripPixels);
+    } else {
+        CopyInStrips(target, source, x, y, width, height, stripPixels);
+    }
+}
+
+namespace {
+
+// One copy from the screen into the held bitmap, on the copying thread, through DCs of
+// that thread's own: a window's DC is given back by the thread that took it.
+struct ScreenCopy {
+    HBITMAP bitmap;
+    int x, y, width, height;
+    bool clearFirst;
+    int stripPixels;
+
+    static void Run(void* self) {
+        const ScreenCopy& c = *static_cast<const ScreenCopy*>(self);
+        HWND desktop = GetDesktopWindow();
+        const ScopedDC screen(desktop, GetWindowDC(desktop));
+        const MemoryDC target(screen);
+        const SelectedObject selected(target, c.bitmap);
+        if (!screen || !selected.Done()) return;
+        if (c.clearFirst) PatBlt(target, 0, 0, c.width, c.height, BLACKNESS);
+        CopyFromSource(target, screen, c.x, c.y, c.width, c.height, c.stripPixels);
+    }
+};
+
+}  // namespace
+
+void ScreenGrabber::CopyScreen(int x, int y, int width, int height, bool clearFirst) {
+    ScreenCopy copy = {held.Bitmap(), x, y, width, height, clearFirst, (std::min)(stripPixels, kCopierStripPixels)};
+    copier.Run(ScreenCopy::Run, &copy);
+}
+
 ScreenGrabber::ScreenGrabber()
     : withCursor(true), margins(), error(0), targetProblem(TargetProblem::none), stripPixels(kStripPixels),
       spareWidth(0), spareHeight(0), heldWidth(0), heldHeight(0) {}
@@ -314,16 +359,15 @@ bool ScreenGrabber::Grab(int x, int y, int width, int height, HDC source) {
     heldWidth = width;
     heldHeight = height;
     HDC memoryDC = held.Dc();
+    // What the copy leaves out (a source beyond the screen) is black, as in a new bitmap.
+    const bool clearFirst = reuse && !CopyFillsRectangle(source, x, y, width, height);
+    if (desktop) CopyScreen(x, y, width, height, clearFirst);
     {
         // Deselected at the end, the bitmap can go to the writers and the clipboard as it is.
         const SelectedObject selected(memoryDC, held.Bitmap());
-        // What the copy leaves out (a source beyond the screen) is black, as in a new bitmap.
-        if (reuse && !CopyFillsRectangle(source, x, y, width, height)) PatBlt(memoryDC, 0, 0, width, height, BLACKNESS);
-        if (WindowFromDC(source) == GetDesktopWindow() && width > 0 && height > 0 &&
-            !CopyFillsRectangle(source, x, y, width, height)) {
-            CopyScreenPart(memoryDC, source, x, y, width, height, stripPixels);
-        } else {
-            CopyInStrips(memoryDC, source, x, y, width, height, stripPixels);
+        if (!desktop) {
+            if (clearFirst) PatBlt(memoryDC, 0, 0, width, height, BLACKNESS);
+            CopyFromSource(memoryDC, source, x, y, width, height, stripPixels);
         }
 
         // The DC origin is the screen position of the source's (0, 0): the window's top-left

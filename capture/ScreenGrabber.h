@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 
+#include "platform/KeptThread.h"
 #include "platform/MemoryBitmap.h"
 
 // Per-edge corrections of the corrected window and MDI-child captures. Each value moves
@@ -35,8 +36,12 @@ public:
     // for the next capture of the same size.
     void Recycle();
     // Deletes the bitmap kept for the next capture (idle, or the screens changed: the
-    // next capture starts from nothing of the old layout); a capture held stays.
-    void ReleaseSpare() { DeleteSpare(); }
+    // next capture starts from nothing of the old layout) and gives back the copying
+    // thread's stack pages; a capture held stays.
+    void ReleaseSpare() {
+        DeleteSpare();
+        copier.Park();
+    }
     void DrawCursor(int x, int y);
     HWND FindActiveMdiChild(RECT* rect, HWND frame = nullptr);
 
@@ -75,5 +80,10 @@ private:
     MemoryBitmap held;
     int heldWidth;
     int heldHeight;
+    // Copies from the screen run here. Under Wine the copy of a 1920x1080 screen took
+    // 17.8 ms on the thread that owns the program's windows, 6.5 ms on a thread of its
+    // own; on Windows the hand-over costs next to nothing.
+    KeptThread copier;
     void DeleteSpare();
+    void CopyScreen(int x, int y, int width, int height, bool clearFirst);
 };
