@@ -299,24 +299,31 @@ struct ScreenCopy {
     int x, y, width, height;
     bool clearFirst;
     int stripPixels;
+    DWORD error;  // why no copy could be made there; 0 after one
 
     static void Run(void* self) {
-        const ScreenCopy& c = *static_cast<const ScreenCopy*>(self);
+        ScreenCopy& c = *static_cast<ScreenCopy*>(self);
         HWND desktop = GetDesktopWindow();
         const ScopedDC screen(desktop, GetWindowDC(desktop));
         const MemoryDC target(screen);
         const SelectedObject selected(target, c.bitmap);
-        if (!screen || !selected.Done()) return;
+        if (!screen || !target || !selected.Done()) {
+            // GDI does not always set a code; what it lacks then is resources.
+            c.error = GetLastError() ? GetLastError() : DWORD(ERROR_NOT_ENOUGH_MEMORY);
+            return;
+        }
         if (c.clearFirst) PatBlt(target, 0, 0, c.width, c.height, BLACKNESS);
         CopyFromSource(target, screen, c.x, c.y, c.width, c.height, c.stripPixels);
+        c.error = 0;
     }
 };
 
 }  // namespace
 
-void ScreenGrabber::CopyScreen(int x, int y, int width, int height, bool clearFirst) {
-    ScreenCopy copy = {held.Bitmap(), x, y, width, height, clearFirst, (std::min)(stripPixels, kCopierStripPixels)};
+DWORD ScreenGrabber::CopyScreen(int x, int y, int width, int height, bool clearFirst) {
+    ScreenCopy copy = {held.Bitmap(), x, y, width, height, clearFirst, (std::min)(stripPixels, kCopierStripPixels), 0};
     copier.Run(ScreenCopy::Run, &copy);
+    return copy.error;
 }
 
 ScreenGrabber::ScreenGrabber()
@@ -361,7 +368,13 @@ bool ScreenGrabber::Grab(int x, int y, int width, int height, HDC source) {
     HDC memoryDC = held.Dc();
     // What the copy leaves out (a source beyond the screen) is black, as in a new bitmap.
     const bool clearFirst = reuse && !CopyFillsRectangle(source, x, y, width, height);
-    if (desktop) CopyScreen(x, y, width, height, clearFirst);
+    if (desktop) error = CopyScreen(x, y, width, height, clearFirst);
+    if (error) {
+        // No picture of the screen, not a stale or empty one counted as a capture.
+        Free();
+        ReleaseDC(desktop, source);
+        return false;
+    }
     {
         // Deselected at the end, the bitmap can go to the writers and the clipboard as it is.
         const SelectedObject selected(memoryDC, held.Bitmap());

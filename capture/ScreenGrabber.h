@@ -85,5 +85,6 @@ private:
     // own; on Windows the hand-over costs next to nothing.
     KeptThread copier;
     void DeleteSpare();
-    void CopyScreen(int x, int y, int width, int height, bool clearFirst);
+    // The copy from the screen on the copying thread; the error code when none was made.
+    DWORD CopyScreen(int x, int y, int width, int height, bool clearFirst);
 };

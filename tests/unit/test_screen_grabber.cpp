@@ -825,6 +825,31 @@ TEST_F(GrabberTest, SecondCaptureReplacesTheFirst) {
     EXPECT_EQ("", CaptureVersusScreen({100, 100, 130, 120}));
 }
 
+// A copy from the screen that cannot reach the bitmap (here another DC holds the kept
+// one) is a failed capture, not the old pixels counted as a new picture; the next
+// capture of that size works again once the bitmap is free.
+TEST_F(GrabberTest, ACopyThatCannotReachTheBitmapFailsTheCapture) {
+    ASSERT_TRUE(grabber.CaptureRect(40, 50, 64, 48));
+    HBITMAP kept = grabber.Bitmap();
+    grabber.Recycle();
+    HDC screen = GetDC(nullptr);
+    HDC other = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(other, kept);
+    ASSERT_NE(old, nullptr);
+
+    EXPECT_FALSE(grabber.CaptureRect(40, 50, 64, 48));
+    EXPECT_NE(grabber.error, 0u);
+    EXPECT_EQ(grabber.Bitmap(), nullptr);
+    EXPECT_EQ(grabber.MemoryDC(), nullptr);
+
+    SelectObject(other, old);
+    DeleteDC(other);
+    ReleaseDC(nullptr, screen);
+    ASSERT_TRUE(grabber.CaptureRect(40, 50, 64, 48));
+    EXPECT_EQ(grabber.error, 0u);
+    EXPECT_EQ("", CaptureVersusScreen({40, 50, 104, 98}));
+}
+
 // A recycled capture leaves its bitmap for the next capture of the same size, which
 // must show what a new bitmap shows: the screen, and beyond the screen's edge what a new
 // bitmap gets there, not the pixels of the capture before.
