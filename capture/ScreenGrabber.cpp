@@ -368,12 +368,14 @@ bool ScreenGrabber::Grab(int x, int y, int width, int height, HDC source) {
     HDC memoryDC = held.Dc();
     // What the copy leaves out (a source beyond the screen) is black, as in a new bitmap.
     const bool clearFirst = reuse && !CopyFillsRectangle(source, x, y, width, height);
-    if (desktop) error = CopyScreen(x, y, width, height, clearFirst);
-    if (error) {
-        // No picture of the screen, not a stale or empty one counted as a capture.
-        Free();
-        ReleaseDC(desktop, source);
-        return false;
+    if (desktop) {
+        error = CopyScreen(x, y, width, height, clearFirst);
+        if (error) {
+            // No picture of the screen, not a stale or empty one counted as a capture.
+            Free();
+            ReleaseDC(desktop, source);
+            return false;
+        }
     }
     {
         // Deselected at the end, the bitmap can go to the writers and the clipboard as it is.
