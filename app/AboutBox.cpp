@@ -2,7 +2,7 @@
 
 #include "app/AppTexts.h"
 #include "app/Globals.h"
-#include "platform/ScopedGdiObject.h"
+#include "platform/Owned.h"
 #include "res/resource.h"
 
 #include <cstdlib>
@@ -11,7 +11,7 @@
 namespace {
 
 HWND aboutBox = nullptr;
-ScopedGdiObject<HFONT> titleFont;  // of the open box
+GdiObject<HFONT> titleFont;  // of the open box
 
 // 2.0 to 4.9 degrees, to either side, in the tenths that escapement counts.
 int RandomTilt() {

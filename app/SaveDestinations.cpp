@@ -7,8 +7,7 @@
 #include "output/DiskFile.h"
 #include "output/NameReservation.h"
 #include "platform/MemoryBitmap.h"
-#include "platform/ScopedDC.h"
-#include "platform/ScopedGdiObject.h"
+#include "platform/Owned.h"
 #include "res/resource.h"
 
 #include <algorithm>
@@ -145,23 +144,23 @@ bool CaptureController::SaveWithDialog() {
 static HBITMAP CopyBitmap(HBITMAP source) {
     BITMAP info = {};
     if (!source || !GetObjectA(source, sizeof info, &info)) return nullptr;
-    const ScopedDC screen(nullptr);
-    MemoryBitmap copy(screen, info.bmWidth, info.bmHeight);
-    const MemoryDC from(screen);
+    const WindowDC screen = TakeDC(nullptr);
+    MemoryBitmap copy(screen.Get(), info.bmWidth, info.bmHeight);
+    const MemoryDC from = MakeMemoryDC(screen.Get());
     if (copy.Ready() && from) {
-        const SelectedObject readFrom(from, source);
+        const SelectedObject readFrom(from.Get(), source);
         const SelectedObject drawTo(copy.Dc(), copy.Bitmap());
-        BitBlt(copy.Dc(), 0, 0, info.bmWidth, info.bmHeight, from, 0, 0, SRCCOPY);
+        BitBlt(copy.Dc(), 0, 0, info.bmWidth, info.bmHeight, from.Get(), 0, 0, SRCCOPY);
     }
     return copy.ReleaseBitmap();
 }
 
 void CaptureController::CopyToClipboard() {
-    ScopedGdiObject<HBITMAP> copy(CopyBitmap(grabber.Bitmap()));
+    GdiObject<HBITMAP> copy(CopyBitmap(grabber.Bitmap()));
     if (!copy) return;
     if (!OpenClipboard(mainWindow)) return;
     EmptyClipboard();
     // The clipboard owns the bitmap once it took it.
-    if (SetClipboardData(CF_BITMAP, copy)) copy.Release();
+    if (SetClipboardData(CF_BITMAP, copy.Get())) copy.Release();
     CloseClipboard();
 }

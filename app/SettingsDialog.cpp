@@ -8,7 +8,7 @@
 #include "app/Globals.h"
 #include "app/SettingsTable.h"
 #include "config/ConfigTexts.h"
-#include "platform/KernelHandle.h"
+#include "platform/Owned.h"
 #include "platform/OnDemandFunction.h"
 #include "res/resource.h"
 

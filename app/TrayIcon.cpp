@@ -53,7 +53,7 @@ bool TrayIcon::Retry() {
 bool TrayIcon::Add(HWND owner, const char* tip, int iconId) {
     SetTip(tip);
     OwnedIcon loaded = LoadSmallIcon(iconId);
-    if (loaded) notifyData.hIcon = loaded.Handle();
+    if (loaded) notifyData.hIcon = loaded.Get();
     ownerWindow = owner;
     notifyData.hWnd = owner;
     notifyData.cbSize = sizeof notifyData;
@@ -75,7 +75,7 @@ bool TrayIcon::Add(HWND owner, const char* tip, int iconId) {
 bool TrayIcon::Modify(const char* tip, OwnedIcon newIcon) {
     if (tip && *tip) SetTip(tip);
     if (newIcon) {
-        notifyData.hIcon = newIcon.Handle();
+        notifyData.hIcon = newIcon.Get();
         iconId = 0;  // a picture of its own: no resource's
     }
     // Without a new picture the shell is not handed the icon again: it would redraw it

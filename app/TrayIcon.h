@@ -6,7 +6,7 @@
 
 #include "app/MainWindowTimers.h"
 #include "app/MenuHost.h"
-#include "platform/OwnedIcon.h"
+#include "platform/Owned.h"
 
 // From the range the platform keeps for a program's own messages.
 constexpr UINT trayCallbackMessage = WM_APP + 1;

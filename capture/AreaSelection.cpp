@@ -1,7 +1,7 @@
 #include "capture/AreaSelection.h"
 
 #include "platform/MemoryBitmap.h"
-#include "platform/ScopedDC.h"
+#include "platform/Owned.h"
 
 #include <windowsx.h>
 
@@ -56,8 +56,8 @@ void DrawBand(HDC dc) {
 }
 
 void ToggleBand(HWND overlay) {
-    ScopedDC dc(overlay);
-    DrawBand(dc);
+    const WindowDC dc = TakeDC(overlay);
+    DrawBand(dc.Get());
 }
 
 // The frozen picture, with the band on top where one is shown. The DC may be clipped to
@@ -100,8 +100,8 @@ INT_PTR OnActivate(HWND overlay, WPARAM state) {
     SetWindowPos(overlay, HWND_TOPMOST, covered.left, covered.top, covered.right - covered.left,
                  covered.bottom - covered.top, activated ? 0 : SWP_NOACTIVATE);
     ShowWindow(overlay, activated ? SW_SHOWNORMAL : SW_SHOWNA);
-    ScopedDC dc(overlay);
-    PaintSnapshot(dc);
+    const WindowDC dc = TakeDC(overlay);
+    PaintSnapshot(dc.Get());
     return FALSE;
 }
 
@@ -112,8 +112,8 @@ INT_PTR OnDisplayChange(HWND overlay) {
     ShowWindow(overlay, SW_HIDE);
     TakeSnapshot(overlay);
     ShowWindow(overlay, SW_SHOWNA);
-    ScopedDC dc(overlay);
-    PaintSnapshot(dc);
+    const WindowDC dc = TakeDC(overlay);
+    PaintSnapshot(dc.Get());
     return FALSE;
 }
 

@@ -1,7 +1,6 @@
 #include "capture/ScreenGrabber.h"
 
-#include "platform/ScopedDC.h"
-#include "platform/ScopedGdiObject.h"
+#include "platform/Owned.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -54,10 +53,10 @@ static RECT ClientOnScreen(HWND window) {
 // The part of the window's rectangle r where the screen does not show the window: under
 // the windows in front of it and of its ancestors, outside its ancestors' client areas,
 // beyond the screen. Relative to r's corner; null when the screen shows all of it.
-static ScopedGdiObject<HRGN> HiddenPart(HWND window, const RECT& r) {
-    ScopedGdiObject<HRGN> shown(CreateRectRgnIndirect(&r));
-    ScopedGdiObject<HRGN> hidden(CreateRectRgnIndirect(&r));
-    if (!shown || !hidden) return ScopedGdiObject<HRGN>();
+static GdiObject<HRGN> HiddenPart(HWND window, const RECT& r) {
+    GdiObject<HRGN> shown(CreateRectRgnIndirect(&r));
+    GdiObject<HRGN> hidden(CreateRectRgnIndirect(&r));
+    if (!shown || !hidden) return GdiObject<HRGN>();
     const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
     const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
     RECT bounds = {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
@@ -66,8 +65,8 @@ static ScopedGdiObject<HRGN> HiddenPart(HWND window, const RECT& r) {
         for (HWND above = GetWindow(w, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
             RECT a = {};
             if (!IsWindowVisible(above) || IsIconic(above) || !GetWindowRect(above, &a)) continue;
-            ScopedGdiObject<HRGN> cover(CreateRectRgnIndirect(&a));
-            if (cover) CombineRgn(shown, shown, cover, RGN_DIFF);
+            GdiObject<HRGN> cover(CreateRectRgnIndirect(&a));
+            if (cover) CombineRgn(shown.Get(), shown.Get(), cover.Get(), RGN_DIFF);
         }
         HWND parent = GetAncestor(w, GA_PARENT);
         if (parent && parent != desktop) {
@@ -75,10 +74,10 @@ static ScopedGdiObject<HRGN> HiddenPart(HWND window, const RECT& r) {
             IntersectRect(&bounds, &bounds, &inside);
         }
     }
-    ScopedGdiObject<HRGN> within(CreateRectRgnIndirect(&bounds));
-    if (within) CombineRgn(shown, shown, within, RGN_AND);
-    if (CombineRgn(hidden, hidden, shown, RGN_DIFF) == NULLREGION) return ScopedGdiObject<HRGN>();
-    OffsetRgn(hidden, -r.left, -r.top);
+    GdiObject<HRGN> within(CreateRectRgnIndirect(&bounds));
+    if (within) CombineRgn(shown.Get(), shown.Get(), within.Get(), RGN_AND);
+    if (CombineRgn(hidden.Get(), hidden.Get(), shown.Get(), RGN_DIFF) == NULLREGION) return GdiObject<HRGN>();
+    OffsetRgn(hidden.Get(), -r.left, -r.top);
     return hidden;
 }
 
@@ -123,7 +122,7 @@ static std::vector<uint32_t> PixelsOf(HDC screen, HBITMAP bitmap, int width, int
 // program's window draws nothing for us, and a window of our own only what it draws on
 // WM_PRINTCLIENT. Pixels of the frame keep what the screen shows.
 static void TakeOwnDrawingWhereHidden(HDC memoryDC, HBITMAP capture, HWND window, const RECT& r) {
-    const ScopedGdiObject<HRGN> hidden = HiddenPart(window, r);
+    const GdiObject<HRGN> hidden = HiddenPart(window, r);
     if (!hidden) return;
     // A hung program would hang the capture with it.
     DWORD_PTR answer = 0;
@@ -135,17 +134,17 @@ static void TakeOwnDrawingWhereHidden(HDC memoryDC, HBITMAP capture, HWND window
     const int height = r.bottom - r.top;
     if (cw <= 0 || ch <= 0) return;
 
-    ScopedDC screen(nullptr);
-    Canvas overBlack(screen, cw, ch);
-    Canvas overWhite(screen, cw, ch);
+    WindowDC screen = TakeDC(nullptr);
+    Canvas overBlack(screen.Get(), cw, ch);
+    Canvas overWhite(screen.Get(), cw, ch);
     if (!overBlack.Ready() || !overWhite.Ready()) return;
     PatBlt(overBlack.Dc(), 0, 0, cw, ch, BLACKNESS);
     PatBlt(overWhite.Dc(), 0, 0, cw, ch, WHITENESS);
     PrintWindow(window, overBlack.Dc(), kPrintClientFlags);
     PrintWindow(window, overWhite.Dc(), kPrintClientFlags);
-    std::vector<uint32_t> drawn = PixelsOf(screen, overBlack.Bitmap(), cw, ch);
-    const std::vector<uint32_t> other = PixelsOf(screen, overWhite.Bitmap(), cw, ch);
-    const std::vector<uint32_t> held = PixelsOf(screen, capture, width, height);
+    std::vector<uint32_t> drawn = PixelsOf(screen.Get(), overBlack.Bitmap(), cw, ch);
+    const std::vector<uint32_t> other = PixelsOf(screen.Get(), overWhite.Bitmap(), cw, ch);
+    const std::vector<uint32_t> held = PixelsOf(screen.Get(), capture, width, height);
     if (drawn.empty() || other.empty() || held.empty()) return;
 
     // Where the window drew nothing, the client area keeps what the capture holds.
@@ -168,7 +167,7 @@ static void TakeOwnDrawingWhereHidden(HDC memoryDC, HBITMAP capture, HWND window
     // Written through the hidden part as the clip region: what the screen shows stays.
     const BITMAPINFO info = TopDown32(cw, ch);
     const SelectedObject selected(memoryDC, capture);
-    SelectClipRgn(memoryDC, hidden);
+    SelectClipRgn(memoryDC, hidden.Get());
     SetDIBitsToDevice(memoryDC, dx, dy, DWORD(cw), DWORD(ch), 0, 0, 0, UINT(ch), drawn.data(), &info, DIB_RGB_COLORS);
     SelectClipRgn(memoryDC, nullptr);
 }
@@ -263,8 +262,8 @@ static void CopyScreenPart(HDC target, HDC screen, int x, int y, int width, int 
 }
 
 static BOOL CALLBACK SubtractMonitor(HMONITOR, HDC, LPRECT monitor, LPARAM outside) {
-    const ScopedGdiObject<HRGN> shown(CreateRectRgnIndirect(monitor));
-    if (shown) CombineRgn(reinterpret_cast<HRGN>(outside), reinterpret_cast<HRGN>(outside), shown, RGN_DIFF);
+    const GdiObject<HRGN> shown(CreateRectRgnIndirect(monitor));
+    if (shown) CombineRgn(reinterpret_cast<HRGN>(outside), reinterpret_cast<HRGN>(outside), shown.Get(), RGN_DIFF);
     return TRUE;
 }
 
@@ -273,11 +272,11 @@ static BOOL CALLBACK SubtractMonitor(HMONITOR, HDC, LPRECT monitor, LPARAM outsi
 // behind them holds whatever was last drawn there, which the user never saw.
 // `copied` is the bitmap's place on the screen.
 static void BlackenOutsideMonitors(HDC target, const RECT& copied) {
-    const ScopedGdiObject<HRGN> outside(CreateRectRgnIndirect(&copied));
+    const GdiObject<HRGN> outside(CreateRectRgnIndirect(&copied));
     if (!outside) return;
     EnumDisplayMonitors(nullptr, nullptr, SubtractMonitor, reinterpret_cast<LPARAM>(outside.Get()));
-    OffsetRgn(outside, -copied.left, -copied.top);
-    FillRgn(target, outside, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    OffsetRgn(outside.Get(), -copied.left, -copied.top);
+    FillRgn(target, outside.Get(), static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 }
 
 // From the source into the target's (0, 0): from the screen only what lies on it.
@@ -304,16 +303,16 @@ struct ScreenCopy {
     static void Run(void* self) {
         ScreenCopy& c = *static_cast<ScreenCopy*>(self);
         HWND desktop = GetDesktopWindow();
-        const ScopedDC screen(desktop, GetWindowDC(desktop));
-        const MemoryDC target(screen);
-        const SelectedObject selected(target, c.bitmap);
+        const WindowDC screen = TakeWindowDC(desktop);
+        const MemoryDC target = MakeMemoryDC(screen.Get());
+        const SelectedObject selected(target.Get(), c.bitmap);
         if (!screen || !target || !selected.Done()) {
             // GDI does not always set a code; what it lacks then is resources.
             c.error = GetLastError() ? GetLastError() : DWORD(ERROR_NOT_ENOUGH_MEMORY);
             return;
         }
-        if (c.clearFirst) PatBlt(target, 0, 0, c.width, c.height, BLACKNESS);
-        CopyFromSource(target, screen, c.x, c.y, c.width, c.height, c.stripPixels);
+        if (c.clearFirst) PatBlt(target.Get(), 0, 0, c.width, c.height, BLACKNESS);
+        CopyFromSource(target.Get(), screen.Get(), c.x, c.y, c.width, c.height, c.stripPixels);
         c.error = 0;
     }
 };
@@ -423,8 +422,8 @@ void ScreenGrabber::DrawCursor(int x, int y) {
     ICONINFO info = {};
     GetIconInfo(arrow, &info);
     // GetIconInfo hands out copies of the cursor's bitmaps.
-    const ScopedGdiObject<HBITMAP> mask(info.hbmMask);
-    const ScopedGdiObject<HBITMAP> colour(info.hbmColor);
+    const GdiObject<HBITMAP> mask(info.hbmMask);
+    const GdiObject<HBITMAP> colour(info.hbmColor);
     DrawIconEx(held.Dc(), x - int(info.xHotspot), y - int(info.yHotspot), arrow, 0, 0, 0, nullptr,
                DI_NORMAL);
 }
@@ -452,8 +451,8 @@ bool ScreenGrabber::CaptureWindow(HWND window) {
     RECT r = {};
     GetWindowRect(window, &r);
     if (window == GetDesktopWindow()) {
-        ScopedDC dc(window, GetWindowDC(window));
-        return Grab(0, 0, r.right - r.left, r.bottom - r.top, dc);
+        WindowDC dc = TakeWindowDC(window);
+        return Grab(0, 0, r.right - r.left, r.bottom - r.top, dc.Get());
     }
     targetProblem = ProblemOf(window);
     if (targetProblem != TargetProblem::none) return false;
@@ -482,8 +481,8 @@ bool ScreenGrabber::CaptureActiveWindow() {
     // reaches past it is what the screen shows there.
     if (m.left < 0 || m.top < 0 || m.left + width > w || m.top + height > h)
         return Grab(r.left + m.left, r.top + m.top, width, height);
-    ScopedDC dc(window, GetWindowDC(window));
-    Grab(m.left, m.top, width, height, dc);
+    WindowDC dc = TakeWindowDC(window);
+    Grab(m.left, m.top, width, height, dc.Get());
     return true;
 }
 
@@ -533,16 +532,16 @@ bool ScreenGrabber::CaptureClientArea(bool checkMenu) {
     if (bar.bottom > bar.top) {
         RECT window = {};
         GetWindowRect(target, &window);
-        ScopedDC dc(target, GetWindowDC(target));
-        Grab(origin.x - window.left, bar.top - window.top, cw, origin.y + ch - bar.top, dc);
+        WindowDC dc = TakeWindowDC(target);
+        Grab(origin.x - window.left, bar.top - window.top, cw, origin.y + ch - bar.top, dc.Get());
         return true;
     }
 
     if (ReadFromScreen(target)) {
         Grab(origin.x, origin.y, cw, ch);
     } else {
-        ScopedDC dc(target);
-        Grab(0, 0, cw, ch, dc);
+        const WindowDC dc = TakeDC(target);
+        Grab(0, 0, cw, ch, dc.Get());
     }
     return true;
 }

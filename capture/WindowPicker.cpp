@@ -1,6 +1,6 @@
 #include "capture/WindowPicker.h"
 
-#include "platform/ScopedGdiObject.h"
+#include "platform/Owned.h"
 
 namespace {
 
@@ -90,9 +90,9 @@ bool IsSkipped(HWND window, const HWND* skipped, int skippedCount) {
 bool ShowsAt(HWND window, POINT p) {
     RECT r = {};
     if (!IsWindowVisible(window) || !GetWindowRect(window, &r) || !PtInRect(&r, p)) return false;
-    const ScopedGdiObject<HRGN> region(CreateRectRgn(0, 0, 0, 0));
+    const GdiObject<HRGN> region(CreateRectRgn(0, 0, 0, 0));
     bool inside = true;
-    if (region && GetWindowRgn(window, region) != ERROR) inside = PtInRegion(region, p.x - r.left, p.y - r.top) != FALSE;
+    if (region && GetWindowRgn(window, region.Get()) != ERROR) inside = PtInRegion(region.Get(), p.x - r.left, p.y - r.top) != FALSE;
     return inside;
 }
 

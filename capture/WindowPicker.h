@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "platform/KernelHandle.h"
+#include "platform/Owned.h"
 
 class WindowPicker {
 public:

@@ -42,9 +42,9 @@ bool BitmapPixels::Fetch(HBITMAP bitmap) {
     int rows = 0;
     DWORD code = ERROR_SUCCESS;
     {
-        const MemoryDC dc(nullptr);
+        const MemoryDC dc = MakeMemoryDC(nullptr);
         SetLastError(ERROR_SUCCESS);
-        rows = dc ? GetDIBits(dc, bitmap, 0, UINT(height), pixels, &info, DIB_RGB_COLORS) : 0;
+        rows = dc ? GetDIBits(dc.Get(), bitmap, 0, UINT(height), pixels, &info, DIB_RGB_COLORS) : 0;
         code = GetLastError();
     }
     if (rows != height) {

@@ -4,7 +4,7 @@
 #pragma once
 #include <windows.h>
 
-#include "platform/KernelHandle.h"
+#include "platform/Owned.h"
 
 // Wine writes most of a thread's first megabyte of stack when the thread starts and frees
 // an ended thread's stack only when the next thread ends, so the last thread to end would

@@ -1,74 +1,49 @@
-// Memory device contexts and bitmaps drawn through them, deleted by their owners; and an
-// object selected into a DC for one scope. Header-only, shared by every folder.
+// A bitmap drawn through a memory DC of its own, and an object selected into a DC for one
+// scope. Header-only, shared by every folder.
 #pragma once
 #include <windows.h>
 
-// A memory DC (CreateCompatibleDC), deleted with its owner.
-class MemoryDC {
-public:
-    explicit MemoryDC(HDC like) : dc(CreateCompatibleDC(like)) {}
-    ~MemoryDC() {
-        if (dc) DeleteDC(dc);
-    }
-    MemoryDC(const MemoryDC&) = delete;
-    MemoryDC& operator=(const MemoryDC&) = delete;
-
-    operator HDC() const { return dc; }
-
-private:
-    HDC dc;
-};
+#include "platform/Owned.h"
 
 // A bitmap compatible with a DC, and a memory DC of its own to draw it through; both
 // deleted together, the DC first, which lets go of the bitmap if it is still selected.
 // Empty (no DC, no bitmap) when default-made, moved from or reset.
 class MemoryBitmap {
 public:
-    MemoryBitmap() : dc(nullptr), bitmap(nullptr) {}
+    MemoryBitmap() = default;
     // The bitmap is only made when the DC could be; a failure of either leaves the last
     // error of the call that failed.
     MemoryBitmap(HDC like, int width, int height)
         : dc(CreateCompatibleDC(like)), bitmap(dc ? CreateCompatibleBitmap(like, width, height) : nullptr) {}
     ~MemoryBitmap() { Reset(); }
-    MemoryBitmap(MemoryBitmap&& other) noexcept : dc(other.dc), bitmap(other.bitmap) {
-        other.dc = nullptr;
-        other.bitmap = nullptr;
-    }
+    MemoryBitmap(MemoryBitmap&&) = default;
     MemoryBitmap& operator=(MemoryBitmap&& other) noexcept {
         if (this != &other) {
             Reset();
-            dc = other.dc;
-            bitmap = other.bitmap;
-            other.dc = nullptr;
-            other.bitmap = nullptr;
+            dc = std::move(other.dc);
+            bitmap = std::move(other.bitmap);
         }
         return *this;
     }
-    MemoryBitmap(const MemoryBitmap&) = delete;
-    MemoryBitmap& operator=(const MemoryBitmap&) = delete;
 
-    HDC Dc() const { return dc; }
-    HBITMAP Bitmap() const { return bitmap; }
+    HDC Dc() const { return dc.Get(); }
+    HBITMAP Bitmap() const { return bitmap.Get(); }
     // Both the DC and the bitmap were made.
     bool Ready() const { return dc && bitmap; }
 
     void Reset() {
-        if (dc) DeleteDC(dc);
-        if (bitmap) DeleteObject(bitmap);
-        dc = nullptr;
-        bitmap = nullptr;
+        dc.Reset();
+        bitmap.Reset();
     }
     // Deletes the DC and hands the bitmap over to a new owner (the clipboard, for one).
     HBITMAP ReleaseBitmap() {
-        HBITMAP released = bitmap;
-        bitmap = nullptr;
-        Reset();
-        return released;
+        dc.Reset();
+        return bitmap.Release();
     }
 
 private:
-    HDC dc;
-    HBITMAP bitmap;
+    MemoryDC dc;
+    GdiObject<HBITMAP> bitmap;
 };
 
 // An object selected into a DC for one scope; the DC's previous object is selected back

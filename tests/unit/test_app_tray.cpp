@@ -71,7 +71,7 @@ TEST_F(TrayIconInTheShell, TipAndIconChangeTogetherAndEmptyArgumentsKeepTheirPar
     EXPECT_STREQ("Путь не найден.\r\nC:\\x.PNG", tray.notifyData.szTip);
     const HICON error = tray.notifyData.hIcon;
     EXPECT_NE(normal, error);
-    EXPECT_EQ(error, tray.icon.Handle());
+    EXPECT_EQ(error, tray.icon.Get());
     EXPECT_EQ(GetSystemMetrics(SM_CXSMICON), IconSize(error).cx);
 
     EXPECT_TRUE(tray.Modify("", OwnedIcon()));
@@ -88,7 +88,7 @@ TEST_F(TrayIconInTheShell, TipAndIconChangeTogetherAndEmptyArgumentsKeepTheirPar
     const HICON normalAgain = tray.notifyData.hIcon;
     EXPECT_TRUE(tray.SetTipAndIcon("Сохранено 12:00:00 C:\\x.PNG", IDI_TRAY_NORMAL));
     EXPECT_EQ(normalAgain, tray.notifyData.hIcon);
-    EXPECT_EQ(normalAgain, tray.icon.Handle());
+    EXPECT_EQ(normalAgain, tray.icon.Get());
     // A picture handed over as it is belongs to no resource: the next one is loaded.
     const HICON own = CopyIcon(normalAgain);
     EXPECT_TRUE(tray.Modify("", OwnedIcon(own)));
