@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -74,62 +75,62 @@ HANDLE OpenForPicture(const char* fileName, DWORD disposition, DWORD flags) {
 // Whether the file system of the name's folder can take a delete-on-close state back.
 // Asked of a scratch name of its own, never of the picture's: an indexer that opened the
 // picture's name in between would hold a file that is then deleted. The scratch file is
-// marked from its creation, so nothing of it stays, a kill included. The answer for the
-// last folder asked about is kept (names are reserved on one thread).
-bool FolderTakesMarkBack(const char* fileName) {
-    static std::string lastFolder;
-    static bool lastAnswer = false;
+// marked from its creation, so nothing of it stays, a kill included.
+bool FolderTakesMarkBack(const char* fileName, MarkBackAnswer* kept) {
     // The folder as the name gives it, up to its last separator (with a drive's colon):
     // the scratch name then lies where the picture will, whatever the current folder.
     const std::string folder(fileName, size_t(LastPart(fileName) - fileName));
     const std::string key = folder.empty() ? std::string(".") : folder;
-    if (key == lastFolder) return lastAnswer;
+    if (kept && key == kept->folder) return kept->takesMarkBack;
     const std::string scratch = folder + "~glintcatcher-mark.tmp";
-    HANDLE file = CreateFileA(scratch.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    const FileHandle file(CreateFileA(scratch.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     // No answer (no such folder yet, no right to write, another instance asking): the
     // usual way, and the question again next time.
-    if (file == INVALID_HANDLE_VALUE) return false;
-    lastAnswer = SetDeleteOnClose(file, true);
-    lastFolder = key;
-    CloseHandle(file);
-    return lastAnswer;
+    if (!file) return false;
+    const bool answer = SetDeleteOnClose(file.Get(), true);
+    if (kept) *kept = MarkBackAnswer{key, answer};
+    return answer;
 }
 
 }  // namespace
 
-HANDLE CreatePictureFile(const char* fileName, DWORD disposition, bool* markedAtCreation) {
+FileHandle CreatePictureFile(const char* fileName, DWORD disposition, bool* markedAtCreation,
+                             MarkBackAnswer* folderAnswer) {
     *markedAtCreation = false;
     if (NamesDevice(fileName)) {
         SetLastError(notDiskFileError);
-        return INVALID_HANDLE_VALUE;
+        return FileHandle();
     }
     if (NamesStream(fileName)) {
         SetLastError(streamNameError);
-        return INVALID_HANDLE_VALUE;
+        return FileHandle();
     }
-    HANDLE file = INVALID_HANDLE_VALUE;
-    if (disposition == CREATE_NEW && FolderTakesMarkBack(fileName)) {
-        file = OpenForPicture(fileName, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE);
-        if (file == INVALID_HANDLE_VALUE) return file;
+    FileHandle file;
+    if (disposition == CREATE_NEW && FolderTakesMarkBack(fileName, folderAnswer)) {
+        file.Reset(OpenForPicture(fileName, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE));
+        if (!file) return file;
         *markedAtCreation = true;
     } else {
-        file = OpenForPicture(fileName, disposition, 0);
-        if (file == INVALID_HANDLE_VALUE) return file;
+        file.Reset(OpenForPicture(fileName, disposition, 0));
+        if (!file) return file;
         // At once: between these two calls a killed process leaves the name empty.
-        MarkForDeletion(file, true);
+        MarkForDeletion(file.Get(), true);
     }
-    if (GetFileType(file) != FILE_TYPE_DISK) {
-        CloseHandle(file);
+    if (GetFileType(file.Get()) != FILE_TYPE_DISK) {
+        file.Reset();
         SetLastError(notDiskFileError);
         *markedAtCreation = false;
-        return INVALID_HANDLE_VALUE;
+        return file;
     }
     SetLastError(ERROR_SUCCESS);
     return file;
 }
 
-bool KeepPictureFile(HANDLE file, bool markedAtCreation) {
+namespace {
+
+// False, with the last error set, when the mark could not be taken back.
+bool TakeMarkBack(HANDLE file, bool markedAtCreation) {
     if (markedAtCreation) return SetDeleteOnClose(file, false);
     if (MarkForDeletion(file, false)) return true;
     const DWORD error = GetLastError();
@@ -141,10 +142,19 @@ bool KeepPictureFile(HANDLE file, bool markedAtCreation) {
     return false;
 }
 
-void DiscardPictureFile(HANDLE file, const char* fileName) {
+}  // namespace
+
+bool KeepPictureFile(FileHandle file, bool markedAtCreation, const char* fileName) {
+    if (TakeMarkBack(file.Get(), markedAtCreation) && file.Close()) return true;
+    // After a failed close the handle is gone already: the file goes by its name.
+    DiscardPictureFile(std::move(file), fileName);
+    return false;
+}
+
+void DiscardPictureFile(FileHandle file, const char* fileName) {
     const DWORD error = GetLastError();
-    const bool marked = MarkForDeletion(file, true);
-    CloseHandle(file);
+    const bool marked = file && MarkForDeletion(file.Get(), true);
+    file.Reset();
     if (!marked && fileName) DeleteFileA(fileName);
     SetLastError(error);
 }

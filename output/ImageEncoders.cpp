@@ -5,9 +5,11 @@
 #include "output/GifEncoder.h"
 #include "output/JpegEncoder.h"
 #include "output/PngEncoder.h"
+#include "platform/Owned.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -30,6 +32,13 @@ int RoundedDepth(int planesTimesBits) {
     if (planesTimesBits <= 24) return 24;
     return 32;
 }
+
+// A block of LocalAlloc's, given back by LocalFree.
+struct LocalBlock {
+    using Handle = BITMAPINFOHEADER*;
+    static Handle Empty() { return nullptr; }
+    bool Close(Handle block) const { return LocalFree(block) == nullptr; }
+};
 
 // A zero-filled header block for the bitmap: the info header and room for the colour
 // table. Null when the bitmap cannot be described or the block not allocated.
@@ -95,20 +104,14 @@ bool WritePieces(HANDLE file, const FilePiece* pieces, int count) {
 bool WriteFilePieces(const PictureDestination& to, const FilePiece* pieces, int count) {
     if (to.file) return WritePieces(to.file, pieces, count);
     bool marked = false;
-    HANDLE file = CreatePictureFile(to.name, CREATE_ALWAYS, &marked);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    FileHandle file = CreatePictureFile(to.name, CREATE_ALWAYS, &marked);
+    if (!file) return false;
     // No partial file stays behind, also when the process dies meanwhile.
-    if (!WritePieces(file, pieces, count) || !KeepPictureFile(file, marked)) {
-        DiscardPictureFile(file, to.name);
+    if (!WritePieces(file.Get(), pieces, count)) {
+        DiscardPictureFile(std::move(file), to.name);
         return false;
     }
-    if (!CloseHandle(file)) {
-        const DWORD code = GetLastError();
-        DeleteFileA(to.name);
-        SetLastError(code);
-        return false;
-    }
-    return true;
+    return KeepPictureFile(std::move(file), marked, to.name);
 }
 
 // Fetches the pixels first, so that a bitmap GDI cannot read never replaces a file;
@@ -204,13 +207,9 @@ int ImageEncoders::Write(unsigned int format, HDC dc, HBITMAP bitmap, const Pict
 }
 
 int ImageEncoders::Bmp(HDC dc, HBITMAP bitmap, const PictureDestination& to) {
-    BITMAPINFOHEADER* info = MakeBitmapInfo(bitmap);
+    const Owned<LocalBlock> info(MakeBitmapInfo(bitmap));
     if (!info) return 1;
-    bool ok = WriteBmpFile(to, info, bitmap, dc, &kept);
-    DWORD code = GetLastError();
-    LocalFree(info);
-    SetLastError(code);
-    return ok ? 0 : 1;
+    return WriteBmpFile(to, info.Get(), bitmap, dc, &kept) ? 0 : 1;
 }
 
 int ImageEncoders::Encoded(HBITMAP bitmap, const PictureDestination& to, unsigned int format, int quality) {

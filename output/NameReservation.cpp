@@ -2,6 +2,8 @@
 
 #include "output/DiskFile.h"
 
+#include <utility>
+
 namespace {
 
 // Far more names than a folder holds in practice; past that the save fails.
@@ -12,7 +14,7 @@ bool IsTaken(DWORD error) {
 }
 
 ReservedName NotReserved(const char* name) {
-    return ReservedName(name, INVALID_HANDLE_VALUE);
+    return ReservedName(name, FileHandle());
 }
 
 // Every candidate taken: the name that was tried last is the one the failure names.
@@ -22,12 +24,9 @@ ReservedName ReserveNumbered(SavePath& path, const char* name, unsigned char for
         const char* candidate = path.MakeNumberedName(n, format);
         if (!candidate) return NotReserved(name);
         bool marked = false;
-        HANDLE file = CreatePictureFile(candidate, CREATE_NEW, &marked);
-        DWORD error = GetLastError();
-        bool last = file != INVALID_HANDLE_VALUE || !IsTaken(error) || n + 1 == maxAttempts;
-        if (!last) continue;
-        if (file == INVALID_HANDLE_VALUE) SetLastError(error);
-        return ReservedName(candidate, file, marked);
+        FileHandle file = CreatePictureFile(candidate, CREATE_NEW, &marked, &path.markBack);
+        if (!file && IsTaken(GetLastError()) && n + 1 < maxAttempts) continue;
+        return ReservedName(candidate, std::move(file), marked);
     }
     SetLastError(ERROR_FILE_EXISTS);
     return NotReserved(name);
@@ -46,8 +45,8 @@ ReservedName ReserveCounted(SavePath& path, int& counter, unsigned char format, 
         name = makeName();
         if (!name) return NotReserved(nullptr);
         bool marked = false;
-        HANDLE file = CreatePictureFile(name, CREATE_NEW, &marked);
-        if (file != INVALID_HANDLE_VALUE) return ReservedName(name, file, marked);
+        FileHandle file = CreatePictureFile(name, CREATE_NEW, &marked, &path.markBack);
+        if (file) return ReservedName(name, std::move(file), marked);
         if (!IsTaken(GetLastError())) return NotReserved(name);
         if (!countedName) return ReserveNumbered(path, name, format);
         ++counter;
@@ -62,35 +61,19 @@ ReservedName& ReservedName::operator=(ReservedName&& other) {
     if (this != &other) {
         Discard();
         name = other.name;
-        file = other.file;
         markedAtCreation = other.markedAtCreation;
         counterAtEnd = other.counterAtEnd;
-        other.file = INVALID_HANDLE_VALUE;
+        file = std::move(other.file);
     }
     return *this;
 }
 
 bool ReservedName::Keep() {
-    if (file == INVALID_HANDLE_VALUE) return true;
-    if (!KeepPictureFile(file, markedAtCreation)) {
-        Discard();
-        return false;
-    }
-    BOOL closed = CloseHandle(file);
-    file = INVALID_HANDLE_VALUE;
-    if (closed) return true;
-    // The system may report a failed write only when the file is closed: the file is
-    // no picture then.
-    const DWORD error = GetLastError();
-    DeleteFileA(name);
-    SetLastError(error);
-    return false;
+    return !file || KeepPictureFile(std::move(file), markedAtCreation, name);
 }
 
 void ReservedName::Discard() {
-    if (file == INVALID_HANDLE_VALUE) return;
-    DiscardPictureFile(file, name);
-    file = INVALID_HANDLE_VALUE;
+    if (file) DiscardPictureFile(std::move(file), name);
 }
 
 ReservedName ReserveUsualName(SavePath& path, int& counter, unsigned char format) {

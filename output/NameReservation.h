@@ -6,22 +6,22 @@
 // when the process is killed: no empty or partial picture stays behind.
 #pragma once
 #include "output/SavePath.h"
+#include "platform/Owned.h"
+
+#include <utility>
 
 class ReservedName {
 public:
-    ReservedName(const char* created, HANDLE handle, bool marked = false)
-        : name(created), file(handle), markedAtCreation(marked) {}
-    ReservedName(ReservedName&& other)
-        : name(other.name), file(other.file), markedAtCreation(other.markedAtCreation),
-          counterAtEnd(other.counterAtEnd) {
-        other.file = INVALID_HANDLE_VALUE;
-    }
+    ReservedName(const char* created, FileHandle handle, bool marked = false)
+        : name(created), markedAtCreation(marked), file(std::move(handle)) {}
+    ReservedName(ReservedName&&) = default;
     ReservedName& operator=(ReservedName&& other);
-    ReservedName(const ReservedName&) = delete;
-    ReservedName& operator=(const ReservedName&) = delete;
     ~ReservedName() { Discard(); }
 
-    bool Reserved() const { return file != INVALID_HANDLE_VALUE; }
+    bool Reserved() const { return bool(file); }
+    // Open for writing (others may read) while reserved; INVALID_HANDLE_VALUE when nothing
+    // was created, and the last error then says why.
+    HANDLE File() const { return file.Get(); }
     // The picture is complete: the file stays, and is closed. False, with the last error
     // set, when the system reports a failure; the file is gone then.
     bool Keep();
@@ -31,14 +31,14 @@ public:
     // The created file; or the name that could not be created (the last one tried); or
     // null when no name was built.
     const char* name;
-    // Open for writing (others may read) while reserved; INVALID_HANDLE_VALUE when nothing
-    // was created, and the last error then says why.
-    HANDLE file;
     // The file was created marked for deletion (see CreatePictureFile).
     bool markedAtCreation;
     // Nothing was created because the counter is at its end: a counted name would need a
     // number past the largest one.
     bool counterAtEnd = false;
+
+private:
+    FileHandle file;
 };
 
 // The largest picture number; the counter never goes past it.

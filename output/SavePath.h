@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include "output/DiskFile.h"
+
 // The longest template a 260-byte buffer holds.
 constexpr size_t maxTemplateLength = MAX_PATH - 1;
 
@@ -49,6 +51,9 @@ public:
 
     // Clock seam for the tokens; the real local time unless a test sets it.
     void (WINAPI* localTime)(LPSYSTEMTIME) = ::GetLocalTime;
+    // What the folder of the names said about the delete-on-close mark, so that a save
+    // asks it once (see CreatePictureFile).
+    MarkBackAnswer markBack;
 
 private:
     // Sets the template and runs the date pass.

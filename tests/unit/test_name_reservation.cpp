@@ -100,7 +100,7 @@ TEST_F(NameReservationTest, TheReservedFileIsWrittenThroughItsHandleWhileOthersM
     // Nobody can take the name away from under the save meanwhile.
     EXPECT_FALSE(DeleteFileA(name.c_str())) << "the reserved file could be deleted";
     DWORD written = 0;
-    ASSERT_TRUE(WriteFile(r.file, "picture", 7, &written, nullptr)) << GetLastError();
+    ASSERT_TRUE(WriteFile(r.File(), "picture", 7, &written, nullptr)) << GetLastError();
     EXPECT_TRUE(r.Keep());
     if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
     const std::vector<unsigned char> bytes = gctest::ReadFileBytes(name);
@@ -173,7 +173,7 @@ TEST_F(NameReservationTest, AReservationThatIsNotKeptLeavesNothing) {
         ReservedName r = ReserveUsualName(path, counter, format);
         ASSERT_TRUE(r.Reserved());
         DWORD written = 0;
-        ASSERT_TRUE(WriteFile(r.file, "half a picture", 14, &written, nullptr));
+        ASSERT_TRUE(WriteFile(r.File(), "half a picture", 14, &written, nullptr));
         EXPECT_TRUE(gctest::FileExists(scratch / "img000.PNG")) << "the name is not taken while the save runs";
     }
     EXPECT_FALSE(gctest::FileExists(scratch / "img000.PNG")) << "a picture that was not kept stayed";
