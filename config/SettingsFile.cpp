@@ -1,5 +1,7 @@
 #include "config/SettingsFile.h"
 
+#include "platform/Owned.h"
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -14,30 +16,27 @@ enum class ReadResult { read, missing, tooLarge, unreadable };
 // The file's bytes, when it can be read whole; otherwise the last error says why.
 ReadResult ReadBytes(const char* name, std::string* bytes) {
     bytes->clear();
-    HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    const FileHandle file(CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         const DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadResult::missing
                                                                                : ReadResult::unreadable;
     }
     ReadResult result = ReadResult::read;
     LARGE_INTEGER size = {};
-    if (!GetFileSizeEx(file, &size)) {
+    if (!GetFileSizeEx(file.Get(), &size)) {
         result = ReadResult::unreadable;
     } else if (size.QuadPart > LONGLONG(settingsSizeLimit)) {
         result = ReadResult::tooLarge;
+        SetLastError(ERROR_FILE_TOO_LARGE);
     } else if (size.QuadPart > 0) {
         bytes->resize(size_t(size.QuadPart));
         DWORD read = 0;
-        if (!ReadFile(file, &(*bytes)[0], DWORD(bytes->size()), &read, nullptr)) result = ReadResult::unreadable;
+        if (!ReadFile(file.Get(), &(*bytes)[0], DWORD(bytes->size()), &read, nullptr)) result = ReadResult::unreadable;
         else if (read != bytes->size()) bytes->resize(read);  // shortened meanwhile: what is there
     }
-    DWORD error = GetLastError();
-    CloseHandle(file);
-    if (result == ReadResult::tooLarge) error = ERROR_FILE_TOO_LARGE;
     if (result != ReadResult::read) bytes->clear();
-    SetLastError(error);
     return result;
 }
 
@@ -52,25 +51,19 @@ bool WriteBytes(HANDLE file, const std::string& bytes) {
 // be made beside it, the old one is rewritten in place.
 bool ReplaceWhole(const char* name, const std::string& bytes) {
     const std::string fresh = std::string(name) + ".new";
-    HANDLE file = CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return false;
-        const bool ok = SetEndOfFile(file) && WriteBytes(file, bytes);
+    FileHandle file(CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        const FileHandle old(CreateFileA(name, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        return old && SetEndOfFile(old.Get()) && WriteBytes(old.Get(), bytes);
+    }
+    bool ok = WriteBytes(file.Get(), bytes);
+    file.Reset();
+    if (ok) ok = MoveFileExA(fresh.c_str(), name, MOVEFILE_REPLACE_EXISTING) != FALSE;
+    if (!ok) {
         const DWORD error = GetLastError();
-        CloseHandle(file);
+        DeleteFileA(fresh.c_str());
         SetLastError(error);
-        return ok;
     }
-    bool ok = WriteBytes(file, bytes);
-    DWORD error = GetLastError();
-    CloseHandle(file);
-    if (ok) {
-        ok = MoveFileExA(fresh.c_str(), name, MOVEFILE_REPLACE_EXISTING) != FALSE;
-        error = GetLastError();
-    }
-    if (!ok) DeleteFileA(fresh.c_str());
-    SetLastError(error);
     return ok;
 }
 

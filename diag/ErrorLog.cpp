@@ -1,13 +1,13 @@
 #include "diag/ErrorLog.h"
 
 #include "diag/DiagTexts.h"
+#include "platform/Owned.h"
 
 #include <cstdio>
 
-static void WritePiece(HANDLE file, const std::string& piece) {
+static void WritePiece(const FileHandle& file, const std::string& piece) {
     DWORD written = 0;
-    if (file != INVALID_HANDLE_VALUE && !piece.empty())
-        WriteFile(file, piece.data(), DWORD(piece.size()), &written, nullptr);
+    if (file && !piece.empty()) WriteFile(file.Get(), piece.data(), DWORD(piece.size()), &written, nullptr);
 }
 
 std::string ErrorLog::MessageText(DWORD code) {
@@ -68,8 +68,8 @@ std::string ErrorLog::Write(const char* text, const char* label, int code, const
 }
 
 void ErrorLog::WriteLine(const std::string& text, const char* label, const std::string& message) {
-    HANDLE file = CreateFileA(fileName, GENERIC_ALL, FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
-    if (file != INVALID_HANDLE_VALUE) SetFilePointer(file, 0, nullptr, FILE_END);
+    const FileHandle file(CreateFileA(fileName, GENERIC_ALL, FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr));
+    if (file) SetFilePointer(file.Get(), 0, nullptr, FILE_END);
 
     SYSTEMTIME now;
     localTime(&now);
@@ -81,5 +81,4 @@ void ErrorLog::WriteLine(const std::string& text, const char* label, const std::
     WritePiece(file, "\"" + text + "\"");
     WritePiece(file, label);
     WritePiece(file, message);
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
 }
