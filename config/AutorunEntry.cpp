@@ -71,9 +71,9 @@ FolderArgument FindFolderArgument(const std::string& line) {
 
 // The root, once its Run key exists: a new profile may have none.
 HKEY WithRunKey(HKEY root) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(root, runKey, 0, nullptr, 0, KEY_QUERY_VALUE, nullptr, &key, nullptr) == ERROR_SUCCESS)
-        RegCloseKey(key);
+    HKEY made = nullptr;
+    const LONG status = RegCreateKeyExA(root, runKey, 0, nullptr, 0, KEY_QUERY_VALUE, nullptr, &made, nullptr);
+    const OwnedRegistryKey key(status == ERROR_SUCCESS ? made : nullptr);  // wanted made, not open
     return root;
 }
 

@@ -1,29 +1,31 @@
-// An open registry key, closed when the scope that opened it ends.
+// A registry key opened for one use, with the status of its opening; the key itself is
+// an OwnedRegistryKey, closed with it.
 #pragma once
 #include <windows.h>
 
+#include "platform/Owned.h"
+
 class RegistryKey {
 public:
-    RegistryKey(HKEY root, const char* subKey, REGSAM access)
-        : key(nullptr), status(RegOpenKeyExA(root, subKey, 0, access, &key)) {
-        if (status != ERROR_SUCCESS) key = nullptr;
-    }
+    RegistryKey(HKEY root, const char* subKey, REGSAM access) : status(Open(root, subKey, access)) {}
     // Opened with `access` where the rights allow, else with `fallback`: a standard user
     // reads the machine-wide keys but may not write them. Status() tells of the first try.
     RegistryKey(HKEY root, const char* subKey, REGSAM access, REGSAM fallback) : RegistryKey(root, subKey, access) {
-        if (!key && RegOpenKeyExA(root, subKey, 0, fallback, &key) != ERROR_SUCCESS) key = nullptr;
+        if (!key) Open(root, subKey, fallback);
     }
-    ~RegistryKey() {
-        if (key) RegCloseKey(key);
-    }
-    RegistryKey(const RegistryKey&) = delete;
-    RegistryKey& operator=(const RegistryKey&) = delete;
 
-    bool IsOpen() const { return key != nullptr; }
-    HKEY Handle() const { return key; }
+    bool IsOpen() const { return bool(key); }
+    HKEY Handle() const { return key.Get(); }
     LONG Status() const { return status; }  // of the opening
 
 private:
-    HKEY key;
+    LONG Open(HKEY root, const char* subKey, REGSAM access) {
+        HKEY opened = nullptr;
+        const LONG result = RegOpenKeyExA(root, subKey, 0, access, &opened);
+        key.Reset(result == ERROR_SUCCESS ? opened : nullptr);
+        return result;
+    }
+
+    OwnedRegistryKey key;
     LONG status;
 };
