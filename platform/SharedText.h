@@ -4,25 +4,22 @@
 #pragma once
 #include <windows.h>
 
+#include "platform/Owned.h"
+
 #include <cstring>
 
 class SharedText {
 public:
     SharedText(const char* name, const char* text) {
         const DWORD size = DWORD(std::strlen(text) + 1);
-        mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name);
+        mapping.Reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name));
         if (!mapping) return;
-        if (void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, size)) {
+        if (void* view = MapViewOfFile(mapping.Get(), FILE_MAP_WRITE, 0, 0, size)) {
             std::memcpy(view, text, size);
             UnmapViewOfFile(view);
         }
     }
-    ~SharedText() {
-        if (mapping) CloseHandle(mapping);
-    }
-    SharedText(const SharedText&) = delete;
-    SharedText& operator=(const SharedText&) = delete;
 
 private:
-    HANDLE mapping = nullptr;
+    KernelHandle mapping;
 };
