@@ -1,26 +1,6 @@
 #include "output/JpegEncoder.h"
 
-#include <cstdlib>
-
 namespace {
-
-// The stb writer allocates through macros; during one encode they reach the caller's
-// allocation function. Only the main thread encodes JPEG.
-AllocateFunction stbAllocate = std::malloc;
-
-void* StbAllocate(size_t size) {
-    return stbAllocate(size);
-}
-
-// stb reallocates only in its own deflate, which JPEG does not use.
-[[maybe_unused]] void* StbReallocate(void*, size_t) {
-    return nullptr;
-}
-
-struct AllocatorScope {
-    explicit AllocatorScope(AllocateFunction allocate) { stbAllocate = allocate; }
-    ~AllocatorScope() { stbAllocate = std::malloc; }
-};
 
 void AppendToBytes(void* context, void* data, int size) {
     auto* target = static_cast<EncodedBytes**>(context);
@@ -29,9 +9,9 @@ void AppendToBytes(void* context, void* data, int size) {
 
 }  // namespace
 
-#define STBIW_MALLOC(size) StbAllocate(size)
-#define STBIW_REALLOC(block, size) StbReallocate(block, size)
-#define STBIW_FREE(block) std::free(block)
+// The JPEG writer allocates nothing: its tables are on the stack and its bytes go through
+// the callback into EncodedBytes, which takes its memory from the caller's function. The
+// header's allocation macros serve its other formats alone, and keep their defaults.
 #define STBI_WRITE_NO_STDIO
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -51,7 +31,6 @@ void AppendToBytes(void* context, void* data, int size) {
 #endif
 
 bool EncodeJpeg(const unsigned char* rgb, int width, int height, int quality, EncodedBytes* out) {
-    AllocatorScope scope(out->Allocator());
     // Room for a typical picture at once, so that the writer's small pieces rarely
     // need the buffer to grow.
     if (!out->Reserve(size_t(width) * size_t(height) / 2 + 4096)) return false;
