@@ -17,14 +17,8 @@ public:
         : dc(CreateCompatibleDC(like)), bitmap(dc ? CreateCompatibleBitmap(like, width, height) : nullptr) {}
     ~MemoryBitmap() { Reset(); }
     MemoryBitmap(MemoryBitmap&&) = default;
-    MemoryBitmap& operator=(MemoryBitmap&& other) noexcept {
-        if (this != &other) {
-            Reset();
-            dc = std::move(other.dc);
-            bitmap = std::move(other.bitmap);
-        }
-        return *this;
-    }
+    // The DC first, as in Reset: the members in their order.
+    MemoryBitmap& operator=(MemoryBitmap&&) = default;
 
     HDC Dc() const { return dc.Get(); }
     HBITMAP Bitmap() const { return bitmap.Get(); }
