@@ -2,7 +2,7 @@
 // screen, captured, and each capture is compared pixel for pixel with what the screen
 // shows over the rectangle that the capture mode is meant to take.
 #include "capture/ScreenGrabber.h"
-#include "platform/Owned.h"
+#include "platform/MemoryBitmap.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -830,22 +830,12 @@ TEST_F(GrabberTest, SecondCaptureReplacesTheFirst) {
 // reach it meanwhile.
 class HeldElsewhere {
 public:
-    explicit HeldElsewhere(HBITMAP bitmap) : screen(GetDC(nullptr)), other(CreateCompatibleDC(screen)) {
-        old = SelectObject(other, bitmap);
-    }
-    ~HeldElsewhere() {
-        if (old) SelectObject(other, old);
-        DeleteDC(other);
-        ReleaseDC(nullptr, screen);
-    }
-    HeldElsewhere(const HeldElsewhere&) = delete;
-    HeldElsewhere& operator=(const HeldElsewhere&) = delete;
-    bool Holds() const { return old != nullptr; }
+    explicit HeldElsewhere(HBITMAP bitmap) : other(MakeMemoryDC(nullptr)), selected(other.Get(), bitmap) {}
+    bool Holds() const { return selected.Done(); }
 
 private:
-    HDC screen;
-    HDC other;
-    HGDIOBJ old = nullptr;
+    MemoryDC other;
+    SelectedObject selected;
 };
 
 // Where each capture mode of the case table below takes its picture on the screen.
@@ -943,30 +933,18 @@ TEST_F(GrabberTest, ACopyThatCannotReachTheBitmapFailsTheCapture) {
 // A memory DC that holds a bitmap of the screen's format painted in one colour.
 class PaintedDC {
 public:
-    PaintedDC(int width, int height, COLORREF colour) {
-        HDC screen = GetDC(nullptr);
-        dc = CreateCompatibleDC(screen);
-        bitmap = CreateCompatibleBitmap(screen, width, height);
-        ReleaseDC(nullptr, screen);
-        old = SelectObject(dc, bitmap);
-        HBRUSH brush = CreateSolidBrush(colour);
+    PaintedDC(int width, int height, COLORREF colour)
+        : screen(TakeDC(nullptr)), memory(screen.Get(), width, height), selected(memory.Dc(), memory.Bitmap()) {
+        const GdiObject<HBRUSH> brush(CreateSolidBrush(colour));
         const RECT all = {0, 0, width, height};
-        FillRect(dc, &all, brush);
-        DeleteObject(brush);
+        FillRect(memory.Dc(), &all, brush.Get());
     }
-    ~PaintedDC() {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    PaintedDC(const PaintedDC&) = delete;
-    PaintedDC& operator=(const PaintedDC&) = delete;
-    HDC Get() const { return dc; }
+    HDC Get() const { return memory.Dc(); }
 
 private:
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
+    WindowDC screen;
+    MemoryBitmap memory;
+    SelectedObject selected;
 };
 
 // A source that gives nothing over part of the rectangle (a window's DC beyond the
