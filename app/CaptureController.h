@@ -7,6 +7,7 @@
 
 #include "app/MainWindowTimers.h"
 #include "app/TrayIcon.h"
+#include "capture/AreaSelection.h"
 #include "capture/ScreenGrabber.h"
 #include "capture/WindowPicker.h"
 #include "config/AutorunEntry.h"
@@ -145,6 +146,7 @@ public:
     TrayIcon tray;
     ScreenGrabber grabber;
     WindowPicker picker;
+    AreaOverlay areaOverlay;
     ImageEncoders encoders;
     int areaLeft;
     int areaTop;

@@ -72,14 +72,14 @@ AreaMenuChoice ShowAreaMenu(void* context, HWND overlay) {
 }
 
 AreaOverlayResult RunOverlay(CaptureController* opener) {
-    const AreaOverlayHost host = {screenDC, opener, ShowAreaMenu};
-    return RunAreaOverlay(appInstance, IDD_AREA_OVERLAY, host);
+    const AreaOverlayHost host = {opener, ShowAreaMenu};
+    return opener->areaOverlay.Run(appInstance, IDD_AREA_OVERLAY, host);
 }
 
 }  // namespace
 
 INT_PTR CaptureController::SelectAndCapture(UINT hotkeyModifiers, bool afterTrayMenu) {
-    if (AreaOverlayOpen()) return overlayNotOpened;
+    if (areaOverlay.IsOpen()) return overlayNotOpened;
     if (afterTrayMenu) ClearTrayPopups();
     // Esc and "Отмена" cancel; a click without a drag selects nothing.
     const AreaOverlayResult selection = RunOverlay(this);
@@ -92,7 +92,7 @@ INT_PTR CaptureController::SelectAndCapture(UINT hotkeyModifiers, bool afterTray
 }
 
 bool CaptureController::PickFixedArea() {
-    if (AreaOverlayOpen()) return false;
+    if (areaOverlay.IsOpen()) return false;
     const AreaOverlayResult selection = RunOverlay(this);
     if (!selection.released) return false;
     const RECT& r = selection.band;

@@ -24,7 +24,6 @@ enum class AreaMenuChoice { none, save, cancel };
 
 // What the overlay needs from its opener.
 struct AreaOverlayHost {
-    HDC screen;     // DC of the whole screen (every monitor), the source of the frozen picture
     void* context;  // handed back to the call below
     // A right click inside the band: shows the menu owned by the overlay and returns what
     // was chosen in it.
@@ -38,8 +37,21 @@ struct AreaOverlayResult {
     bool released = false;           // ended by the left button's release after a drag
 };
 
-bool AreaOverlayOpen();
-// Runs the overlay (dialog resource `dialog`, no owner) modally. Never nests: while one
-// overlay is open a further request ends at once with overlayNotOpened.
-AreaOverlayResult RunAreaOverlay(HINSTANCE instance, int dialog, const AreaOverlayHost& host);
-INT_PTR CALLBACK AreaSelectionDlgProc(HWND overlay, UINT message, WPARAM wParam, LPARAM lParam);
+// Runs the overlay for its owner, one at a time: hotkeys, tray commands and timer ticks
+// keep arriving during the modal loop, and ask the owner whether one is open. The frozen
+// picture is taken from a screen DC of the overlay's own.
+class AreaOverlay {
+public:
+    AreaOverlay() = default;
+    AreaOverlay(const AreaOverlay&) = delete;
+    AreaOverlay& operator=(const AreaOverlay&) = delete;
+
+    // An overlay run by this object is on the screen (its modal loop runs).
+    bool IsOpen() const { return open; }
+    // Runs the overlay (dialog resource `dialog`, no owner) modally. Never nests: while
+    // this object's overlay is open a further request ends at once with overlayNotOpened.
+    AreaOverlayResult Run(HINSTANCE instance, int dialog, const AreaOverlayHost& host);
+
+private:
+    bool open = false;
+};

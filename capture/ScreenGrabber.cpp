@@ -1,14 +1,13 @@
 #include "capture/ScreenGrabber.h"
 
 #include "platform/Owned.h"
+#include "platform/ScreenCopy.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
-// Copy raster operation of every capture: CAPTUREBLT takes layered windows in as well.
-static const DWORD kCaptureRop = SRCCOPY | CAPTUREBLT;  // 0x40CC0020
 // Pixels copied by one BitBlt, by default: 546 rows of a 1920-pixel screen, 4 MB at 32
 // bits. Under Wine, in the program just after a hotkey, a 1920x1080 screen took 11-14 ms
 // in one copy, 7-10 ms in two strips and 13-14 ms in eight (the cost of a call grows
@@ -57,9 +56,7 @@ static GdiObject<HRGN> HiddenPart(HWND window, const RECT& r) {
     GdiObject<HRGN> shown(CreateRectRgnIndirect(&r));
     GdiObject<HRGN> hidden(CreateRectRgnIndirect(&r));
     if (!shown || !hidden) return GdiObject<HRGN>();
-    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
-    const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-    RECT bounds = {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    RECT bounds = VirtualScreen();
     HWND desktop = GetDesktopWindow();
     for (HWND w = window; w && w != desktop; w = GetAncestor(w, GA_PARENT)) {
         for (HWND above = GetWindow(w, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
@@ -93,18 +90,6 @@ private:
     MemoryBitmap memory;
     SelectedObject selected;
 };
-
-// The header of 32-bit pixels, rows top-down.
-static BITMAPINFO TopDown32(int width, int height) {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    return info;
-}
 
 // A bitmap's pixels as 32-bit 0x00RRGGBB, rows top-down; empty when they cannot be read.
 static std::vector<uint32_t> PixelsOf(HDC screen, HBITMAP bitmap, int width, int height) {
@@ -221,22 +206,15 @@ static RECT MenuBarOf(HWND window, POINT clientOrigin) {
 static void CopyInStrips(HDC target, HDC source, int x, int y, int width, int height, int stripPixels) {
     const int most = width > 0 && width <= stripPixels ? stripPixels / width : 1;
     if (width <= 0 || height <= most) {
-        BitBlt(target, 0, 0, width, height, source, x, y, kCaptureRop);
+        BitBlt(target, 0, 0, width, height, source, x, y, screenCopyRop);
         return;
     }
     const int strips = (height + most - 1) / most;
     const int rows = (height + strips - 1) / strips;
     for (int top = 0; top < height; top += rows) {
         const int from = height - top < rows ? height - rows : top;
-        BitBlt(target, 0, from, width, rows, source, x, y + from, kCaptureRop);
+        BitBlt(target, 0, from, width, rows, source, x, y + from, screenCopyRop);
     }
-}
-
-// The virtual screen: the rectangle around every monitor, in screen coordinates.
-static RECT VirtualScreen() {
-    const int x = GetSystemMetrics(SM_XVIRTUALSCREEN);
-    const int y = GetSystemMetrics(SM_YVIRTUALSCREEN);
-    return RECT{x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN), y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
 // Whether a copy from the source fills every pixel of the rectangle: one from the
@@ -289,6 +267,12 @@ static void CopyFromSource(HDC target, HDC source, int x, int y, int width, int 
     }
 }
 
+// Why a GDI call failed: GDI does not always set a code; what it lacks then is resources.
+static DWORD GdiFailure() {
+    const DWORD code = GetLastError();
+    return code ? code : DWORD(ERROR_NOT_ENOUGH_MEMORY);
+}
+
 namespace {
 
 // One copy from the screen into the held bitmap, on the copying thread, through DCs of
@@ -296,7 +280,6 @@ namespace {
 struct ScreenCopy {
     HBITMAP bitmap;
     int x, y, width, height;
-    bool clearFirst;
     int stripPixels;
     DWORD error;  // why no copy could be made there; 0 after one
 
@@ -307,11 +290,9 @@ struct ScreenCopy {
         const MemoryDC target = MakeMemoryDC(screen.Get());
         const SelectedObject selected(target.Get(), c.bitmap);
         if (!screen || !target || !selected.Done()) {
-            // GDI does not always set a code; what it lacks then is resources.
-            c.error = GetLastError() ? GetLastError() : DWORD(ERROR_NOT_ENOUGH_MEMORY);
+            c.error = GdiFailure();
             return;
         }
-        if (c.clearFirst) PatBlt(target.Get(), 0, 0, c.width, c.height, BLACKNESS);
         CopyFromSource(target.Get(), screen.Get(), c.x, c.y, c.width, c.height, c.stripPixels);
         c.error = 0;
     }
@@ -319,8 +300,8 @@ struct ScreenCopy {
 
 }  // namespace
 
-DWORD ScreenGrabber::CopyScreen(int x, int y, int width, int height, bool clearFirst) {
-    ScreenCopy copy = {held.Bitmap(), x, y, width, height, clearFirst, (std::min)(stripPixels, kCopierStripPixels), 0};
+DWORD ScreenGrabber::CopyScreen(int x, int y, int width, int height) {
+    ScreenCopy copy = {held.Bitmap(), x, y, width, height, (std::min)(stripPixels, kCopierStripPixels), 0};
     copier.Run(ScreenCopy::Run, &copy);
     return copy.error;
 }
@@ -335,10 +316,13 @@ void ScreenGrabber::DeleteSpare() {
 
 bool ScreenGrabber::Grab(int x, int y, int width, int height, HDC source) {
     targetProblem = TargetProblem::none;
-    HWND desktop = nullptr;
-    if (!source) {
-        desktop = GetDesktopWindow();
-        source = GetWindowDC(desktop);
+    // No source: the screen, copied on the copying thread; this DC only gives the
+    // bitmap its format and the copy its origin.
+    const bool fromScreen = !source;
+    WindowDC desktop;
+    if (fromScreen) {
+        desktop = TakeWindowDC(GetDesktopWindow());
+        source = desktop.Get();
     }
     // A capture still held is replaced by a bitmap of another handle, not overwritten.
     if (held.Dc() || held.Bitmap()) Free();
@@ -358,46 +342,48 @@ bool ScreenGrabber::Grab(int x, int y, int width, int height, HDC source) {
         error = GetLastError();
         if (error == 0 || (width > 0 && height > 0)) error = ERROR_NOT_ENOUGH_MEMORY;
         Free();
-        if (desktop) ReleaseDC(desktop, source);
         return false;
     }
     error = 0;
     heldWidth = width;
     heldHeight = height;
     HDC memoryDC = held.Dc();
-    // What the copy leaves out (a source beyond the screen) is black, as in a new bitmap.
-    const bool clearFirst = reuse && !CopyFillsRectangle(source, x, y, width, height);
-    if (desktop) {
-        error = CopyScreen(x, y, width, height, clearFirst);
+    if (fromScreen) {
+        error = CopyScreen(x, y, width, height);
         if (error) {
             // No picture of the screen, not a stale or empty one counted as a capture.
             Free();
-            ReleaseDC(desktop, source);
             return false;
         }
     }
-    {
-        // Deselected at the end, the bitmap can go to the writers and the clipboard as it is.
-        const SelectedObject selected(memoryDC, held.Bitmap());
-        if (!desktop) {
-            if (clearFirst) PatBlt(memoryDC, 0, 0, width, height, BLACKNESS);
-            CopyFromSource(memoryDC, source, x, y, width, height, stripPixels);
-        }
-
-        // The DC origin is the screen position of the source's (0, 0): the window's top-left
-        // corner for a window DC, the client area's for a client DC.
-        POINT origin = {};
-        GetDCOrgEx(source, &origin);
-        if (width > 0 && height > 0)
-            BlackenOutsideMonitors(memoryDC, RECT{origin.x + x, origin.y + y, origin.x + x + width, origin.y + y + height});
-
-        if (withCursor) {
-            POINT cursor = {};
-            GetCursorPos(&cursor);
-            DrawCursor(cursor.x - (origin.x + x), cursor.y - (origin.y + y));
-        }
+    // Deselected at the end, the bitmap can go to the writers and the clipboard as it is.
+    const SelectedObject selected(memoryDC, held.Bitmap());
+    if (!selected.Done()) {
+        // Another DC holds the kept bitmap: a copy would keep the capture before.
+        error = GdiFailure();
+        Free();
+        return false;
     }
-    if (desktop) ReleaseDC(desktop, source);
+    if (!fromScreen) {
+        // What a source leaves out (a window's DC beyond the window) is black, as in a new
+        // bitmap. A copy from the screen leaves out only what lies beyond every monitor,
+        // which is made black below in any bitmap.
+        if (reuse && !CopyFillsRectangle(source, x, y, width, height)) PatBlt(memoryDC, 0, 0, width, height, BLACKNESS);
+        CopyFromSource(memoryDC, source, x, y, width, height, stripPixels);
+    }
+
+    // The DC origin is the screen position of the source's (0, 0): the window's top-left
+    // corner for a window DC, the client area's for a client DC.
+    POINT origin = {};
+    GetDCOrgEx(source, &origin);
+    if (width > 0 && height > 0)
+        BlackenOutsideMonitors(memoryDC, RECT{origin.x + x, origin.y + y, origin.x + x + width, origin.y + y + height});
+
+    if (withCursor) {
+        POINT cursor = {};
+        GetCursorPos(&cursor);
+        DrawCursor(cursor.x - (origin.x + x), cursor.y - (origin.y + y));
+    }
     return true;
 }
 
@@ -448,14 +434,10 @@ bool ScreenGrabber::CaptureWindow(HWND window) {
     // No foreground window at all (e.g. while the desktop itself is active), or the
     // desktop picked: every monitor.
     if (!window || window == GetDesktopWindow()) return CaptureDesktop();
-    RECT r = {};
-    GetWindowRect(window, &r);
-    if (window == GetDesktopWindow()) {
-        WindowDC dc = TakeWindowDC(window);
-        return Grab(0, 0, r.right - r.left, r.bottom - r.top, dc.Get());
-    }
     targetProblem = ProblemOf(window);
     if (targetProblem != TargetProblem::none) return false;
+    RECT r = {};
+    GetWindowRect(window, &r);
     // A window's own DC reads black where other windows cover it (under Wine), and so
     // does another program's child window everywhere: the screen shows what the user
     // sees.
@@ -481,9 +463,8 @@ bool ScreenGrabber::CaptureActiveWindow() {
     // reaches past it is what the screen shows there.
     if (m.left < 0 || m.top < 0 || m.left + width > w || m.top + height > h)
         return Grab(r.left + m.left, r.top + m.top, width, height);
-    WindowDC dc = TakeWindowDC(window);
-    Grab(m.left, m.top, width, height, dc.Get());
-    return true;
+    const WindowDC dc = TakeWindowDC(window);
+    return Grab(m.left, m.top, width, height, dc.Get());
 }
 
 bool ScreenGrabber::CaptureMdiChild() {
@@ -502,9 +483,8 @@ bool ScreenGrabber::CaptureMdiChild() {
     if (targetProblem == TargetProblem::none && !IntersectRect(&r, &r, &shown)) targetProblem = TargetProblem::noSize;
     if (targetProblem != TargetProblem::none) return false;
     const CaptureMargins& m = margins;
-    Grab(r.left + m.left, r.top + m.top, (r.right - r.left) - m.left + m.right,
-         (r.bottom - r.top) - m.top + m.bottom);
-    return true;
+    return Grab(r.left + m.left, r.top + m.top, (r.right - r.left) - m.left + m.right,
+                (r.bottom - r.top) - m.top + m.bottom);
 }
 
 bool ScreenGrabber::CaptureClientArea(bool checkMenu) {
@@ -532,18 +512,13 @@ bool ScreenGrabber::CaptureClientArea(bool checkMenu) {
     if (bar.bottom > bar.top) {
         RECT window = {};
         GetWindowRect(target, &window);
-        WindowDC dc = TakeWindowDC(target);
-        Grab(origin.x - window.left, bar.top - window.top, cw, origin.y + ch - bar.top, dc.Get());
-        return true;
+        const WindowDC dc = TakeWindowDC(target);
+        return Grab(origin.x - window.left, bar.top - window.top, cw, origin.y + ch - bar.top, dc.Get());
     }
 
-    if (ReadFromScreen(target)) {
-        Grab(origin.x, origin.y, cw, ch);
-    } else {
-        const WindowDC dc = TakeDC(target);
-        Grab(0, 0, cw, ch, dc.Get());
-    }
-    return true;
+    if (ReadFromScreen(target)) return Grab(origin.x, origin.y, cw, ch);
+    const WindowDC dc = TakeDC(target);
+    return Grab(0, 0, cw, ch, dc.Get());
 }
 
 // Every monitor: the desktop window's own rectangle is the primary monitor alone.

@@ -25,10 +25,11 @@ public:
     ScreenGrabber(const ScreenGrabber&) = delete;
     ScreenGrabber& operator=(const ScreenGrabber&) = delete;
 
-    // Copies a rectangle of the source DC (none: the desktop window's DC) into a memory
-    // bitmap (black where the source gives nothing and where no monitor shows), drawing the arrow cursor in when
-    // withCursor is set. False, the grabber empty and the reason in `error`, when the
-    // bitmap could not be made.
+    // Copies a rectangle of the source DC (none: the screen) into a memory bitmap (black
+    // where the source gives nothing and where no monitor shows), drawing the arrow
+    // cursor in when withCursor is set. True exactly when a capture is held; false, the
+    // grabber empty and the reason in `error`, when the bitmap could not be made or the
+    // screen could not be copied into it.
     bool Grab(int x, int y, int width, int height, HDC source = nullptr);
     // Deletes the capture, and the bitmap kept for the next one.
     void Free();
@@ -45,15 +46,18 @@ public:
     void DrawCursor(int x, int y);
     HWND FindActiveMdiChild(RECT* rect, HWND frame = nullptr);
 
-    // The window and client-area modes return false, holding what they held before and
-    // with the reason in targetProblem, when their window is minimised (or inside a
-    // minimised window), hidden or of no size.
+    // Every capture mode returns whether it made a capture: true, and Bitmap() holds it;
+    // false when its Grab failed (the grabber empty, the reason in `error`) or when it
+    // copied nothing. The window and client-area modes copy nothing, holding what they
+    // held before and with the reason in targetProblem, when their window is minimised
+    // (or inside a minimised window), hidden or of no size.
     // The whole window: what the screen shows, and where other windows cover it (or the
     // screen ends), the window's own drawing of its client area when it gives one.
     bool CaptureWindow(HWND window = nullptr);
     bool CaptureActiveWindow();
     // The active child as its MDI client shows it (a maximised child without its
-    // hidden frame), with the corrections.
+    // hidden frame), with the corrections. Without an active child, false with
+    // targetProblem none and the last error 0.
     bool CaptureMdiChild();
     bool CaptureClientArea(bool checkMenu);
     bool CaptureDesktop();
@@ -86,5 +90,5 @@ private:
     KeptThread copier;
     void DeleteSpare();
     // The copy from the screen on the copying thread; the error code when none was made.
-    DWORD CopyScreen(int x, int y, int width, int height, bool clearFirst);
+    DWORD CopyScreen(int x, int y, int width, int height);
 };

@@ -1,6 +1,7 @@
 #include "output/BitmapPixels.h"
 
 #include "platform/MemoryBitmap.h"
+#include "platform/ScreenCopy.h"
 
 #include <cstdlib>
 
@@ -32,13 +33,7 @@ bool BitmapPixels::Fetch(HBITMAP bitmap) {
     width = bm.bmWidth;
     height = bm.bmHeight;
 
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TopDown32(width, height);
     int rows = 0;
     DWORD code = ERROR_SUCCESS;
     {

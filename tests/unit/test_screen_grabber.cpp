@@ -2,6 +2,7 @@
 // screen, captured, and each capture is compared pixel for pixel with what the screen
 // shows over the rectangle that the capture mode is meant to take.
 #include "capture/ScreenGrabber.h"
+#include "platform/MemoryBitmap.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -825,29 +826,163 @@ TEST_F(GrabberTest, SecondCaptureReplacesTheFirst) {
     EXPECT_EQ("", CaptureVersusScreen({100, 100, 130, 120}));
 }
 
-// A copy from the screen that cannot reach the bitmap (here another DC holds the kept
-// one) is a failed capture, not the old pixels counted as a new picture; the next
-// capture of that size works again once the bitmap is free.
+// A bitmap selected into a DC of the test's for one scope: the grabber's copies cannot
+// reach it meanwhile.
+class HeldElsewhere {
+public:
+    explicit HeldElsewhere(HBITMAP bitmap) : other(MakeMemoryDC(nullptr)), selected(other.Get(), bitmap) {}
+    bool Holds() const { return selected.Done(); }
+
+private:
+    MemoryDC other;
+    SelectedObject selected;
+};
+
+// Where each capture mode of the case table below takes its picture on the screen.
+enum class Taken { givenRect, window, windowAndFourAbove, client, clientAndMenuBar, mdiChildShown, desktop };
+
+const RECT kGivenRect = {40, 50, 104, 98};
+
+RECT TakenRect(Taken taken, HWND window, const MdiFrame* mdi) {
+    RECT r = {};
+    switch (taken) {
+    case Taken::givenRect: return kGivenRect;
+    case Taken::window: return WindowRectOf(window);
+    case Taken::windowAndFourAbove:
+        r = WindowRectOf(window);
+        r.top -= 4;
+        return r;
+    case Taken::client: return ClientScreenRect(window);
+    case Taken::clientAndMenuBar:
+        r = ClientScreenRect(window);
+        r.top = MenuBarTop(window);
+        return r;
+    case Taken::mdiChildShown: {
+        const RECT child = WindowRectOf(mdi->child);
+        const RECT shown = ClientScreenRect(mdi->client);
+        IntersectRect(&r, &child, &shown);
+        return r;
+    }
+    case Taken::desktop: return WindowRectOf(GetDesktopWindow());
+    }
+    return r;
+}
+
+// A copy that cannot reach the bitmap (here another DC holds the kept one) is a failed
+// capture, not the old pixels counted as a new picture: every capture mode returns false,
+// holds nothing and keeps the reason, whether it copies from the screen or through a
+// window's own DC. The next capture of that size works again once the bitmap is free.
 TEST_F(GrabberTest, ACopyThatCannotReachTheBitmapFailsTheCapture) {
-    ASSERT_TRUE(grabber.CaptureRect(40, 50, 64, 48));
-    HBITMAP kept = grabber.Bitmap();
-    grabber.Recycle();
-    HDC screen = GetDC(nullptr);
-    HDC other = CreateCompatibleDC(screen);
-    HGDIOBJ old = SelectObject(other, kept);
-    ASSERT_NE(old, nullptr);
+    const struct {
+        const char* name;
+        bool mdi;  // the foreground window: an MDI frame with an active child, or a window with a menu bar
+        bool (*capture)(ScreenGrabber&, HWND);
+        Taken taken;
+    } cases[] = {
+        {"a rectangle, from the screen", false,
+         [](ScreenGrabber& g, HWND) { return g.CaptureRect(kGivenRect.left, kGivenRect.top, 64, 48); },
+         Taken::givenRect},
+        {"the whole window, from the screen", false, WholeWindow, Taken::window},
+        {"the corrected window, through its DC", false, ActiveWindow, Taken::window},
+        {"the corrected window reaching above it, from the screen", false,
+         [](ScreenGrabber& g, HWND) {
+             g.margins = CaptureMargins{-4, 0, 0, 0};
+             return g.CaptureActiveWindow();
+         },
+         Taken::windowAndFourAbove},
+        {"the client area, through its DC", false, [](ScreenGrabber& g, HWND) { return g.CaptureClientArea(false); },
+         Taken::client},
+        {"the client area and the menu bar, through the window's DC", false, ClientAreaOf, Taken::clientAndMenuBar},
+        {"the active MDI child, from the screen", true, MdiChild, Taken::mdiChildShown},
+        {"every monitor, from the screen", false, [](ScreenGrabber& g, HWND) { return g.CaptureDesktop(); },
+         Taken::desktop},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        grabber.margins = CaptureMargins{};
+        TestWindow window;
+        std::unique_ptr<MdiFrame> mdi;
+        if (c.mdi) {
+            mdi.reset(new MdiFrame(true));
+            ASSERT_NE(mdi->child, nullptr);
+        } else {
+            window.Reset(CreatePatternWindow(200, 150, 360, 280, true));
+            BringToFront(window.Get());
+        }
+        HWND target = c.mdi ? mdi->frame.Get() : window.Get();
+        ASSERT_EQ(target, GetForegroundWindow());
+        ASSERT_TRUE(c.capture(grabber, target));
+        const HBITMAP kept = grabber.Bitmap();
+        grabber.Recycle();
+        {
+            const HeldElsewhere elsewhere(kept);
+            ASSERT_TRUE(elsewhere.Holds());
+            EXPECT_FALSE(c.capture(grabber, target));
+            EXPECT_NE(grabber.error, 0u);
+            EXPECT_EQ(grabber.Bitmap(), nullptr);
+            EXPECT_EQ(grabber.MemoryDC(), nullptr);
+        }
+        ASSERT_TRUE(c.capture(grabber, target));
+        EXPECT_EQ(grabber.error, 0u);
+        const RECT taken = TakenRect(c.taken, window.Get(), mdi.get());
+        EXPECT_EQ("", CaptureVersusScreen(taken)) << RectText(taken);
+        grabber.Free();
+    }
+}
 
-    EXPECT_FALSE(grabber.CaptureRect(40, 50, 64, 48));
-    EXPECT_NE(grabber.error, 0u);
-    EXPECT_EQ(grabber.Bitmap(), nullptr);
-    EXPECT_EQ(grabber.MemoryDC(), nullptr);
+// A memory DC that holds a bitmap of the screen's format painted in one colour.
+class PaintedDC {
+public:
+    PaintedDC(int width, int height, COLORREF colour)
+        : screen(TakeDC(nullptr)), memory(screen.Get(), width, height), selected(memory.Dc(), memory.Bitmap()) {
+        const GdiObject<HBRUSH> brush(CreateSolidBrush(colour));
+        const RECT all = {0, 0, width, height};
+        FillRect(memory.Dc(), &all, brush.Get());
+    }
+    HDC Get() const { return memory.Dc(); }
 
-    SelectObject(other, old);
-    DeleteDC(other);
-    ReleaseDC(nullptr, screen);
-    ASSERT_TRUE(grabber.CaptureRect(40, 50, 64, 48));
-    EXPECT_EQ(grabber.error, 0u);
-    EXPECT_EQ("", CaptureVersusScreen({40, 50, 104, 98}));
+private:
+    WindowDC screen;
+    MemoryBitmap memory;
+    SelectedObject selected;
+};
+
+// A source that gives nothing over part of the rectangle (a window's DC beyond the
+// window, a memory DC beyond its bitmap) leaves that part black in the bitmap kept from
+// the capture before, as in a new bitmap: never the pixels of that capture.
+TEST_F(GrabberTest, WhatTheSourceGivesNothingOfIsBlackInAKeptBitmapToo) {
+    TestWindow window(CreatePatternWindow(200, 150, 300, 220));
+    BringToFront(window.Get());
+    const RECT w = WindowRectOf(window.Get());
+    // 40 pixels beyond the window on every side, on the screen.
+    const int width = w.right - w.left + 80;
+    const int height = w.bottom - w.top + 80;
+    const WindowDC windowDC = TakeWindowDC(window.Get());
+    const PaintedDC small(width / 2, height / 2, RGB(40, 160, 90));
+    const struct {
+        const char* name;
+        HDC source;
+        int x, y;
+    } cases[] = {
+        {"a window's DC, beyond the window", windowDC.Get(), -40, -40},
+        {"a memory DC, beyond its bitmap", small.Get(), 0, 0},
+    };
+    // The capture before fills every pixel, and with no colour of the sources.
+    const PaintedDC before(width, height, RGB(250, 20, 200));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenGrabber fresh;
+        fresh.withCursor = false;
+        ASSERT_TRUE(fresh.Grab(c.x, c.y, width, height, c.source));
+        const Pixels expected = BitmapPixels(fresh.Bitmap());
+        fresh.Free();
+
+        ASSERT_TRUE(grabber.Grab(0, 0, width, height, before.Get()));
+        grabber.Recycle();
+        ASSERT_TRUE(grabber.Grab(c.x, c.y, width, height, c.source));
+        EXPECT_EQ("", ComparePixels(expected, BitmapPixels(grabber.Bitmap())));
+        grabber.Free();
+    }
 }
 
 // A recycled capture leaves its bitmap for the next capture of the same size, which
