@@ -17,10 +17,13 @@ const char* const hotkeyKeys[hotkeyCount] = {
     "Выделять область",      "Начать автосъёмку",              "Остановить автосъёмку",
 };
 
-// The member a key sets, as the number a save writes for it.
-int Member(const CaptureController& c, const std::string& key) {
+// The member a key sets, as the number a save writes for it; the corrections as the
+// grabber was handed them.
+int Member(CaptureController& controller, const std::string& key) {
     for (int i = 0; i < hotkeyCount; ++i)
-        if (key == hotkeyKeys[i]) return c.hotkeys[i].GetCode();
+        if (key == hotkeyKeys[i]) return controller.Hotkeys()[i].GetCode();
+    const Settings& c = controller.CurrentSettings();
+    const CaptureMargins& margins = controller.Grabber().margins;
     const struct { const char* key; int value; } members[] = {
         {"AREA_LEFT", c.areaLeft},
         {"AREA_TOP", c.areaTop},
@@ -36,10 +39,10 @@ int Member(const CaptureController& c, const std::string& key) {
         {"SHOW_WHERE_SAVE_MENU", c.showWhereSaveMenu},
         {"COMPRESSION_TYPE", c.compressionType},
         {"JPG_QUALITY", c.jpgQuality},
-        {"COORECT_LEFT", c.grabber.margins.left},
-        {"CORRECT_TOP", c.grabber.margins.top},
-        {"CORRECT_RIGHT", c.grabber.margins.right},
-        {"CORRECT_BOTTOM", c.grabber.margins.bottom},
+        {"COORECT_LEFT", margins.left},
+        {"CORRECT_TOP", margins.top},
+        {"CORRECT_RIGHT", margins.right},
+        {"CORRECT_BOTTOM", margins.bottom},
     };
     for (const auto& m : members)
         if (key == m.key) return m.value;
@@ -150,10 +153,10 @@ TEST_F(SettingsStoreTest, ATemplateNobodySetIsWrittenEmptyAndOneSetIsKept) {
         {
             CaptureController controller;
             controller.LoadSettingsFromFile();
-            EXPECT_EQ(*text != 0, controller.templateFromUser);
+            EXPECT_EQ(*text != 0, controller.CurrentSettings().templateFromUser);
             char here[MAX_PATH] = {};
             GetCurrentDirectoryA(MAX_PATH, here);
-            EXPECT_EQ(*text ? std::string(text) : std::string(here) + "\\", controller.savePath.GetTemplate());
+            EXPECT_EQ(*text ? std::string(text) : std::string(here) + "\\", controller.Path().GetTemplate());
             controller.SaveSettingsToFile();
         }
         EXPECT_EQ(0u, Bytes("settings.ini").find("[SETTINGS]\r\nPATH_TEMPLATE=" + std::string(text) + "\r\n"));
