@@ -163,4 +163,37 @@ TEST_F(SettingsStoreTest, ATemplateNobodySetIsWrittenEmptyAndOneSetIsKept) {
     }
 }
 
+// The settings dialog's OK hands over the copy it edited: the grabber gets the copy's
+// cursor flag and corrections, the file gets the copy, and the counter keeps the pictures
+// saved while the dialog was open rather than the number the copy was made with.
+TEST_F(SettingsStoreTest, AnAppliedCopyReachesTheGrabberAndTheFileAndLeavesTheCounterAsItMoved) {
+    DeleteFileA("settings.ini");
+    CaptureController controller;
+    controller.LoadSettingsFromFile();
+    Settings edited = controller.CurrentSettings();
+    ASSERT_TRUE(controller.Grabber().withCursor) << "CAPTURE_WITH_CURSOR is on by default";
+    edited.captureWithCursor = 0;
+    edited.correctLeft = 3;
+    edited.correctTop = 4;
+    edited.correctRight = 5;
+    edited.correctBottom = -2;
+    edited.jpgQuality = 40;
+    controller.CurrentSettings().totalPictures = 7;
+    controller.ApplySettings(edited, HotkeyCodes{}, controller.IsAutorunSet());
+
+    const CaptureMargins& margins = controller.Grabber().margins;
+    EXPECT_FALSE(controller.Grabber().withCursor);
+    EXPECT_EQ(3, margins.left);
+    EXPECT_EQ(4, margins.top);
+    EXPECT_EQ(5, margins.right);
+    EXPECT_EQ(-2, margins.bottom);
+    EXPECT_EQ(40, controller.CurrentSettings().jpgQuality);
+    EXPECT_EQ(7, controller.CurrentSettings().totalPictures);
+    const std::string file = Bytes("settings.ini");
+    for (const char* line : {"\r\nCAPTURE_WITH_CURSOR=0\r\n", "\r\nCOORECT_LEFT=3\r\n", "\r\nCORRECT_BOTTOM=-2\r\n",
+                             "\r\nJPG_QUALITY=40\r\n", "\r\nTOTAL_PICTURES=7\r\n"})
+        EXPECT_NE(std::string::npos, file.find(line)) << line << " in " << file;
+    controller.UnregisterAllHotkeys();
+}
+
 }  // namespace
