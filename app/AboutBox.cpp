@@ -1,7 +1,6 @@
 #include "app/AboutBox.h"
 
 #include "app/AppTexts.h"
-#include "app/Globals.h"
 #include "platform/Owned.h"
 #include "res/resource.h"
 
@@ -9,9 +8,6 @@
 #include <cstring>
 
 namespace {
-
-HWND aboutBox = nullptr;
-GdiObject<HFONT> titleFont;  // of the open box
 
 // 2.0 to 4.9 degrees, to either side, in the tenths that escapement counts.
 int RandomTilt() {
@@ -29,8 +25,16 @@ HFONT CreateTitleFont() {
     return CreateFontIndirectA(&face);
 }
 
-INT_PTR OnInitDialog(HWND dialog) {
-    aboutBox = dialog;
+INT_PTR OnCommand(HWND dialog, WORD id) {
+    if (id != IDOK && id != IDCANCEL) return FALSE;
+    EndDialog(dialog, id);
+    return TRUE;
+}
+
+}  // namespace
+
+INT_PTR AboutBox::OnInitDialog(HWND dialog) {
+    box = dialog;
     titleFont.Reset(CreateTitleFont());
     SetDlgItemTextA(dialog, IDC_ABOUT_TITLE, apptexts::productTitle);
     SendDlgItemMessageA(dialog, IDC_ABOUT_TITLE, WM_SETFONT, WPARAM(titleFont.Get()), FALSE);
@@ -40,36 +44,33 @@ INT_PTR OnInitDialog(HWND dialog) {
     return TRUE;
 }
 
-INT_PTR OnCommand(HWND dialog, WORD id) {
-    if (id != IDOK && id != IDCANCEL) return FALSE;
-    EndDialog(dialog, id);
-    return TRUE;
-}
-
 // However the box ends: the next request opens a new one, and its font is free to go.
-INT_PTR OnDestroy() {
-    aboutBox = nullptr;
+INT_PTR AboutBox::OnDestroy() {
+    box = nullptr;
     titleFont.Reset();
     return FALSE;
 }
 
-}  // namespace
-
-INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK AboutBox::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        return reinterpret_cast<AboutBox*>(lParam)->OnInitDialog(dialog);
+    }
+    AboutBox* self = reinterpret_cast<AboutBox*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    if (!self) return FALSE;
     switch (message) {
-    case WM_INITDIALOG: return OnInitDialog(dialog);
     case WM_COMMAND: return OnCommand(dialog, LOWORD(wParam));
     // The default handling turns the close box into IDCANCEL.
     case WM_CLOSE: return FALSE;
-    case WM_DESTROY: return OnDestroy();
+    case WM_DESTROY: return self->OnDestroy();
     default: return FALSE;
     }
 }
 
-void ShowAboutBox(HWND owner) {
-    if (aboutBox) {
-        SetForegroundWindow(aboutBox);
+void AboutBox::Show(HWND owner) {
+    if (box) {
+        SetForegroundWindow(box);
         return;
     }
-    DialogBoxParamA(appInstance, MAKEINTRESOURCEA(IDD_ABOUT), owner, AboutDlgProc, 0);
+    DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_ABOUT), owner, DialogProc, reinterpret_cast<LPARAM>(this));
 }

@@ -2,7 +2,25 @@
 #pragma once
 #include <windows.h>
 
-// Runs the box modally, owned by owner (none from the tray); while one is open a
-// further request brings it to the front instead.
-void ShowAboutBox(HWND owner);
-INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+#include "platform/Owned.h"
+
+class AboutBox {
+public:
+    explicit AboutBox(HINSTANCE instance = GetModuleHandleA(nullptr)) : instance(instance), box(nullptr) {}
+    AboutBox(const AboutBox&) = delete;
+    AboutBox& operator=(const AboutBox&) = delete;
+
+    // Runs the box modally, owned by owner (none from the tray); while one is open a
+    // further request brings it to the front instead.
+    void Show(HWND owner);
+    // The dialog procedure of a box whose creation parameter is its AboutBox.
+    static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    INT_PTR OnInitDialog(HWND dialog);
+    INT_PTR OnDestroy();
+
+    HINSTANCE instance;
+    HWND box;                    // the open box, or null
+    GdiObject<HFONT> titleFont;  // of the open box
+};

@@ -2,68 +2,54 @@
 
 #include "app/AppTexts.h"
 #include "app/FileDialogs.h"
-#include "app/Globals.h"
-#include "config/ConfigTexts.h"
+#include "app/InteractiveCapture.h"
+#include "capture/AreaSelection.h"
 #include "res/resource.h"
 
-#include <cstring>
+#include <algorithm>
+#include <climits>
+#include <string>
 
-CaptureController::CaptureController()
-    : hotkeys(),
-      areaLeft(0), areaTop(0), areaWidth(0), areaHeight(0),
-      onDblShowMain(0), captureWithCursor(0), captureVideo(0), showWhereSaveMenu(0),
-      checkMenu(0), compressionType(0), jpgQuality(0),
-      totalPictures(0), inAutoPause(0), autoAction(0),
-      templateFromUser(false),
-      currentDirectory(),
-      errorLogPath(),
-      settingsPathFits(false),
+namespace {
+
+// The current directory, "" when it cannot be read whole.
+std::string CurrentDirectory() {
+    char folder[MAX_PATH] = {};
+    const DWORD length = GetCurrentDirectoryA(MAX_PATH, folder);
+    return length == 0 || length >= MAX_PATH ? std::string() : std::string(folder, length);
+}
+
+}  // namespace
+
+CaptureController::CaptureController(HINSTANCE instance)
+    : instance(instance),
+      window(nullptr),
+      startFolder(CurrentDirectory()),
+      report(tray, startFolder),
+      hotkeys(),
+      store(report, startFolder),
+      openDialog(nullptr),
+      saver(grabber, encoders, savePath, settings, store, report, tray, openDialog),
+      shell(report, startFolder, openDialog),
       choosingWhereToSave(false),
       autoCaptureRunning(false) {
     grabber.withCursor = true;
+}
 
-    DWORD length = GetCurrentDirectoryA(MAX_PATH, currentDirectory);
-    if (length == 0 || length >= MAX_PATH) {
-        currentDirectory[0] = 0;
-        return;
-    }
-    if (length + sizeof apptexts::settingsFileName <= MAX_PATH) {
-        char settingsPath[MAX_PATH] = {};
-        std::memcpy(settingsPath, currentDirectory, length);
-        std::memcpy(settingsPath + length, apptexts::settingsFileName, sizeof apptexts::settingsFileName);
-        settingsPathFits = settingsFile.SetPath(settingsPath);
-    }
-    if (length + sizeof apptexts::errorLogFileName <= MAX_PATH) {
-        std::memcpy(errorLogPath, currentDirectory, length);
-        std::memcpy(errorLogPath + length, apptexts::errorLogFileName, sizeof apptexts::errorLogFileName);
-        errorLog.fileName = errorLogPath;
-    }
+void CaptureController::AttachWindow(HWND mainWindow) {
+    window = mainWindow;
+    for (HotkeySlot& slot : hotkeys) slot.owner = mainWindow;
 }
 
 void CaptureController::SetFixedArea(int left, int top, int right, int bottom) {
-    areaLeft = left;
-    areaTop = top;
-    areaWidth = right - left;
-    areaHeight = bottom - top;
-}
-
-bool CaptureController::ShowNormalTip() {
-    return tray.SetTipAndIcon(apptexts::productTitle, IDI_TRAY_NORMAL);
-}
-
-bool CaptureController::ShowErrorTip(const char* text) {
-    return tray.SetTipAndIcon(text, IDI_TRAY_ERROR);
+    settings.areaLeft = left;
+    settings.areaTop = top;
+    settings.areaWidth = right - left;
+    settings.areaHeight = bottom - top;
 }
 
 void CaptureController::DiscardCapture() {
     grabber.Free();
-}
-
-void CaptureController::CountSavedPicture() {
-    // The dialog shows the number the file just saved was named with.
-    if (settingsDlg) SetDlgItemInt(settingsDlg, IDC_TOTAL_PICTURES, UINT(totalPictures), FALSE);
-    // The counter stops at its end: past it the numbers would start again from below.
-    if (totalPictures < lastCounterValue) ++totalPictures;
 }
 
 void CaptureController::RegisterAllHotkeys() {
@@ -74,27 +60,48 @@ void CaptureController::UnregisterAllHotkeys() {
     for (HotkeySlot& slot : hotkeys) slot.Unregister();
 }
 
-void CaptureController::LogError(const char* text, int code, const char* kind) {
-    std::string tip = errorLog.Append(text, code, kind);
-    ShowErrorTip(tip.c_str());
+void CaptureController::HandGrabberItsOptions() {
+    grabber.withCursor = settings.captureWithCursor != 0;
+    grabber.margins = settings.Margins();
 }
 
-void CaptureController::LogHotkeyFailure(const char* text, int slot) {
-    if (slot < 0 || slot >= hotkeyCount) return;
-    std::string tip = errorLog.AppendRegistration(text, configtexts::hotkeyKeys[slot], int(hotkeys[slot].error));
-    ShowErrorTip(tip.c_str());
+bool CaptureController::LoadSettingsFromFile() {
+    store.Load(settings, savePath, hotkeys);
+    HandGrabberItsOptions();
+    return true;
 }
 
-int CaptureController::LowerSlotWithSameKey(int slot) const {
-    for (int lower = 0; lower < slot; ++lower)
-        if (hotkeys[slot].keyCode != 0 && hotkeys[lower].keyCode == hotkeys[slot].keyCode) return lower;
-    return -1;
+bool CaptureController::SaveSettingsToFile() {
+    return store.Save(settings, hotkeys);
+}
+
+void CaptureController::ApplySettings(const Settings& edited, const HotkeyCodes& hotkeyCodes, bool autorun) {
+    for (int i = 0; i < hotkeyCount; ++i) {
+        // A combination that another program holds stays assigned, as at start-up,
+        // since it may be free later. (The dialog lets no combination through twice.)
+        if (!hotkeys[i].Assign(hotkeyCodes[i], i))
+            report.LogHotkeyFailure(apptexts::settingsDialogLabel, i, hotkeys[i].error);
+    }
+    const int counter = settings.totalPictures;
+    settings = edited;
+    settings.totalPictures = counter;
+    // Set again even when unchanged: the date tokens take the date of this moment.
+    savePath.SetTemplate(settings.pathTemplate.c_str());
+    settings.pathTemplate = savePath.GetTemplate();
+    HandGrabberItsOptions();
+
+    if (autorun) WriteAutorun();
+    else DeleteAutorun();
+    if (settings.captureVideo) StartVideoGuard();
+    else SuspendVideoGuard();
+    SaveSettingsToFile();
 }
 
 bool CaptureController::BrowseSaveFolder(HWND owner) {
     std::string folder;
     if (!BrowseForFolder(owner, folder) || !savePath.SetFolder(folder.c_str())) return false;
-    templateFromUser = true;
+    settings.pathTemplate = savePath.GetTemplate();
+    settings.templateFromUser = true;
     return true;
 }
 
@@ -102,20 +109,7 @@ autorun::Program CaptureController::AutorunProgram() const {
     // Paths of any length the module may have; the Run value names the program by it.
     std::string path(32768, 0);
     path.resize(GetModuleFileNameA(nullptr, &path[0], DWORD(path.size())));
-    return {path, currentDirectory};
-}
-
-std::string CaptureController::CompanionFile(const char* name) const {
-    std::string inStartFolder = std::string(currentDirectory) + name;
-    if (GetFileAttributesA(inStartFolder.c_str()) != INVALID_FILE_ATTRIBUTES) return inStartFolder;
-    char programPath[MAX_PATH] = {};
-    DWORD length = GetModuleFileNameA(nullptr, programPath, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return inStartFolder;
-    char* lastSlash = std::strrchr(programPath, '\\');
-    if (!lastSlash) return inStartFolder;
-    *lastSlash = 0;
-    std::string besideProgram = std::string(programPath) + name;
-    return GetFileAttributesA(besideProgram.c_str()) != INVALID_FILE_ATTRIBUTES ? besideProgram : inStartFolder;
+    return {path, startFolder};
 }
 
 void CaptureController::WriteAutorun() {
@@ -137,7 +131,7 @@ bool CaptureController::IsAutorunSet() {
 void CaptureController::StartVideoGuard() {
     // The start-up directory, where settings.ini is (a Save As dialog may have moved
     // the current directory since), or else the program's own folder.
-    videoGuard.Start(CompanionFile(apptexts::mediaFileName).c_str());
+    videoGuard.Start(shell.CompanionFile(apptexts::mediaFileName).c_str());
 }
 
 void CaptureController::SuspendVideoGuard() {
@@ -146,4 +140,224 @@ void CaptureController::SuspendVideoGuard() {
 
 void CaptureController::StopVideoGuard() {
     videoGuard.End();
+}
+
+// ---------------------------------------------------------------------------------
+// CaptureAction numbers become work here; every finished capture goes through
+// OnCaptured.
+
+unsigned int ActionOfAutoEntry(int entry) {
+    static const unsigned int listActions[] = {actionActiveWindow, actionDesktop, actionClientArea, actionFixedArea};
+    if (entry >= 0 && entry < 4) return listActions[entry];
+    return unsigned(entry);
+}
+
+namespace {
+
+// Whether any monitor shows a part of the area (screen coordinates; width and height
+// positive). An edge beyond the coordinates' range lies beyond every monitor anyway.
+bool OnSomeMonitor(int left, int top, int width, int height) {
+    const long long right = (std::min)(static_cast<long long>(left) + width, static_cast<long long>(INT_MAX));
+    const long long bottom = (std::min)(static_cast<long long>(top) + height, static_cast<long long>(INT_MAX));
+    const RECT r = {left, top, LONG(right), LONG(bottom)};
+    return MonitorFromRect(&r, MONITOR_DEFAULTTONULL) != nullptr;
+}
+
+}  // namespace
+
+void CaptureController::RunAction(unsigned int action, UINT hotkeyModifiers) {
+    if (choosingWhereToSave && action <= actionSelectArea) return;
+
+    switch (action) {
+    case actionActiveWindow:
+        OnGrabbed(grabber.CaptureActiveWindow(), hotkeyModifiers);
+        break;
+    case actionActiveChild: {
+        const bool grabbed = grabber.CaptureMdiChild();
+        if (!grabbed && grabber.targetProblem == TargetProblem::none) {
+            LogError(apptexts::mdiChildNotFound, -1);
+            break;
+        }
+        OnGrabbed(grabbed, hotkeyModifiers);
+        break;
+    }
+    case actionClientArea:
+        OnGrabbed(grabber.CaptureClientArea(settings.checkMenu != 0), hotkeyModifiers);
+        break;
+    case actionDesktop:
+        OnGrabbed(grabber.CaptureDesktop(), hotkeyModifiers);
+        break;
+    case actionFixedArea:
+        // An empty or inverted area would give a picture of nothing.
+        if (settings.areaWidth <= 0 || settings.areaHeight <= 0) {
+            LogError(apptexts::areaNotSet, 0);
+            break;
+        }
+        // An area that no monitor shows would be a black picture counted as success.
+        if (!OnSomeMonitor(settings.areaLeft, settings.areaTop, settings.areaWidth, settings.areaHeight)) {
+            LogError(apptexts::areaOffScreen, 0);
+            break;
+        }
+        OnGrabbed(grabber.CaptureRect(settings.areaLeft, settings.areaTop, settings.areaWidth, settings.areaHeight),
+                  hotkeyModifiers);
+        break;
+    case actionWindowPicker:
+        ToggleWindowPicker(hotkeyModifiers);
+        break;
+    case actionSelectArea:
+        // A request without a hotkey here is the tray's; a tick's comes through RunAutoCaptureTick.
+        SelectAndCapture(hotkeyModifiers, hotkeyModifiers == notFromHotkey);
+        break;
+    case actionStartAuto:
+        // 0 would capture as fast as the disk takes it; a negative or huge period is
+        // no interval a user means.
+        if (settings.inAutoPause < minAutoPause || settings.inAutoPause > maxAutoPause) {
+            LogError((std::to_string(settings.inAutoPause) + apptexts::autoPauseOutOfRange).c_str(), 0);
+            break;
+        }
+        // Setting the same id again replaces a running timer with the new period.
+        if (SetTimer(window, autoCaptureTimerId, UINT(settings.inAutoPause), nullptr)) autoCaptureRunning = true;
+        break;
+    case actionStopAuto:
+        StopAutoCapture();
+        break;
+    default:
+        break;
+    }
+}
+
+void CaptureController::RunAutoCaptureTick() {
+    const unsigned int action = ActionOfAutoEntry(settings.autoAction);
+    if (action != actionSelectArea || choosingWhereToSave) {
+        RunAction(action);
+        return;
+    }
+    // The overlay covers the whole screen at every tick: the user's Esc or "Отмена"
+    // must end what keeps reopening it.
+    const INT_PTR end = SelectAndCapture();
+    if (end == overlayCancelled || end == overlayEscaped) StopAutoCapture();
+}
+
+void CaptureController::StopAutoCapture() {
+    KillTimer(window, autoCaptureTimerId);
+    autoCaptureRunning = false;
+    // A failure that repeated with every tick has stopped with them.
+    report.EndRepeats();
+    ScheduleIdleRelease();
+}
+
+void CaptureController::ScheduleIdleRelease() {
+    // Setting the same id again restarts the wait.
+    SetTimer(window, idleReleaseTimerId, idleReleaseDelay, nullptr);
+}
+
+void CaptureController::ReleaseIdleMemory() {
+    KillTimer(window, idleReleaseTimerId);
+    // While auto-capture runs, the next tick is as fast as the ones before; its stop
+    // starts the wait again.
+    if (autoCaptureRunning) return;
+    grabber.ReleaseSpare();
+    encoders.ReleaseKept();
+}
+
+namespace {
+
+// Why a window mode saved nothing, for error.log and the tip.
+const char* TextOf(TargetProblem problem) {
+    switch (problem) {
+    case TargetProblem::minimised: return apptexts::windowMinimised;
+    case TargetProblem::hidden: return apptexts::windowHidden;
+    case TargetProblem::noSize: return apptexts::windowWithoutSize;
+    default: return apptexts::captureFailed;
+    }
+}
+
+}  // namespace
+
+void CaptureController::OnGrabbed(bool grabbed, UINT hotkeyModifiers) {
+    if (!grabbed && grabber.targetProblem != TargetProblem::none) {
+        LogError(TextOf(grabber.targetProblem), 0);
+        return;
+    }
+    if (!grabbed) {
+        LogError(apptexts::captureFailed, int(grabber.error));
+    } else {
+        OnCaptured(grabber.MemoryDC(), grabber.Bitmap(), hotkeyModifiers);
+    }
+    // The wait starts once the picture is saved (or the menu's choice made).
+    ScheduleIdleRelease();
+}
+
+// A hotkey with Ctrl asks for the menu through its own modifiers: by the time the
+// capture is done the key may be up again. Any other request reads the physical key
+// now (GetKeyState would give the key's state as this thread's input queue last saw it,
+// and the hidden window's thread gets no keyboard input).
+bool CaptureController::WantsWhereSaveMenu(UINT hotkeyModifiers) const {
+    if (hotkeyModifiers != notFromHotkey) return (hotkeyModifiers & MOD_CONTROL) != 0;
+    return (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
+}
+
+bool CaptureController::OnCaptured(HDC memoryDC, HBITMAP bitmap, UINT hotkeyModifiers) {
+    if (settings.showWhereSaveMenu || WantsWhereSaveMenu(hotkeyModifiers)) {
+        ShowWhereSaveMenu();
+        return true;
+    }
+    return saver.SaveUsual(memoryDC, bitmap);
+}
+
+void CaptureController::ShowWhereSaveMenu() {
+    choosingWhereToSave = true;
+    tray.ShowMenu(window, IDM_POPUPS, POPUP_WHERE_SAVE);
+    choosingWhereToSave = false;
+}
+
+// ---------------------------------------------------------------------------------
+// Captures the user steers: a rectangle dragged out on the area-selection overlay
+// (action 6, and the settings dialog's fixed area), and the window picker (action 5).
+
+INT_PTR CaptureController::SelectAndCapture(UINT hotkeyModifiers, bool afterTrayMenu) {
+    if (areaOverlay.IsOpen()) return overlayNotOpened;
+    if (afterTrayMenu) ClearTrayPopups();
+    // Esc and "Отмена" cancel; a click without a drag selects nothing.
+    const AreaOverlayResult selection = RunOverlay(areaOverlay, instance, tray.menus);
+    if (selection.end == overlayDone && HasArea(selection.band)) {
+        Sleep(overlayGoneDelay);
+        const RECT& r = selection.band;
+        OnGrabbed(grabber.CaptureRect(r.left, r.top, r.right - r.left, r.bottom - r.top), hotkeyModifiers);
+    }
+    return selection.end;
+}
+
+bool CaptureController::PickFixedArea() {
+    if (areaOverlay.IsOpen()) return false;
+    const AreaOverlayResult selection = RunOverlay(areaOverlay, instance, tray.menus);
+    if (!selection.released) return false;
+    const RECT& r = selection.band;
+    SetFixedArea(r.left, r.top, r.right, r.bottom);
+    return true;
+}
+
+void CaptureController::ToggleWindowPicker(UINT hotkeyModifiers) {
+    if (!picker.IsActive()) {
+        if (!picker.Start()) {
+            LogError(apptexts::pickerNotStarted, -1);
+            return;
+        }
+        // A hotkey reaches us whichever program has the keyboard, and takes Esc from the
+        // others only while the frames show. Where another program holds Esc, the picker
+        // ends by its own hotkey or the tray icon alone.
+        RegisterHotKey(window, pickerCancelHotkeyId, 0, VK_ESCAPE);
+        return;
+    }
+    HWND framed = StopWindowPicker();
+    if (!framed || !IsWindow(framed)) {
+        LogError(apptexts::pickedWindowGone, 0);
+        return;
+    }
+    OnGrabbed(grabber.CaptureWindow(framed), hotkeyModifiers);
+}
+
+HWND CaptureController::StopWindowPicker() {
+    UnregisterHotKey(window, pickerCancelHotkeyId);
+    return picker.Stop();
 }

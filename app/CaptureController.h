@@ -1,21 +1,25 @@
-// The single application object: owns every component for the life of the process and
-// is the only code that knows more than one of them.
+// The application object: owns every component for the life of the process and is the
+// only code that knows more than one of them. The windows hand it the hidden main
+// window; it never knows a window's code.
 #pragma once
 #include <windows.h>
 
 #include <array>
+#include <string>
 
+#include "app/ErrorReport.h"
 #include "app/MainWindowTimers.h"
+#include "app/PictureSaver.h"
+#include "app/Settings.h"
+#include "app/SettingsStore.h"
+#include "app/ShellLauncher.h"
 #include "app/TrayIcon.h"
 #include "capture/AreaSelection.h"
 #include "capture/ScreenGrabber.h"
 #include "capture/WindowPicker.h"
 #include "config/AutorunEntry.h"
 #include "config/HotkeySlot.h"
-#include "config/SettingsFile.h"
-#include "diag/ErrorLog.h"
 #include "output/ImageEncoders.h"
-#include "output/NameReservation.h"
 #include "output/SavePath.h"
 #include "video/VideoOverlayGuard.h"
 
@@ -44,32 +48,38 @@ constexpr int maxAutoPause = 24 * 3600000;   // ms
 // so its positions 0 to 3 ("Активное окно", "Весь экран", "Клиентскую область",
 // "Область") name actions 0, 3, 2 and 4; other stored numbers are actions themselves.
 unsigned int ActionOfAutoEntry(int entry);
-constexpr unsigned char currentFormat = 255;  // format code: the current compressionType
 // A request that no hotkey made: the Ctrl key's physical state decides about the
 // where-to-save menu. A hotkey's request carries its own modifiers (MOD_CONTROL, ...).
 constexpr UINT notFromHotkey = 0xFFFFFFFFu;
 
+using HotkeyCodes = std::array<WORD, hotkeyCount>;  // control form, by slot
+
 class CaptureController {
 public:
-    CaptureController();
+    explicit CaptureController(HINSTANCE instance = GetModuleHandleA(nullptr));
     // Every component is a member: one controller, never copied.
     CaptureController(const CaptureController&) = delete;
     CaptureController& operator=(const CaptureController&) = delete;
 
     // False when the current directory and "\settings.ini" did not fit the path buffer.
-    bool HasSettingsPath() const { return settingsPathFits; }
+    bool HasSettingsPath() const { return store.HasPath(); }
+    // The hidden main window: the hotkeys, the timers, the menus and the clipboard are its.
+    void AttachWindow(HWND mainWindow);
+    HWND Window() const { return window; }
+    HINSTANCE Instance() const { return instance; }
 
     void SetFixedArea(int left, int top, int right, int bottom);
-    bool ShowNormalTip();
-    bool ShowErrorTip(const char* text);
+    bool ShowNormalTip() { return report.ShowNormalTip(); }
+    bool ShowErrorTip(const char* text) { return report.ShowErrorTip(text); }
     void DiscardCapture();
-    void CountSavedPicture();
+    // Names never replace a picture, so the counter can start again at once.
+    void ResetCounter() { settings.totalPictures = 0; }
 
     // Dispatcher
     void RunAction(unsigned int action, UINT hotkeyModifiers = notFromHotkey);
     bool OnCaptured(HDC memoryDC, HBITMAP bitmap, UINT hotkeyModifiers = notFromHotkey);
-    // After a capture mode: OnCaptured, or, when the grabber holds nothing, the grab's
-    // reason in error.log, and no name is taken.
+    // After a capture mode, which says whether the grabber holds a capture: OnCaptured,
+    // or else the grab's reason in error.log, and no name is taken.
     void OnGrabbed(bool grabbed, UINT hotkeyModifiers = notFromHotkey);
     // A tick of the auto-capture timer: the auto action; an overlay that it opened and
     // the user cancelled stops the auto-capture.
@@ -77,6 +87,9 @@ public:
     // The idle timer's end: unless auto-capture runs, the grabber's spare bitmap and the
     // encoders' kept blocks are given back and their threads parked (a capture held stays).
     void ReleaseIdleMemory();
+    // A monitor added, removed or moved: the bitmap kept for the next capture has the
+    // old layout's size.
+    void ForgetScreenLayout() { grabber.ReleaseSpare(); }
 
     // Interactive captures: the area-selection overlay and the window picker
     // How the overlay ended (overlayDone, overlayCancelled, ...).
@@ -94,13 +107,14 @@ public:
     HWND StopWindowPicker();
 
     // Save destinations
-    // counted false: a Save As name, which does not move the template's counter.
     bool SaveCapture(HDC memoryDC, HBITMAP bitmap, const char* fileName, unsigned int formatCode,
-                     bool counted = true);
-    bool SaveAsUsual();
-    bool SaveWithDialog();
-    bool SaveToFloppy();
-    void CopyToClipboard();
+                     bool counted = true) {
+        return saver.SaveCapture(memoryDC, bitmap, fileName, formatCode, counted);
+    }
+    bool SaveAsUsual() { return saver.SaveAsUsual(); }
+    bool SaveWithDialog() { return saver.SaveWithDialog(choosingWhereToSave); }
+    bool SaveToFloppy() { return saver.SaveToFloppy(); }
+    void CopyToClipboard() { saver.CopyToClipboard(window); }
 
     // Hotkeys and settings
     void RegisterAllHotkeys();
@@ -108,15 +122,19 @@ public:
     bool LoadSettingsFromFile();
     bool SaveSettingsToFile();
 
-    // Settings dialog
-    void SetDlgFromSettings(HWND dialog);
-    void SetSettingsFromDlg(HWND dialog);
+    // The settings dialog's OK: the edited options take effect at once (all but the
+    // counter, which moves with the pictures meanwhile) and are saved; the hotkeys are
+    // assigned anew, the grabber gets its options, the autorun value is written or
+    // deleted, the video aid runs or is suspended.
+    void ApplySettings(const Settings& edited, const HotkeyCodes& hotkeyCodes, bool autorun);
+    // The folder browser; the chosen folder is the template at once.
     bool BrowseSaveFolder(HWND owner);
-    // The folder the next picture would go to, or the current directory while that
-    // folder does not exist, in the shell's window.
-    void OpenOutputFolder();
-    // help\readme.html of the start-up folder or the program's, in the shell's viewer.
-    void OpenGuide();
+    // The open settings dialog, or null: it shows the counter of each saved picture,
+    // and its keys work while the guide's launcher is waited for.
+    void SetOpenDialog(HWND dialog) { openDialog = dialog; }
+    HWND OpenDialog() const { return openDialog; }
+    void OpenOutputFolder() { shell.OpenOutputFolder(savePath, settings.totalPictures); }
+    void OpenGuide() { shell.OpenGuide(); }
 
     // Autorun
     void WriteAutorun();
@@ -131,77 +149,50 @@ public:
     // The end of the process's use of it: stopped and released.
     void StopVideoGuard();
 
-    // One error.log line and the error tip; code -1 stands for the last error. A failure
-    // that repeats the last one (the same code and kind, or text) is counted, not
-    // written again (ErrorLog::Append).
-    void LogError(const char* text, int code, const char* kind = nullptr);
-    // The same for a hotkey slot that could not be registered: the line names the slot
-    // and carries the registration's own error. `text` is the caller's label
-    // ("LoadSettingsFromFile:", "SetSettingsFromDlg:").
-    void LogHotkeyFailure(const char* text, int slot);
-    // The lowest slot before `slot` that has the same combination, or -1.
-    int LowerSlotWithSameKey(int slot) const;
+    void LogError(const char* text, int code, const char* kind = nullptr) { report.LogError(text, code, kind); }
+    // The repeated failure has stopped (the program or the session ends).
+    void EndRepeats() { report.EndRepeats(); }
 
-    std::array<HotkeySlot, hotkeyCount> hotkeys;  // index = hotkey id = action
-    TrayIcon tray;
-    ScreenGrabber grabber;
-    WindowPicker picker;
-    AreaOverlay areaOverlay;
-    ImageEncoders encoders;
-    int areaLeft;
-    int areaTop;
-    int areaWidth;
-    int areaHeight;
-    unsigned char onDblShowMain;
-    unsigned char captureWithCursor;
-    unsigned char captureVideo;
-    unsigned char showWhereSaveMenu;
-    unsigned char checkMenu;
-    unsigned char compressionType;
-    unsigned char jpgQuality;
-    int totalPictures;
-    int inAutoPause;
-    int autoAction;
-    SavePath savePath;
-    // False while the template is the default (the current directory of each start):
-    // settings.ini then holds it empty, so that a moved folder takes its pictures along.
-    bool templateFromUser;
-    SettingsFile settingsFile;
-    char currentDirectory[MAX_PATH];
-    char errorLogPath[MAX_PATH];  // in the start-up directory, wherever a dialog moves later
-    ErrorLog errorLog;
-    VideoOverlayGuard videoGuard;
+    // The parts, for the windows and for tests.
+    Settings& CurrentSettings() { return settings; }
+    const Settings& CurrentSettings() const { return settings; }
+    HotkeySlots& Hotkeys() { return hotkeys; }
+    TrayIcon& Tray() { return tray; }
+    ScreenGrabber& Grabber() { return grabber; }
+    WindowPicker& Picker() { return picker; }
+    ImageEncoders& Encoders() { return encoders; }
+    SavePath& Path() { return savePath; }
+    ErrorLog& Log() { return report.Log(); }
+    const std::string& StartFolder() const { return startFolder; }
 
 private:
     bool WantsWhereSaveMenu(UINT hotkeyModifiers) const;
     // What the autorun value starts: this module, in the start-up folder.
     autorun::Program AutorunProgram() const;
-    // A file that comes with the program (help\readme.html, cap.dat): in the start-up
-    // folder, or else beside the program, as an installed one keeps them; the start-up
-    // folder's path when neither has it.
-    std::string CompanionFile(const char* name) const;
-    // Hands a file or folder to the shell; a failure is logged with the target.
-    void OpenInShell(const char* target);
-
     void ShowWhereSaveMenu();
     // Starts the idle wait anew: after every capture and when auto-capture stops.
     void ScheduleIdleRelease();
     void StopAutoCapture();
-    int WritePicture(HDC memoryDC, HBITMAP bitmap, unsigned int formatCode, const char* fileName, HANDLE file);
-    // counted: the picture moves the counter (the template's and the floppy's names,
-    // not a Save As name).
-    bool FinishSave(bool written, const char* fileName, bool counted);
-    void LogSaveFailure(const char* fileName);
-    // templateName: the name is the template's (a folder made new for it restarts the
-    // counter only when the picture is saved).
-    bool SaveReserved(HDC memoryDC, HBITMAP bitmap, ReservedName target, bool templateName);
-    // TOTAL_PICTURES in settings.ini as the next picture will need it, that key alone:
-    // a process that ends without "Выход" keeps its counter.
-    void StoreCounter(int value);
-    // The tray tip names the saved file and the time.
-    void ShowSavedTip(const char* fileName);
+    // The options the grabber works with, handed over whenever they change.
+    void HandGrabberItsOptions();
 
-    bool settingsPathFits;
+    HINSTANCE instance;
+    HWND window;
+    std::string startFolder;  // the current directory at the start, "" when unknown
+    TrayIcon tray;
+    ErrorReport report;
+    HotkeySlots hotkeys;
+    ScreenGrabber grabber;
+    WindowPicker picker;
+    AreaOverlay areaOverlay;
+    ImageEncoders encoders;
+    Settings settings;
+    SavePath savePath;
+    SettingsStore store;
+    HWND openDialog;
+    PictureSaver saver;
+    ShellLauncher shell;
+    VideoOverlayGuard videoGuard;
     // While the where-to-save menu or its Save As dialog is open, the capture the user
     // is placing is pending in the grabber: a further capture would replace it, so
     // capture requests are ignored until the choice is made.

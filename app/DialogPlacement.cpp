@@ -1,13 +1,12 @@
 #include "app/DialogPlacement.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace {
 
-// Dialogs already placed: each is placed once, at its first activation; a dialog the
-// user moved later stays where the user put it.
-std::vector<HWND> placed;
+// A dialog is placed once, at its first activation; a dialog the user moved later stays
+// where the user put it. The mark lives on the window itself and goes with it.
+const char placedMark[] = "GlintcatcherPlaced";
 
 bool IsCaptionedDialog(HWND window) {
     char name[16] = {};
@@ -18,9 +17,8 @@ bool IsCaptionedDialog(HWND window) {
 }
 
 bool FirstActivation(HWND window) {
-    placed.erase(std::remove_if(placed.begin(), placed.end(), [](HWND w) { return !IsWindow(w); }), placed.end());
-    if (std::find(placed.begin(), placed.end(), window) != placed.end()) return false;
-    placed.push_back(window);
+    if (GetPropA(window, placedMark)) return false;
+    SetPropA(window, placedMark, reinterpret_cast<HANDLE>(1));
     return true;
 }
 
@@ -29,6 +27,8 @@ LRESULT CALLBACK OnWindowEvent(int code, WPARAM wParam, LPARAM lParam) {
         HWND window = reinterpret_cast<HWND>(wParam);
         if (IsCaptionedDialog(window) && FirstActivation(window)) PlaceAtPointer(window);
     }
+    // A property is its setter's to remove.
+    if (code == HCBT_DESTROYWND) RemovePropA(reinterpret_cast<HWND>(wParam), placedMark);
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 

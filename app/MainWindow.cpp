@@ -1,124 +1,189 @@
 #include "app/MainWindow.h"
 
-#include "app/AboutBox.h"
 #include "app/AppTexts.h"
-#include "app/CaptureController.h"
-#include "app/Globals.h"
 #include "app/MainWindowTimers.h"
-#include "app/SettingsDialog.h"
 #include "res/resource.h"
 
 namespace {
 
-// Asked once, the exit waits until every menu and dialog open on this thread has
-// closed: the window is destroyed from the message loop itself, never from inside a
-// nested loop, which would swallow the quit message and keep the process alive.
-bool exitRequested = false;
-
-BOOL CALLBACK CloseDialog(HWND window, LPARAM) {
+BOOL CALLBACK CloseDialog(HWND window, LPARAM mainWindow) {
     char name[16] = {};
     GetClassNameA(window, name, sizeof name);
     // Dialogs, message boxes and the common dialogs: each treats WM_CLOSE as its cancel.
-    if (window != mainWindow && lstrcmpA(name, "#32770") == 0) PostMessageA(window, WM_CLOSE, 0, 0);
+    if (window != reinterpret_cast<HWND>(mainWindow) && lstrcmpA(name, "#32770") == 0)
+        PostMessageA(window, WM_CLOSE, 0, 0);
     return TRUE;
 }
 
-void CloseWhatIsOpen() {
-    EndMenu();
-    EnumThreadWindows(GetCurrentThreadId(), CloseDialog, 0);
+}  // namespace
+
+const MainWindow::Route MainWindow::routes[] = {
+    {WM_DESTROY, &MainWindow::OnDestroy},
+    {WM_CLOSE, &MainWindow::OnClose},
+    {WM_ENDSESSION, &MainWindow::OnEndSession},
+    {WM_COMMAND, &MainWindow::OnCommand},
+    {WM_TIMER, &MainWindow::OnTimer},
+    {trayCallbackMessage, &MainWindow::OnTrayNotify},
+    {WM_HOTKEY, &MainWindow::OnHotkey},
+    {WM_DISPLAYCHANGE, &MainWindow::OnDisplayChange},
+};
+
+const MainWindow::Route MainWindow::routesWhileExiting[] = {
+    {WM_DESTROY, &MainWindow::OnDestroy},
+    {WM_CLOSE, &MainWindow::OnClose},
+    {WM_ENDSESSION, &MainWindow::OnEndSession},
+    {WM_TIMER, &MainWindow::OnTimer},
+};
+
+MainWindow::MainWindow(CaptureController& controller)
+    : controller(controller),
+      about(controller.Instance()),
+      settingsDialog(controller, about),
+      window(nullptr),
+      taskbarCreatedMessage(0),
+      exitRequested(false) {}
+
+bool MainWindow::Create() {
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = controller.Instance();
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = apptexts::windowClass;
+    RegisterClassExA(&windowClass);
+    window = CreateWindowExA(0, apptexts::windowClass, "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0,
+                             nullptr, nullptr, controller.Instance(), this);
+    if (window) controller.AttachWindow(window);
+    return window != nullptr;
 }
 
-LRESULT OnDestroy() {
-    KillTimer(mainWindow, autoCaptureTimerId);
-    KillTimer(mainWindow, closingTimerId);
-    controller->StopWindowPicker();
-    controller->tray.Delete();
-    controller->UnregisterAllHotkeys();
-    controller->errorLog.EndRepeats();
+void MainWindow::ListenForTaskbar() {
+    taskbarCreatedMessage = RegisterWindowMessageA(apptexts::taskbarCreated);
+}
+
+LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const CREATESTRUCTA* creation = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+    }
+    MainWindow* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    // Before WM_NCCREATE, and for a window created without its object.
+    if (!self || !self->window) return DefWindowProcA(window, message, wParam, lParam);
+    return self->Dispatch(message, wParam, lParam);
+}
+
+LRESULT MainWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!exitRequested && taskbarCreatedMessage != 0 && message == taskbarCreatedMessage) {
+        OnTaskbarCreated();
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    if (exitRequested) {
+        for (const Route& route : routesWhileExiting)
+            if (route.message == message) return (this->*route.handler)(wParam, lParam);
+    } else {
+        for (const Route& route : routes)
+            if (route.message == message) return (this->*route.handler)(wParam, lParam);
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void MainWindow::CloseWhatIsOpen() {
+    EndMenu();
+    EnumThreadWindows(GetCurrentThreadId(), CloseDialog, reinterpret_cast<LPARAM>(window));
+}
+
+LRESULT MainWindow::OnDestroy(WPARAM, LPARAM) {
+    KillTimer(window, autoCaptureTimerId);
+    KillTimer(window, closingTimerId);
+    controller.StopWindowPicker();
+    controller.Tray().Delete();
+    controller.UnregisterAllHotkeys();
+    controller.EndRepeats();
     // Before the video aid's teardown: a DirectShow graph that is slow to end (or
     // crashes) under Wine must not cost the user's settings.
-    controller->SaveSettingsToFile();
-    controller->StopVideoGuard();
+    controller.SaveSettingsToFile();
+    controller.StopVideoGuard();
     PostQuitMessage(0);
     return 0;
 }
 
 // A logoff or shutdown ends the process without WM_DESTROY: the settings, and with them
 // the picture counter, are written here so that no later picture replaces an older one.
-LRESULT OnEndSession(WPARAM sessionEnds) {
+LRESULT MainWindow::OnEndSession(WPARAM sessionEnds, LPARAM) {
     if (!sessionEnds) return 0;
-    controller->StopWindowPicker();
-    controller->errorLog.EndRepeats();
-    controller->SaveSettingsToFile();
-    controller->StopVideoGuard();
+    controller.StopWindowPicker();
+    controller.EndRepeats();
+    controller.SaveSettingsToFile();
+    controller.StopVideoGuard();
     return 0;
 }
 
 // Nothing may capture any more: the timer, the picker and the hotkeys stop at once.
-void OnExitCommand() {
+void MainWindow::OnExitCommand() {
     if (!exitRequested) {
         exitRequested = true;
-        KillTimer(mainWindow, autoCaptureTimerId);
-        KillTimer(mainWindow, trayRetryTimerId);
-        controller->StopWindowPicker();
-        controller->UnregisterAllHotkeys();
-        SetTimer(mainWindow, closingTimerId, closingPeriod, nullptr);
+        KillTimer(window, autoCaptureTimerId);
+        KillTimer(window, trayRetryTimerId);
+        controller.StopWindowPicker();
+        controller.UnregisterAllHotkeys();
+        SetTimer(window, closingTimerId, closingPeriod, nullptr);
     }
     CloseWhatIsOpen();
 }
 
 // The user has turned to the program itself: a picker still framing ends without a picture.
-void OpenSettings() {
-    controller->StopWindowPicker();
-    ShowSettingsDialog();
+void MainWindow::OpenSettings() {
+    controller.StopWindowPicker();
+    settingsDialog.Show(window);
 }
 
 // Menu commands carry their id with a zero high word; control notifications match nothing.
-LRESULT OnCommand(WPARAM command) {
+LRESULT MainWindow::OnCommand(WPARAM command, LPARAM) {
     switch (command) {
-    case CMD_ABOUT: ShowAboutBox(nullptr); break;
+    case CMD_ABOUT: about.Show(nullptr); break;
     case CMD_EXIT: OnExitCommand(); break;
     case CMD_SETTINGS: OpenSettings(); break;
-    case CMD_SNAPSHOT: controller->RunAction(actionSelectArea); break;
-    case CMD_SAVE_USUAL: controller->SaveAsUsual(); break;
-    case CMD_SAVE_FLOPPY: controller->SaveToFloppy(); break;
-    case CMD_SAVE_AS: controller->SaveWithDialog(); break;
-    case CMD_SAVE_DISCARD: controller->DiscardCapture(); break;
-    case CMD_SAVE_CLIPBOARD: controller->CopyToClipboard(); break;
+    case CMD_SNAPSHOT: controller.RunAction(actionSelectArea); break;
+    case CMD_SAVE_USUAL: controller.SaveAsUsual(); break;
+    case CMD_SAVE_FLOPPY: controller.SaveToFloppy(); break;
+    case CMD_SAVE_AS: controller.SaveWithDialog(); break;
+    case CMD_SAVE_DISCARD: controller.DiscardCapture(); break;
+    case CMD_SAVE_CLIPBOARD: controller.CopyToClipboard(); break;
     default: break;
     }
     return 0;
 }
 
-LRESULT OnTimer(WPARAM id) {
+LRESULT MainWindow::OnTimer(WPARAM id, LPARAM) {
     // While the exit waits, only its own timer acts.
     if (exitRequested && id != closingTimerId) return 0;
     switch (id) {
     case closingTimerId: CloseWhatIsOpen(); break;
-    case trayRetryTimerId: controller->tray.Retry(); break;
-    case idleReleaseTimerId: controller->ReleaseIdleMemory(); break;
-    default: controller->RunAutoCaptureTick(); break;  // autoCaptureTimerId
+    case trayRetryTimerId: controller.Tray().Retry(); break;
+    case idleReleaseTimerId: controller.ReleaseIdleMemory(); break;
+    default: controller.RunAutoCaptureTick(); break;  // autoCaptureTimerId
     }
     return 0;
 }
 
-LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam) {
-    const TrayNotification notification = controller->tray.Interpret(wParam, lParam);
+LRESULT MainWindow::OnTrayNotify(WPARAM wParam, LPARAM lParam) {
+    const TrayNotification notification = controller.Tray().Interpret(wParam, lParam);
     switch (notification.event) {
     case TrayEvent::menu:
         // The picker's frames would stand over the menu and whatever it opens.
-        controller->StopWindowPicker();
-        controller->tray.ShowMenuAt(mainWindow, IDM_POPUPS, POPUP_TRAY, notification.anchor);
+        controller.StopWindowPicker();
+        controller.Tray().ShowMenuAt(window, IDM_POPUPS, POPUP_TRAY, notification.anchor);
         break;
     case TrayEvent::select:
-        controller->ShowNormalTip();
+        controller.ShowNormalTip();
         break;
     case TrayEvent::doubleClick:
-        if (controller->onDblShowMain) {
+        if (controller.CurrentSettings().onDblShowMain) {
             OpenSettings();
         } else {
-            controller->StopWindowPicker();
-            controller->RunAction(actionSelectArea);
+            controller.StopWindowPicker();
+            controller.RunAction(actionSelectArea);
         }
         break;
     case TrayEvent::none:
@@ -128,80 +193,29 @@ LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam) {
 }
 
 // The low word of lParam holds the hotkey's modifiers.
-LRESULT OnHotkey(WPARAM id, LPARAM keys) {
-    if (id == pickerCancelHotkeyId) controller->StopWindowPicker();
-    else controller->RunAction(unsigned(id), LOWORD(keys));
+LRESULT MainWindow::OnHotkey(WPARAM id, LPARAM keys) {
+    if (id == pickerCancelHotkeyId) controller.StopWindowPicker();
+    else controller.RunAction(unsigned(id), LOWORD(keys));
     return 0;
 }
 
-// A monitor added, removed or moved: the bitmap kept for the next capture has the old
-// layout's size; every capture reads the monitors anew anyway.
-LRESULT OnDisplayChange() {
-    controller->grabber.ReleaseSpare();
+// A monitor added, removed or moved: every capture reads the monitors anew anyway.
+LRESULT MainWindow::OnDisplayChange(WPARAM, LPARAM) {
+    controller.ForgetScreenLayout();
     return 0;
 }
 
-void OnTaskbarCreated() {
-    controller->tray.Add(mainWindow, apptexts::productTitle, IDI_TRAY_NORMAL);
+void MainWindow::OnTaskbarCreated() {
+    controller.Tray().Add(window, apptexts::productTitle, IDI_TRAY_NORMAL);
 }
 
 // A close request (a task manager's, for one) ends the program as "Выход" does, also
 // while a menu or dialog is open.
-LRESULT OnClose() {
+LRESULT MainWindow::OnClose(WPARAM, LPARAM) {
     OnExitCommand();
     return 0;
 }
 
-// Once the exit is asked for, only what ends the process is handled: no capture, no
-// menu, no icon added again.
-LRESULT OnMessageWhileExiting(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_DESTROY: return OnDestroy();
-    case WM_CLOSE: return OnClose();
-    case WM_ENDSESSION: return OnEndSession(wParam);
-    case WM_TIMER: return OnTimer(wParam);
-    default: return DefWindowProcA(window, message, wParam, lParam);
-    }
-}
-
-}  // namespace
-
-LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!controller) return DefWindowProcA(window, message, wParam, lParam);
-    if (exitRequested) return OnMessageWhileExiting(window, message, wParam, lParam);
-    if (taskbarCreatedMsg != 0 && message == taskbarCreatedMsg) {
-        OnTaskbarCreated();
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
-    switch (message) {
-    case WM_DESTROY: return OnDestroy();
-    case WM_CLOSE: return OnClose();
-    case WM_ENDSESSION: return OnEndSession(wParam);
-    case WM_COMMAND: return OnCommand(wParam);
-    case WM_TIMER: return OnTimer(wParam);
-    case trayCallbackMessage: return OnTrayNotify(wParam, lParam);
-    case WM_HOTKEY: return OnHotkey(wParam, lParam);
-    case WM_DISPLAYCHANGE: return OnDisplayChange();
-    default: return DefWindowProcA(window, message, wParam, lParam);
-    }
-}
-
-void FinishExitIfRequested() {
-    if (exitRequested && mainWindow && IsWindow(mainWindow)) DestroyWindow(mainWindow);
-}
-
-bool RegisterMainWindowClass(HINSTANCE instance) {
-    WNDCLASSEXA windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = MainWindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    windowClass.lpszClassName = apptexts::windowClass;
-    return RegisterClassExA(&windowClass) != 0;
-}
-
-HWND CreateMainWindow(HINSTANCE instance) {
-    return CreateWindowExA(0, apptexts::windowClass, "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
-                           CW_USEDEFAULT, 0, nullptr, nullptr, instance, nullptr);
+void MainWindow::FinishExitIfRequested() {
+    if (exitRequested && window && IsWindow(window)) DestroyWindow(window);
 }

@@ -9,12 +9,9 @@ public:
 
     void Show(HWND owner, int menuId, int subMenu);
     // At a point the caller names: the tray menu opens at the anchor that the shell's
-    // event carries (the icon, for a keyboard user).
+    // event carries (the icon, for a keyboard user). subMenu < 0 tracks the menu itself;
+    // the window that was in front before gets the front back.
     void ShowAt(HWND owner, int menuId, int subMenu, POINT at);
-    // subMenu < 0 tracks the menu itself. The menu is destroyed afterwards, and the
-    // window that was in front before gets the front back.
-    void Track(HWND owner, HMENU menu, int subMenu);
-    void TrackAt(HWND owner, HMENU menu, int subMenu, POINT at);
     // At the cursor, for a window that acts on the choice itself: the chosen command id
     // is returned (0 for none) instead of sent to the owner.
     UINT Choose(HWND owner, int menuId, int subMenu);
@@ -22,5 +19,6 @@ public:
     HMODULE module;
 
 private:
-    UINT TrackWithFlags(HWND owner, HMENU menu, int subMenu, POINT at, UINT flags);
+    // Loads the menu, which lives until the tracking ends.
+    UINT LoadAndTrack(HWND owner, int menuId, int subMenu, POINT at, UINT flags);
 };

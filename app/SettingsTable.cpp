@@ -1,71 +1,85 @@
 #include "app/SettingsTable.h"
 
 #include "app/AppTexts.h"
-#include "app/CaptureController.h"
 #include "config/ConfigTexts.h"
+#include "output/ImageEncoders.h"
+#include "output/SavePath.h"
 #include "res/resource.h"
+
 
 namespace keys = configtexts;
 
 namespace {
 
-using Rule = SettingRule;
+constexpr int unknownFormat = 4;  // no writer: every save fails and says so
+
 using Control = SettingControl;
 
-Setting Number(const char* key, int defaultValue, int* member, Control control, int id) {
-    return {key, defaultValue, Rule::number, member, nullptr, control, id, 0, nullptr, 0};
+int AsStored(int number, bool, const char*&) { return number; }
+int AsInt(long long value) { return int(value); }
+int AsFlag(int number, bool, const char*&) { return number != 0 ? 1 : 0; }
+int FlagOf(long long value) { return value != 0 ? 1 : 0; }
+// A counter below 0 names no picture: it reads as 0; above the largest it is the largest.
+int AsCounter(int number, bool, const char*&) { return number < 0 ? 0 : number; }
+// A code 4..255 stays as stored, and every save then fails with its own line; a number
+// beyond a byte is not cut to its low bits into a valid code.
+int AsFormat(int number, bool fits, const char*& refusal) {
+    if (fits && number >= 0 && number <= 255) return number;
+    refusal = apptexts::noFormat;
+    return unknownFormat;
+}
+int FormatOf(long long value) { return static_cast<unsigned char>(value); }
+int AsQuality(int number, bool, const char*&) { return JpegQualityOf(number); }
+int QualityOf(long long value) { return JpegQualityOf(value); }
+int NoNumber(int, bool, const char*&) { return 0; }
+int NoDialogNumber(long long) { return 0; }
+
+constexpr Setting Number(const char* key, int defaultValue, int Settings::*member, Control control, int id) {
+    return {key, defaultValue, &rules::number, member, control, id, 0, nullptr, 0};
 }
 
-Setting Flag(const char* key, int defaultValue, unsigned char* member, int id, int opposite = 0) {
-    return {key, defaultValue, Rule::flag, nullptr, member, Control::checkBox, id, opposite, nullptr, 0};
+constexpr Setting Flag(const char* key, int defaultValue, int Settings::*member, int id, int opposite = 0) {
+    return {key, defaultValue, &rules::flag, member, Control::checkBox, id, opposite, nullptr, 0};
 }
 
 }  // namespace
 
-std::array<Setting, settingCount> SettingsOf(CaptureController& c) {
-    CaptureMargins& margins = c.grabber.margins;
-    return {{
-        Number(keys::areaLeft, 0, &c.areaLeft, Control::signedField, IDC_AREA_LEFT),
-        Number(keys::areaTop, 0, &c.areaTop, Control::signedField, IDC_AREA_TOP),
-        Number(keys::areaWidth, 0, &c.areaWidth, Control::signedField, IDC_AREA_WIDTH),
-        Number(keys::areaHeight, 0, &c.areaHeight, Control::signedField, IDC_AREA_HEIGHT),
-        Flag(keys::onDblShowMain, 1, &c.onDblShowMain, IDC_DBL_SHOW_MAIN, IDC_DBL_SELECT_AREA),
-        {keys::totalPictures, 0, Rule::counter, &c.totalPictures, nullptr, Control::shownField, IDC_TOTAL_PICTURES, 0,
-         nullptr, 0},
-        Number(keys::inAutoPause, 250, &c.inAutoPause, Control::unsignedField, IDC_AUTO_PAUSE),
-        Flag(keys::checkMenu, 0, &c.checkMenu, IDC_CHECK_MENU),
-        {keys::autoAction, 1, Rule::number, &c.autoAction, nullptr, Control::list, IDC_AUTO_ACTION, 0,
-         apptexts::autoCaptureEntries, 4},
-        Flag(keys::captureWithCursor, 1, &c.captureWithCursor, IDC_WITH_CURSOR),
-        Flag(keys::captureVideo, 0, &c.captureVideo, IDC_CAPTURE_VIDEO),
-        Flag(keys::showWhereSaveMenu, 0, &c.showWhereSaveMenu, IDC_SHOW_WHERE_SAVE, IDC_SAVE_AT_ONCE),
-        {keys::compressionType, 1, Rule::format, nullptr, &c.compressionType, Control::list, IDC_FORMAT, 0, formatNames,
-         4},
-        {keys::jpgQuality, bestJpegQuality, Rule::jpegQuality, nullptr, &c.jpgQuality, Control::unsignedField,
-         IDC_JPG_QUALITY, 0, nullptr, 0},
-        {keys::pathTemplate, 0, Rule::pathTemplate, nullptr, nullptr, Control::templateField, IDC_PATH_TEMPLATE, 0,
-         nullptr, 0},
-        Number(keys::correctLeft, 0, &margins.left, Control::signedField, IDC_CORRECT_LEFT),
-        Number(keys::correctTop, 0, &margins.top, Control::signedField, IDC_CORRECT_TOP),
-        Number(keys::correctRight, 0, &margins.right, Control::signedField, IDC_CORRECT_RIGHT),
-        Number(keys::correctBottom, 0, &margins.bottom, Control::signedField, IDC_CORRECT_BOTTOM),
-    }};
-}
+namespace rules {
+const SettingRule number = {AsStored, AsInt, apptexts::notAsWritten, false};
+const SettingRule flag = {AsFlag, FlagOf, apptexts::notAFlag, false};
+const SettingRule counter = {AsCounter, AsInt, apptexts::notAsWritten, false};
+const SettingRule format = {AsFormat, FormatOf, apptexts::notAsWritten, false};
+const SettingRule jpegQuality = {AsQuality, QualityOf, apptexts::notAsWritten, false};
+const SettingRule pathTemplate = {NoNumber, NoDialogNumber, apptexts::notAsWritten, true};
+}  // namespace rules
 
-int ValueOf(const Setting& setting) {
-    if (setting.number) return *setting.number;
-    if (!setting.byte) return 0;
-    if (setting.rule == Rule::flag) return *setting.byte != 0 ? 1 : 0;
-    return *setting.byte;
-}
+const std::array<Setting, settingCount> settingRows = {{
+    Number(keys::areaLeft, 0, &Settings::areaLeft, Control::signedField, IDC_AREA_LEFT),
+    Number(keys::areaTop, 0, &Settings::areaTop, Control::signedField, IDC_AREA_TOP),
+    Number(keys::areaWidth, 0, &Settings::areaWidth, Control::signedField, IDC_AREA_WIDTH),
+    Number(keys::areaHeight, 0, &Settings::areaHeight, Control::signedField, IDC_AREA_HEIGHT),
+    Flag(keys::onDblShowMain, 1, &Settings::onDblShowMain, IDC_DBL_SHOW_MAIN, IDC_DBL_SELECT_AREA),
+    {keys::totalPictures, 0, &rules::counter, &Settings::totalPictures, Control::shownField, IDC_TOTAL_PICTURES, 0,
+     nullptr, 0},
+    Number(keys::inAutoPause, 250, &Settings::inAutoPause, Control::unsignedField, IDC_AUTO_PAUSE),
+    Flag(keys::checkMenu, 0, &Settings::checkMenu, IDC_CHECK_MENU),
+    {keys::autoAction, 1, &rules::number, &Settings::autoAction, Control::list, IDC_AUTO_ACTION, 0,
+     apptexts::autoCaptureEntries, 4},
+    Flag(keys::captureWithCursor, 1, &Settings::captureWithCursor, IDC_WITH_CURSOR),
+    Flag(keys::captureVideo, 0, &Settings::captureVideo, IDC_CAPTURE_VIDEO),
+    Flag(keys::showWhereSaveMenu, 0, &Settings::showWhereSaveMenu, IDC_SHOW_WHERE_SAVE, IDC_SAVE_AT_ONCE),
+    {keys::compressionType, 1, &rules::format, &Settings::compressionType, Control::list, IDC_FORMAT, 0, formatNames,
+     4},
+    {keys::jpgQuality, bestJpegQuality, &rules::jpegQuality, &Settings::jpgQuality, Control::unsignedField,
+     IDC_JPG_QUALITY, 0, nullptr, 0},
+    {keys::pathTemplate, 0, &rules::pathTemplate, nullptr, Control::templateField, IDC_PATH_TEMPLATE, 0, nullptr, 0},
+    Number(keys::correctLeft, 0, &Settings::correctLeft, Control::signedField, IDC_CORRECT_LEFT),
+    Number(keys::correctTop, 0, &Settings::correctTop, Control::signedField, IDC_CORRECT_TOP),
+    Number(keys::correctRight, 0, &Settings::correctRight, Control::signedField, IDC_CORRECT_RIGHT),
+    Number(keys::correctBottom, 0, &Settings::correctBottom, Control::signedField, IDC_CORRECT_BOTTOM),
+}};
 
-void SetValue(const Setting& setting, long long value) {
-    switch (setting.rule) {
-    case Rule::number:
-    case Rule::counter: *setting.number = int(value); break;
-    case Rule::flag: *setting.byte = value != 0 ? 1 : 0; break;
-    case Rule::format: *setting.byte = static_cast<unsigned char>(value); break;
-    case Rule::jpegQuality: *setting.byte = static_cast<unsigned char>(JpegQualityOf(value)); break;
-    case Rule::pathTemplate: break;
-    }
+std::string WrittenText(const Settings& settings, const Setting& row) {
+    if (row.rule->isTemplate) return settings.templateFromUser ? settings.pathTemplate : std::string();
+    return std::to_string(settings.*row.member);
 }

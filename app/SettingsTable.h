@@ -1,22 +1,39 @@
 // The options of settings.ini other than the hotkeys, one row each: the key and its
-// default, the member that holds it, how a stored text is taken and written back, and
-// the settings dialog's control that shows it. Reading the file, writing it and the
-// dialog all go through this table, in its order, which is the file's.
+// default, the member of Settings that holds it, the rule of its kind, and the settings
+// dialog's control that shows it. Reading the file, writing it and the dialog all go
+// through this table, in its order, which is the file's.
 #pragma once
 #include <array>
 #include <cstddef>
+#include <string>
 
-class CaptureController;
+#include "app/Settings.h"
 
-// How a stored text is taken, what range the option keeps, and how it is written.
-enum class SettingRule {
-    number,        // a 32-bit number as stored
-    flag,          // 0 or 1; any other number is on, written as 1
-    counter,       // 0 to the largest 32-bit number
-    format,        // a format code 0..255, as stored; a number beyond a byte gives no format
-    jpegQuality,   // 0 to 100; a number beyond that range is the best
-    pathTemplate,  // the save path's template, written empty while it is the default
+// One kind of setting: what a stored number gives, the range a number the dialog gives
+// is kept in, and what a line about a stored text that is not the written form says.
+// Every kind but the template is written as its number.
+struct SettingRule {
+    // The value of a stored number (or of the default, when the text starts with none);
+    // `fits`: the number fit 32 bits. A number that gives no value of the kind sets
+    // `refusal` to the line's end.
+    int (*fromFile)(int number, bool fits, const char*& refusal);
+    // The value a number from the dialog gives.
+    int (*fromDialog)(long long value);
+    // The line's middle, before the value taken, for a number not written as the program
+    // writes it.
+    const char* notAsWritten;
+    // The save path's template: a text, not a number, written empty while it is the default.
+    bool isTemplate;
 };
+
+namespace rules {
+extern const SettingRule number;       // a 32-bit number as stored
+extern const SettingRule flag;         // 0 or 1; any other number is on, written as 1
+extern const SettingRule counter;      // 0 to the largest 32-bit number
+extern const SettingRule format;       // a format code 0..255; a number beyond a byte gives no format
+extern const SettingRule jpegQuality;  // 0 to 100; a number beyond that range is the best
+extern const SettingRule pathTemplate;
+}  // namespace rules
 
 // How the settings dialog shows the option and reads it back.
 enum class SettingControl {
@@ -31,9 +48,8 @@ enum class SettingControl {
 struct Setting {
     const char* key;
     int defaultValue;  // when the key is missing or starts with no number
-    SettingRule rule;
-    int* number;          // the member of a number or counter (also the list position of a number)
-    unsigned char* byte;  // the member of a flag, a format or a quality
+    const SettingRule* rule;
+    int Settings::*member;  // the number; none for the template, which is Settings::pathTemplate
     SettingControl control;
     int id;        // the dialog's control
     int opposite;  // a check box's opposite button, or 0
@@ -42,13 +58,7 @@ struct Setting {
 };
 
 constexpr size_t settingCount = 19;
-// The rows, bound to the members of `c`.
-std::array<Setting, settingCount> SettingsOf(CaptureController& c);
+extern const std::array<Setting, settingCount> settingRows;
 
-// The number the option holds, as it is written and shown (a flag as 0 or 1). Not for
-// the template.
-int ValueOf(const Setting& setting);
-// Stores a number into the option, kept within the option's range the way the dialog
-// reads it back: a quality beyond 0..100 the best, a format its low 8 bits, a flag on
-// for any number other than 0.
-void SetValue(const Setting& setting, long long value);
+// The text the program writes for the option.
+std::string WrittenText(const Settings& settings, const Setting& row);

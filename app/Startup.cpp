@@ -3,7 +3,6 @@
 #include "app/AppTexts.h"
 #include "app/CaptureController.h"
 #include "app/DialogPlacement.h"
-#include "app/Globals.h"
 #include "app/MainWindow.h"
 #include "config/AutorunEntry.h"
 #include "platform/SharedText.h"
@@ -29,16 +28,16 @@ bool EnterStartFolder() {
     return SetCurrentDirectoryA(folder.c_str()) != FALSE;
 }
 
-int RunMessageLoop() {
+int RunMessageLoop(MainWindow& mainWindow) {
     MSG message = {};
     BOOL got;
     while ((got = GetMessageA(&message, nullptr, 0, 0)) > 0) {
         DispatchMessageA(&message);
-        FinishExitIfRequested();
+        mainWindow.FinishExitIfRequested();
     }
     if (got == 0) return int(message.wParam);
     // -1: the loop cannot go on; the program ends as an exit does (settings written).
-    if (IsWindow(mainWindow)) DestroyWindow(mainWindow);
+    if (IsWindow(mainWindow.Handle())) DestroyWindow(mainWindow.Handle());
     return 1;
 }
 
@@ -58,31 +57,23 @@ int RunGlintcatcher(HINSTANCE instance) {
     }
 
     std::srand(GetTickCount());
-    appInstance = instance;
-    desktopWindow = GetDesktopWindow();
-    screenDC = GetDC(nullptr);
-
-    RegisterMainWindowClass(instance);
-    mainWindow = CreateMainWindow(instance);
-    if (!mainWindow) return 0;
 
     // Everything the program holds, for as long as its messages are handled.
-    CaptureController created;
-    if (!created.HasSettingsPath()) return ReportStartFailure(apptexts::settingsPathTooLong);
-    controller = &created;
+    CaptureController controller(instance);
+    MainWindow mainWindow(controller);
+    if (!mainWindow.Create()) return 0;
+    if (!controller.HasSettingsPath()) return ReportStartFailure(apptexts::settingsPathTooLong);
     // An installer that ends the program for an upgrade starts the new one again in the
     // folder this run works in; it reads the folder under a name made of the process id.
     const std::string folderName = apptexts::startFolderName + std::to_string(GetCurrentProcessId());
-    const SharedText startFolder(folderName.c_str(), controller->currentDirectory);
+    const SharedText startFolder(folderName.c_str(), controller.StartFolder().c_str());
 
-    controller->tray.Add(mainWindow, apptexts::productTitle, IDI_TRAY_NORMAL);
-    for (HotkeySlot& slot : controller->hotkeys) slot.owner = mainWindow;
-    controller->LoadSettingsFromFile();
-    if (controller->captureVideo) controller->StartVideoGuard();
-    taskbarCreatedMsg = RegisterWindowMessageA(apptexts::taskbarCreated);
+    controller.Tray().Add(mainWindow.Handle(), apptexts::productTitle, IDI_TRAY_NORMAL);
+    controller.LoadSettingsFromFile();
+    if (controller.CurrentSettings().captureVideo) controller.StartVideoGuard();
+    mainWindow.ListenForTaskbar();
 
     const DialogPlacement placement;
-    const int result = RunMessageLoop();
-    controller = nullptr;
+    const int result = RunMessageLoop(mainWindow);
     return result;
 }

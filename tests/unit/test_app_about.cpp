@@ -1,7 +1,6 @@
 // The About box's life: however it ends, its font goes with it and the next request
 // opens a box again.
 #include "app/AboutBox.h"
-#include "app/Globals.h"
 #include "res/resource.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +19,9 @@ void CALLBACK CloseOpenedBox(HWND, UINT, UINT_PTR timer, DWORD) {
 }
 
 TEST(AboutBox, ABoxDestroyedOtherwiseThanByItsButtonsFreesItsFontAndOpensAgain) {
-    appInstance = GetModuleHandleA(nullptr);
-    HWND box = CreateDialogParamA(appInstance, MAKEINTRESOURCEA(IDD_ABOUT), nullptr, AboutDlgProc, 0);
+    AboutBox about;
+    HWND box = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_ABOUT), nullptr, AboutBox::DialogProc,
+                                  reinterpret_cast<LPARAM>(&about));
     ASSERT_NE(nullptr, box);
     const HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendDlgItemMessageA(box, IDC_ABOUT_TITLE, WM_GETFONT, 0, 0));
     ASSERT_EQ(DWORD(OBJ_FONT), GetObjectType(font)) << "the title has no font of its own";
@@ -30,7 +30,7 @@ TEST(AboutBox, ABoxDestroyedOtherwiseThanByItsButtonsFreesItsFontAndOpensAgain) 
 
     // A request that found the old box "open" would only bring it forward, and return.
     SetTimer(nullptr, 0, 50, CloseOpenedBox);
-    ShowAboutBox(nullptr);
+    about.Show(nullptr);
     EXPECT_NE(nullptr, requestedBox) << "the next request opened no box";
     EXPECT_NE(box, requestedBox);
 }

@@ -1,6 +1,5 @@
 // The controller and the hidden main window, driven through the real window procedure.
 #include "app/CaptureController.h"
-#include "app/Globals.h"
 #include "app/MainWindow.h"
 #include "res/resource.h"
 #include "support/TestSupport.h"
@@ -17,22 +16,25 @@
 namespace {
 
 // One controller and main window for the whole program, as in the real process.
+CaptureController* controller = nullptr;
+HWND mainWindow = nullptr;
+
 class AppEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         scratch = new gctest::ScratchDir("dispatcher");
         SetCurrentDirectoryA(scratch->Path().c_str());
-        appInstance = GetModuleHandleA(nullptr);
-        desktopWindow = GetDesktopWindow();
-        screenDC = GetDC(nullptr);
-        RegisterMainWindowClass(appInstance);
-        mainWindow = CreateMainWindow(appInstance);
         controller = new CaptureController;
-        for (int i = 0; i < hotkeyCount; ++i) controller->hotkeys[i].owner = mainWindow;
-        controller->savePath.SetTemplate((scratch->Path() + "\\shots\\img$TTL.").c_str());
+        window = new MainWindow(*controller);
+        ASSERT_TRUE(window->Create());
+        mainWindow = window->Handle();
+        ASSERT_EQ(mainWindow, controller->Window());
+        controller->Path().SetTemplate((scratch->Path() + "\\shots\\img$TTL.").c_str());
     }
     static gctest::ScratchDir* scratch;
+    static MainWindow* window;
 };
+MainWindow* AppEnvironment::window = nullptr;
 gctest::ScratchDir* AppEnvironment::scratch = nullptr;
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
 
@@ -46,7 +48,7 @@ size_t CountOccurrences(const std::string& haystack, const std::string& needle) 
 // advances the counter: a cheap, visible trace of every tick the dispatcher carries out.
 const int fixedAreaEntry = 3;
 size_t AutoCaptures() {
-    return size_t(controller->totalPictures);
+    return size_t(controller->CurrentSettings().totalPictures);
 }
 
 // Action 1 without an MDI frame in front logs one line per run.
@@ -59,12 +61,12 @@ class DispatcherTest : public ::testing::Test {
 protected:
     void SetUp() override {
         KillTimer(mainWindow, autoCaptureTimerId);
-        controller->autoAction = fixedAreaEntry;
+        controller->CurrentSettings().autoAction = fixedAreaEntry;
         controller->SetFixedArea(0, 0, 8, 8);
-        controller->compressionType = 0;
-        controller->showWhereSaveMenu = 0;
-        controller->grabber.withCursor = false;
-        controller->grabber.Free();
+        controller->CurrentSettings().compressionType = 0;
+        controller->CurrentSettings().showWhereSaveMenu = 0;
+        controller->Grabber().withCursor = false;
+        controller->Grabber().Free();
     }
     void TearDown() override {
         KillTimer(mainWindow, autoCaptureTimerId);
@@ -73,21 +75,22 @@ protected:
 };
 
 TEST(CaptureControllerConstruction, SetFixedAreaStoresWidthAndHeightUnchecked) {
-    CaptureController c;
-    c.SetFixedArea(100, 50, 300, 250);
+    CaptureController controller;
+    const Settings& c = controller.CurrentSettings();
+    controller.SetFixedArea(100, 50, 300, 250);
     EXPECT_EQ(100, c.areaLeft);
     EXPECT_EQ(50, c.areaTop);
     EXPECT_EQ(200, c.areaWidth);
     EXPECT_EQ(200, c.areaHeight);
-    c.SetFixedArea(300, 250, 100, 50);
+    controller.SetFixedArea(300, 250, 100, 50);
     EXPECT_EQ(-200, c.areaWidth);
     EXPECT_EQ(-200, c.areaHeight);
 }
 
 TEST_F(DispatcherTest, StartAutoReadsThePeriodWhenItRunsAndStopAutoEndsIt) {
-    controller->inAutoPause = 60000;
+    controller->CurrentSettings().inAutoPause = 60000;
     controller->RunAction(actionStartAuto);
-    controller->inAutoPause = 100;  // not seen by the running timer
+    controller->CurrentSettings().inAutoPause = 100;  // not seen by the running timer
     size_t before = AutoCaptures();
     gctest::PumpMessagesFor(400);
     EXPECT_EQ(before, AutoCaptures()) << "the first period was a minute";
@@ -111,41 +114,41 @@ TEST_F(DispatcherTest, StartAutoReadsThePeriodWhenItRunsAndStopAutoEndsIt) {
 // negative, the period is no interval a user means. None of them starts a timer.
 TEST_F(DispatcherTest, StartAutoRefusesAPeriodOutsideTheRange) {
     for (int period : {99, 0, -1, INT_MIN, 86400001, INT_MAX}) {
-        controller->inAutoPause = period;
+        controller->CurrentSettings().inAutoPause = period;
         const size_t before = AutoCaptures();
         controller->RunAction(actionStartAuto);
         EXPECT_FALSE(KillTimer(mainWindow, autoCaptureTimerId)) << "a timer was started with " << period;
         gctest::PumpMessagesFor(150);
         EXPECT_EQ(before, AutoCaptures()) << period;
     }
-    controller->inAutoPause = 100;
+    controller->CurrentSettings().inAutoPause = 100;
     controller->RunAction(actionStartAuto);
     EXPECT_TRUE(KillTimer(mainWindow, autoCaptureTimerId)) << "100 ms started no timer";
 }
 
 TEST_F(DispatcherTest, EachTickRunsTheStoredAutoAction) {
-    controller->inAutoPause = 100;
-    controller->autoAction = actionStopAuto;  // the first tick stops the timer
+    controller->CurrentSettings().inAutoPause = 100;
+    controller->CurrentSettings().autoAction = actionStopAuto;  // the first tick stops the timer
     controller->RunAction(actionStartAuto);
     gctest::PumpMessagesFor(300);
-    controller->autoAction = fixedAreaEntry;
+    controller->CurrentSettings().autoAction = fixedAreaEntry;
     size_t before = AutoCaptures();
     gctest::PumpMessagesFor(400);
     EXPECT_EQ(before, AutoCaptures()) << "action 8 at the first tick should have stopped the timer";
 
     // Negative and unknown actions do nothing at each tick.
     for (int stored : {-1, 9, 1000}) {
-        controller->autoAction = stored;
+        controller->CurrentSettings().autoAction = stored;
         controller->RunAction(actionStartAuto);
         gctest::PumpMessagesFor(300);
         controller->RunAction(actionStopAuto);
         EXPECT_EQ(before, AutoCaptures()) << stored;
-        EXPECT_EQ(nullptr, controller->grabber.Bitmap()) << stored;
+        EXPECT_EQ(nullptr, controller->Grabber().Bitmap()) << stored;
     }
     controller->RunAction(9);
     controller->RunAction(0xFFFFFFFFu);
     EXPECT_EQ(before, AutoCaptures());
-    EXPECT_EQ(nullptr, controller->grabber.Bitmap());
+    EXPECT_EQ(nullptr, controller->Grabber().Bitmap());
 }
 
 // Threads of this process, as the system lists them.
@@ -165,10 +168,10 @@ int ThreadsOfThisProcess() {
 // about two seconds after the last capture, not while auto-capture runs, and made again
 // for the next picture; its band threads (one per processor beside this one) stay.
 TEST_F(DispatcherTest, IdleTimeGivesBackWhatIsKeptButNotWhileAutoCaptureRuns) {
-    controller->compressionType = 1;
+    controller->CurrentSettings().compressionType = 1;
     controller->SetFixedArea(0, 0, 400, 300);
-    const int pictures = controller->totalPictures;
-    const ImageEncoders& encoders = controller->encoders;
+    const int pictures = controller->CurrentSettings().totalPictures;
+    const ImageEncoders& encoders = controller->Encoders();
     // Pumps this thread's messages (the idle timer's) until the blocks are given back, at
     // most ten seconds for a release that comes after about two.
     const auto givenBack = [&] {
@@ -182,7 +185,7 @@ TEST_F(DispatcherTest, IdleTimeGivesBackWhatIsKeptButNotWhileAutoCaptureRuns) {
     EXPECT_TRUE(givenBack()) << "kept while the program was idle";
     EXPECT_GE(ThreadsOfThisProcess(), threads) << "the band threads did not stay";
 
-    controller->inAutoPause = 60000;
+    controller->CurrentSettings().inAutoPause = 60000;
     controller->RunAction(actionStartAuto);
     controller->RunAction(actionFixedArea);
     gctest::PumpMessagesFor(3000);
@@ -191,7 +194,7 @@ TEST_F(DispatcherTest, IdleTimeGivesBackWhatIsKeptButNotWhileAutoCaptureRuns) {
     EXPECT_TRUE(givenBack()) << "kept after auto-capture stopped";
 
     controller->RunAction(actionFixedArea);
-    EXPECT_EQ(controller->totalPictures, pictures + 3);
+    EXPECT_EQ(controller->CurrentSettings().totalPictures, pictures + 3);
 }
 
 TEST(AutoCaptureList, EachEntryNamesTheActionItsTextSaysAndOtherNumbersAreActions) {
@@ -204,19 +207,19 @@ TEST(AutoCaptureList, EachEntryNamesTheActionItsTextSaysAndOtherNumbersAreAction
 }
 
 TEST_F(DispatcherTest, ACommandWithANonZeroHighWordMatchesNothing) {
-    controller->showWhereSaveMenu = 1;
-    controller->grabber.CaptureRect(0, 0, 8, 8);
-    HBITMAP held = controller->grabber.Bitmap();
+    controller->CurrentSettings().showWhereSaveMenu = 1;
+    controller->Grabber().CaptureRect(0, 0, 8, 8);
+    HBITMAP held = controller->Grabber().Bitmap();
     ASSERT_NE(nullptr, held);
     SendMessageA(mainWindow, WM_COMMAND, MAKEWPARAM(CMD_SAVE_DISCARD, EN_CHANGE), 0);
     SendMessageA(mainWindow, WM_COMMAND, MAKEWPARAM(CMD_EXIT, 1), 0);
     MSG quit;
     EXPECT_FALSE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
-    EXPECT_EQ(held, controller->grabber.Bitmap());
+    EXPECT_EQ(held, controller->Grabber().Bitmap());
     EXPECT_TRUE(IsWindow(mainWindow));
 
     SendMessageA(mainWindow, WM_COMMAND, CMD_SAVE_DISCARD, 0);
-    EXPECT_EQ(nullptr, controller->grabber.Bitmap());
+    EXPECT_EQ(nullptr, controller->Grabber().Bitmap());
 }
 
 void PressCombination(WORD modifierVk1, WORD modifierVk2, WORD vk) {
@@ -233,7 +236,7 @@ void PressCombination(WORD modifierVk1, WORD modifierVk2, WORD vk) {
 }
 
 TEST_F(DispatcherTest, APressedHotkeyRunsTheActionOfItsSlot) {
-    ASSERT_TRUE(controller->hotkeys[actionActiveChild].Assign(MAKEWORD(VK_F11, HOTKEYF_CONTROL | HOTKEYF_ALT), 1));
+    ASSERT_TRUE(controller->Hotkeys()[actionActiveChild].Assign(MAKEWORD(VK_F11, HOTKEYF_CONTROL | HOTKEYF_ALT), 1));
     size_t before = MdiMisses();
     PressCombination(VK_CONTROL, VK_MENU, VK_F11);
     for (int i = 0; i < 50 && MdiMisses() == before; ++i) gctest::PumpMessagesFor(50);
@@ -246,9 +249,9 @@ struct MenuProbe {
     static bool secondRequestIgnored;
     static void CALLBACK Inspect(HWND, UINT, UINT_PTR id, DWORD) {
         KillTimer(nullptr, id);
-        HBITMAP pending = controller->grabber.Bitmap();
+        HBITMAP pending = controller->Grabber().Bitmap();
         controller->RunAction(actionFixedArea);  // a hotkey arriving while the menu is open
-        secondRequestIgnored = controller->grabber.Bitmap() == pending;
+        secondRequestIgnored = controller->Grabber().Bitmap() == pending;
         popupsSeen = 0;
         for (HWND w = FindWindowExA(nullptr, nullptr, "#32768", nullptr); w; w = FindWindowExA(nullptr, w, "#32768", nullptr))
             if (IsWindowVisible(w)) ++popupsSeen;
@@ -259,11 +262,11 @@ int MenuProbe::popupsSeen = 0;
 bool MenuProbe::secondRequestIgnored = false;
 
 TEST_F(DispatcherTest, TheWhereToSaveMenuOpensOnceAndKeepsItsCapture) {
-    controller->areaWidth = 16;
-    controller->areaHeight = 16;
+    controller->CurrentSettings().areaWidth = 16;
+    controller->CurrentSettings().areaHeight = 16;
     struct Case { const char* name; unsigned char showMenu; bool holdCtrl; };
     for (const Case& c : {Case{"option set", 1, false}, Case{"Ctrl held", 0, true}}) {
-        controller->showWhereSaveMenu = c.showMenu;
+        controller->CurrentSettings().showWhereSaveMenu = c.showMenu;
         if (c.holdCtrl) {
             INPUT down = {};
             down.type = INPUT_KEYBOARD;
@@ -285,37 +288,37 @@ TEST_F(DispatcherTest, TheWhereToSaveMenuOpensOnceAndKeepsItsCapture) {
         }
         EXPECT_EQ(1, MenuProbe::popupsSeen) << c.name;
         EXPECT_TRUE(MenuProbe::secondRequestIgnored) << c.name;
-        EXPECT_NE(nullptr, controller->grabber.Bitmap()) << c.name << ": a dismissed menu leaves the capture pending";
-        controller->grabber.Free();
+        EXPECT_NE(nullptr, controller->Grabber().Bitmap()) << c.name << ": a dismissed menu leaves the capture pending";
+        controller->Grabber().Free();
     }
 }
 
 TEST_F(DispatcherTest, AnEmptyOrInvertedFixedAreaSavesNothingAndSaysTheAreaIsNotSet) {
-    const int counted = controller->totalPictures;
+    const int counted = controller->CurrentSettings().totalPictures;
     const struct { int width, height; } areas[] = {{0, 0}, {0, 20}, {20, 0}, {-20, 20}, {20, -1}};
     for (const auto& a : areas) {
-        controller->areaLeft = 10;
-        controller->areaTop = 10;
-        controller->areaWidth = a.width;
-        controller->areaHeight = a.height;
+        controller->CurrentSettings().areaLeft = 10;
+        controller->CurrentSettings().areaTop = 10;
+        controller->CurrentSettings().areaWidth = a.width;
+        controller->CurrentSettings().areaHeight = a.height;
         std::vector<unsigned char> before = gctest::ReadFileBytes("error.log");
         // Each case on its own: a failure repeated is counted, not written again.
-        controller->errorLog.EndRepeats();
+        controller->Log().EndRepeats();
         controller->RunAction(actionFixedArea);
         std::vector<unsigned char> after = gctest::ReadFileBytes("error.log");
         std::string added(after.begin() + std::min(before.size(), after.size()), after.end());
         EXPECT_EQ(1u, CountOccurrences(added, "\"Область снимка не задана\"")) << a.width << "x" << a.height
                                                                                      << ": " << added;
-        EXPECT_EQ(nullptr, controller->grabber.Bitmap()) << a.width << "x" << a.height;
-        EXPECT_EQ(counted, controller->totalPictures) << a.width << "x" << a.height << ": a picture was saved";
+        EXPECT_EQ(nullptr, controller->Grabber().Bitmap()) << a.width << "x" << a.height;
+        EXPECT_EQ(counted, controller->CurrentSettings().totalPictures) << a.width << "x" << a.height << ": a picture was saved";
     }
-    controller->areaWidth = controller->areaHeight = 0;
+    controller->CurrentSettings().areaWidth = controller->CurrentSettings().areaHeight = 0;
 }
 
 // An area that no monitor shows any of would be a black picture: refused with its own
 // line and the tip, also at the ends of the coordinates' range.
 TEST_F(DispatcherTest, AFixedAreaOutsideEveryMonitorSavesNothingAndSaysSo) {
-    const int counted = controller->totalPictures;
+    const int counted = controller->CurrentSettings().totalPictures;
     const int right = GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN);
     const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
     const struct { int left, top, width, height; } areas[] = {
@@ -325,29 +328,29 @@ TEST_F(DispatcherTest, AFixedAreaOutsideEveryMonitorSavesNothingAndSaysSo) {
         {INT_MAX - 10, INT_MAX - 10, 1000, 1000},
     };
     for (const auto& a : areas) {
-        controller->areaLeft = a.left;
-        controller->areaTop = a.top;
-        controller->areaWidth = a.width;
-        controller->areaHeight = a.height;
+        controller->CurrentSettings().areaLeft = a.left;
+        controller->CurrentSettings().areaTop = a.top;
+        controller->CurrentSettings().areaWidth = a.width;
+        controller->CurrentSettings().areaHeight = a.height;
         // Each case its own line, not a repeat of the one before.
-        controller->errorLog.EndRepeats();
+        controller->Log().EndRepeats();
         std::vector<unsigned char> before = gctest::ReadFileBytes("error.log");
         controller->RunAction(actionFixedArea);
         std::vector<unsigned char> after = gctest::ReadFileBytes("error.log");
         std::string added(after.begin() + std::min(before.size(), after.size()), after.end());
         EXPECT_EQ(1u, CountOccurrences(added, "\"Область снимка лежит вне всех мониторов\""))
             << a.left << "," << a.top << ": " << added;
-        EXPECT_NE(nullptr, std::strstr(controller->tray.tipText, "Область снимка лежит вне всех мониторов"))
-            << controller->tray.tipText;
-        EXPECT_EQ(nullptr, controller->grabber.Bitmap()) << a.left << "," << a.top;
-        EXPECT_EQ(counted, controller->totalPictures) << a.left << "," << a.top << ": a picture was saved";
+        EXPECT_NE(nullptr, std::strstr(controller->Tray().tipText, "Область снимка лежит вне всех мониторов"))
+            << controller->Tray().tipText;
+        EXPECT_EQ(nullptr, controller->Grabber().Bitmap()) << a.left << "," << a.top;
+        EXPECT_EQ(counted, controller->CurrentSettings().totalPictures) << a.left << "," << a.top << ": a picture was saved";
     }
-    controller->areaLeft = controller->areaTop = controller->areaWidth = controller->areaHeight = 0;
+    controller->CurrentSettings().areaLeft = controller->CurrentSettings().areaTop = controller->CurrentSettings().areaWidth = controller->CurrentSettings().areaHeight = 0;
 }
 
 TEST_F(DispatcherTest, TheEndOfTheSessionStopsTheWindowPickerWithoutACapture) {
     controller->RunAction(actionWindowPicker);
-    ASSERT_TRUE(controller->picker.IsActive());
+    ASSERT_TRUE(controller->Picker().IsActive());
     HWND frames = nullptr;
     for (int i = 0; i < 100 && !frames; ++i) {
         gctest::PumpMessagesFor(20);
@@ -356,9 +359,9 @@ TEST_F(DispatcherTest, TheEndOfTheSessionStopsTheWindowPickerWithoutACapture) {
     }
     ASSERT_NE(nullptr, frames) << "the picker framed nothing";
     SendMessageA(mainWindow, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
-    EXPECT_FALSE(controller->picker.IsActive());
+    EXPECT_FALSE(controller->Picker().IsActive());
     EXPECT_EQ(nullptr, FindWindowA("GC_PickerFrame", nullptr)) << "the frames are still on the screen";
-    EXPECT_EQ(nullptr, controller->grabber.Bitmap()) << "the end of the session captured the framed window";
+    EXPECT_EQ(nullptr, controller->Grabber().Bitmap()) << "the end of the session captured the framed window";
     DeleteFileA("settings.ini");
 }
 
@@ -368,7 +371,7 @@ TEST_F(DispatcherTest, TheEndOfTheSessionWritesTheSettings) {
     SendMessageA(mainWindow, WM_ENDSESSION, FALSE, 0);  // the logoff was cancelled
     EXPECT_FALSE(gctest::FileExists("settings.ini"));
 
-    controller->totalPictures = 41;
+    controller->CurrentSettings().totalPictures = 41;
     SendMessageA(mainWindow, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
     std::vector<unsigned char> bytes = gctest::ReadFileBytes("settings.ini");
     std::string text(bytes.begin(), bytes.end());
@@ -377,7 +380,7 @@ TEST_F(DispatcherTest, TheEndOfTheSessionWritesTheSettings) {
     MSG quit;
     EXPECT_FALSE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
     DeleteFileA("settings.ini");
-    controller->totalPictures = 0;
+    controller->CurrentSettings().totalPictures = 0;
 }
 
 // A GIF whose colour reduction runs out of memory fails its save as every failed save
@@ -389,20 +392,20 @@ void* NoMemory(size_t) {
 
 TEST_F(DispatcherTest, AFailedReductionFailsTheSave) {
     DeleteFileA("error.log");
-    controller->compressionType = 3;
-    controller->totalPictures = 0;
-    controller->encoders.allocate = NoMemory;
+    controller->CurrentSettings().compressionType = 3;
+    controller->CurrentSettings().totalPictures = 0;
+    controller->Encoders().allocate = NoMemory;
     controller->RunAction(actionDesktop);
-    controller->encoders.allocate = std::malloc;
-    controller->compressionType = 0;
+    controller->Encoders().allocate = std::malloc;
+    controller->CurrentSettings().compressionType = 0;
 
     std::vector<unsigned char> bytes = gctest::ReadFileBytes("error.log");
     const std::string log(bytes.begin(), bytes.end());
     EXPECT_EQ(1u, CountOccurrences(log, "img000.GIF\"")) << log;
     EXPECT_EQ(1u, CountOccurrences(log, gctest::SystemMessage(ERROR_NOT_ENOUGH_MEMORY))) << log;
     EXPECT_FALSE(gctest::FileExists(AppEnvironment::scratch->Path() + "\\shots\\img000.GIF"));
-    EXPECT_EQ(0, controller->totalPictures);
-    EXPECT_EQ(nullptr, controller->grabber.Bitmap());
+    EXPECT_EQ(0, controller->CurrentSettings().totalPictures);
+    EXPECT_EQ(nullptr, controller->Grabber().Bitmap());
     DeleteFileA("error.log");
 }
 

@@ -17,10 +17,13 @@ const char* const hotkeyKeys[hotkeyCount] = {
     "Выделять область",      "Начать автосъёмку",              "Остановить автосъёмку",
 };
 
-// The member a key sets, as the number a save writes for it.
-int Member(const CaptureController& c, const std::string& key) {
+// The member a key sets, as the number a save writes for it; the corrections as the
+// grabber was handed them.
+int Member(CaptureController& controller, const std::string& key) {
     for (int i = 0; i < hotkeyCount; ++i)
-        if (key == hotkeyKeys[i]) return c.hotkeys[i].GetCode();
+        if (key == hotkeyKeys[i]) return controller.Hotkeys()[i].GetCode();
+    const Settings& c = controller.CurrentSettings();
+    const CaptureMargins& margins = controller.Grabber().margins;
     const struct { const char* key; int value; } members[] = {
         {"AREA_LEFT", c.areaLeft},
         {"AREA_TOP", c.areaTop},
@@ -36,10 +39,10 @@ int Member(const CaptureController& c, const std::string& key) {
         {"SHOW_WHERE_SAVE_MENU", c.showWhereSaveMenu},
         {"COMPRESSION_TYPE", c.compressionType},
         {"JPG_QUALITY", c.jpgQuality},
-        {"COORECT_LEFT", c.grabber.margins.left},
-        {"CORRECT_TOP", c.grabber.margins.top},
-        {"CORRECT_RIGHT", c.grabber.margins.right},
-        {"CORRECT_BOTTOM", c.grabber.margins.bottom},
+        {"COORECT_LEFT", margins.left},
+        {"CORRECT_TOP", margins.top},
+        {"CORRECT_RIGHT", margins.right},
+        {"CORRECT_BOTTOM", margins.bottom},
     };
     for (const auto& m : members)
         if (key == m.key) return m.value;
@@ -150,14 +153,47 @@ TEST_F(SettingsStoreTest, ATemplateNobodySetIsWrittenEmptyAndOneSetIsKept) {
         {
             CaptureController controller;
             controller.LoadSettingsFromFile();
-            EXPECT_EQ(*text != 0, controller.templateFromUser);
+            EXPECT_EQ(*text != 0, controller.CurrentSettings().templateFromUser);
             char here[MAX_PATH] = {};
             GetCurrentDirectoryA(MAX_PATH, here);
-            EXPECT_EQ(*text ? std::string(text) : std::string(here) + "\\", controller.savePath.GetTemplate());
+            EXPECT_EQ(*text ? std::string(text) : std::string(here) + "\\", controller.Path().GetTemplate());
             controller.SaveSettingsToFile();
         }
         EXPECT_EQ(0u, Bytes("settings.ini").find("[SETTINGS]\r\nPATH_TEMPLATE=" + std::string(text) + "\r\n"));
     }
+}
+
+// The settings dialog's OK hands over the copy it edited: the grabber gets the copy's
+// cursor flag and corrections, the file gets the copy, and the counter keeps the pictures
+// saved while the dialog was open rather than the number the copy was made with.
+TEST_F(SettingsStoreTest, AnAppliedCopyReachesTheGrabberAndTheFileAndLeavesTheCounterAsItMoved) {
+    DeleteFileA("settings.ini");
+    CaptureController controller;
+    controller.LoadSettingsFromFile();
+    Settings edited = controller.CurrentSettings();
+    ASSERT_TRUE(controller.Grabber().withCursor) << "CAPTURE_WITH_CURSOR is on by default";
+    edited.captureWithCursor = 0;
+    edited.correctLeft = 3;
+    edited.correctTop = 4;
+    edited.correctRight = 5;
+    edited.correctBottom = -2;
+    edited.jpgQuality = 40;
+    controller.CurrentSettings().totalPictures = 7;
+    controller.ApplySettings(edited, HotkeyCodes{}, controller.IsAutorunSet());
+
+    const CaptureMargins& margins = controller.Grabber().margins;
+    EXPECT_FALSE(controller.Grabber().withCursor);
+    EXPECT_EQ(3, margins.left);
+    EXPECT_EQ(4, margins.top);
+    EXPECT_EQ(5, margins.right);
+    EXPECT_EQ(-2, margins.bottom);
+    EXPECT_EQ(40, controller.CurrentSettings().jpgQuality);
+    EXPECT_EQ(7, controller.CurrentSettings().totalPictures);
+    const std::string file = Bytes("settings.ini");
+    for (const char* line : {"\r\nCAPTURE_WITH_CURSOR=0\r\n", "\r\nCOORECT_LEFT=3\r\n", "\r\nCORRECT_BOTTOM=-2\r\n",
+                             "\r\nJPG_QUALITY=40\r\n", "\r\nTOTAL_PICTURES=7\r\n"})
+        EXPECT_NE(std::string::npos, file.find(line)) << line << " in " << file;
+    controller.UnregisterAllHotkeys();
 }
 
 }  // namespace

@@ -1,0 +1,178 @@
+#include "app/PictureSaver.h"
+
+#include "app/AppTexts.h"
+#include "app/FileDialogs.h"
+#include "output/DiskFile.h"
+#include "platform/MemoryBitmap.h"
+#include "platform/Owned.h"
+#include "platform/PathParts.h"
+#include "res/resource.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+PictureSaver::PictureSaver(ScreenGrabber& grabber, ImageEncoders& encoders, SavePath& path, Settings& settings,
+                           SettingsStore& store, ErrorReport& report, TrayIcon& tray, const HWND& counterView)
+    : grabber(grabber), encoders(encoders), path(path), settings(settings), store(store), report(report),
+      tray(tray), counterView(counterView) {}
+
+bool PictureSaver::SaveCapture(HDC memoryDC, HBITMAP bitmap, const char* fileName, unsigned int formatCode,
+                               bool counted) {
+    const bool written = WritePicture(memoryDC, bitmap, formatCode, fileName, nullptr) == 0;
+    return FinishSave(written, fileName, counted);
+}
+
+// Into the file of a name, or through a file that is already open.
+int PictureSaver::WritePicture(HDC memoryDC, HBITMAP bitmap, unsigned int formatCode, const char* fileName,
+                               HANDLE file) {
+    unsigned char format = static_cast<unsigned char>(formatCode);
+    if (format == currentFormat) format = settings.FormatCode();
+    return encoders.Write(format, memoryDC, bitmap, PictureDestination{fileName, file}, settings.jpgQuality);
+}
+
+void PictureSaver::CountSavedPicture() {
+    // The dialog shows the number the file just saved was named with.
+    if (counterView) SetDlgItemInt(counterView, IDC_TOTAL_PICTURES, UINT(settings.totalPictures), FALSE);
+    // The counter stops at its end: past it the numbers would start again from below.
+    if (settings.totalPictures < lastCounterValue) ++settings.totalPictures;
+}
+
+bool PictureSaver::FinishSave(bool written, const char* fileName, bool counted) {
+    if (!written) {
+        LogSaveFailure(fileName);
+        grabber.Recycle();
+        return false;
+    }
+    if (counted) CountSavedPicture();
+    // A failure that repeated (a full disk, say) has stopped.
+    report.EndRepeats();
+    ShowSavedTip(fileName);
+    grabber.Recycle();
+    return true;
+}
+
+void PictureSaver::LogSaveFailure(const char* fileName) {
+    // The same failure in the same folder is the same however the names go on (time
+    // tokens): a timer that meets a full disk writes one line, not one per tick.
+    const std::string folder = FolderOf(fileName);
+    const DWORD error = GetLastError();
+    if (error == notDiskFileError) {
+        report.LogError((std::string(fileName) + apptexts::notDiskFile).c_str(), 0, folder.c_str());
+        return;
+    }
+    if (error == streamNameError && NamesStream(fileName)) {
+        report.LogError((std::string(fileName) + apptexts::streamName).c_str(), 0, folder.c_str());
+        return;
+    }
+    report.LogError(fileName, int(error), folder.c_str());
+}
+
+void PictureSaver::ShowSavedTip(const char* fileName) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char head[64];
+    std::snprintf(head, sizeof head, apptexts::savedTipFormat, now.wHour, now.wMinute, now.wSecond);
+    // The tip shows 127 characters: a longer path keeps its beginning and its file name.
+    std::string shown = fileName;
+    const size_t room = sizeof tray.notifyData.szTip - 1 - std::strlen(head);
+    if (shown.size() > room) {
+        // From the separator before the file's name.
+        const size_t folderLength = FolderLengthOf(fileName);
+        const size_t lastPart = folderLength > 0 ? folderLength - 1 : 0;
+        const size_t tail = (std::min)(shown.size() - lastPart, room - 3);
+        const size_t front = room - 3 - tail;
+        shown = shown.substr(0, front) + "..." + shown.substr(shown.size() - tail);
+    }
+    tray.SetTipAndIcon((head + shown).c_str(), IDI_TRAY_NORMAL);
+}
+
+bool PictureSaver::SaveReserved(HDC memoryDC, HBITMAP bitmap, ReservedName target, bool templateName) {
+    if (target.counterAtEnd) {
+        report.LogError(apptexts::counterAtEnd, 0);
+        grabber.Free();
+        return false;
+    }
+    if (!target.Reserved()) {
+        // Nothing was created: the last error says why (taken folder, no drive, too long).
+        if (templateName) path.PictureNotSaved(settings.totalPictures);
+        return FinishSave(false, target.name ? target.name : path.GetTemplate(), true);
+    }
+    bool written = WritePicture(memoryDC, bitmap, currentFormat, nullptr, target.File()) == 0;
+    if (written) {
+        // The counter is on disk before the picture is there for good: a process that
+        // dies between the two leaves the counter one ahead, never behind the pictures.
+        const int counter = settings.totalPictures;
+        store.StoreCounter(counter < lastCounterValue ? counter + 1 : counter);
+        written = target.Keep();
+    } else {
+        // The file created for this save must not stay behind as a broken picture.
+        target.Discard();
+    }
+    if (templateName) {
+        if (written) {
+            path.PictureSaved();
+        } else {
+            path.PictureNotSaved(settings.totalPictures);
+        }
+    }
+    return FinishSave(written, target.name, true);
+}
+
+bool PictureSaver::SaveUsual(HDC memoryDC, HBITMAP bitmap) {
+    return SaveReserved(memoryDC, bitmap, ReserveUsualName(path, settings.totalPictures, settings.FormatCode()), true);
+}
+
+bool PictureSaver::SaveAsUsual() {
+    return SaveUsual(grabber.MemoryDC(), grabber.Bitmap());
+}
+
+bool PictureSaver::SaveToFloppy() {
+    return SaveReserved(grabber.MemoryDC(), grabber.Bitmap(),
+                        ReserveFloppyName(path, settings.totalPictures, settings.FormatCode()), false);
+}
+
+bool PictureSaver::SaveWithDialog(bool& choosing) {
+    choosing = true;
+    std::string name;
+    const int code = AskSaveAsName(settings.FormatCode(), name);
+    choosing = false;
+    if (code == -1) {
+        grabber.Free();
+        return false;
+    }
+    // A name of the user's own choice: the template's counter is not moved.
+    return SaveCapture(grabber.MemoryDC(), grabber.Bitmap(), name.c_str(), unsigned(code), false);
+}
+
+namespace {
+
+// The clipboard gets a copy of its own: the grabber deletes its bitmap at the next
+// capture, and the clipboard's picture must outlive that.
+HBITMAP CopyBitmap(HBITMAP source) {
+    BITMAP info = {};
+    if (!source || !GetObjectA(source, sizeof info, &info)) return nullptr;
+    const WindowDC screen = TakeDC(nullptr);
+    MemoryBitmap copy(screen.Get(), info.bmWidth, info.bmHeight);
+    const MemoryDC from = MakeMemoryDC(screen.Get());
+    if (copy.Ready() && from) {
+        const SelectedObject readFrom(from.Get(), source);
+        const SelectedObject drawTo(copy.Dc(), copy.Bitmap());
+        BitBlt(copy.Dc(), 0, 0, info.bmWidth, info.bmHeight, from.Get(), 0, 0, SRCCOPY);
+    }
+    return copy.ReleaseBitmap();
+}
+
+}  // namespace
+
+void PictureSaver::CopyToClipboard(HWND owner) {
+    GdiObject<HBITMAP> copy(CopyBitmap(grabber.Bitmap()));
+    if (!copy) return;
+    if (!OpenClipboard(owner)) return;
+    const auto close = [] { CloseClipboard(); };
+    const ScopeExit<decltype(close)> closed(close);
+    EmptyClipboard();
+    // The clipboard owns the bitmap once it took it.
+    if (SetClipboardData(CF_BITMAP, copy.Get())) copy.Release();
+}

@@ -1,0 +1,61 @@
+// Where a capture goes: the template's name, a Save As name, drive A: or the clipboard;
+// the counter that names the pictures, and the tip that tells of each saved one.
+#pragma once
+#include <windows.h>
+
+#include "app/ErrorReport.h"
+#include "app/Settings.h"
+#include "app/SettingsStore.h"
+#include "capture/ScreenGrabber.h"
+#include "output/ImageEncoders.h"
+#include "output/NameReservation.h"
+#include "output/SavePath.h"
+
+constexpr unsigned char currentFormat = 255;  // format code: the current compressionType
+
+class PictureSaver {
+public:
+    // counterView: the open dialog that shows the counter, or null; read at each save.
+    PictureSaver(ScreenGrabber& grabber, ImageEncoders& encoders, SavePath& path, Settings& settings,
+                 SettingsStore& store, ErrorReport& report, TrayIcon& tray, const HWND& counterView);
+    PictureSaver(const PictureSaver&) = delete;
+    PictureSaver& operator=(const PictureSaver&) = delete;
+
+    // counted false: a Save As name, which does not move the template's counter.
+    bool SaveCapture(HDC memoryDC, HBITMAP bitmap, const char* fileName, unsigned int formatCode,
+                     bool counted = true);
+    // Under the template's next name.
+    bool SaveUsual(HDC memoryDC, HBITMAP bitmap);
+    // The grabber's capture under the template's name, on drive A:, under a name the user
+    // gives (`choosing` is set while the dialog is open), or on the clipboard.
+    bool SaveAsUsual();
+    bool SaveToFloppy();
+    bool SaveWithDialog(bool& choosing);
+    void CopyToClipboard(HWND owner);
+
+    // The picture just saved was named with the counter: the dialog shows that number,
+    // and the counter moves on.
+    void CountSavedPicture();
+
+private:
+    int WritePicture(HDC memoryDC, HBITMAP bitmap, unsigned int formatCode, const char* fileName, HANDLE file);
+    // Counts the picture or logs why it is not there; the capture is released either
+    // way. counted: the picture moves the counter (the template's and the floppy's
+    // names, not a Save As name).
+    bool FinishSave(bool written, const char* fileName, bool counted);
+    void LogSaveFailure(const char* fileName);
+    // templateName: the name is the template's (a folder made new for it restarts the
+    // counter only when the picture is saved).
+    bool SaveReserved(HDC memoryDC, HBITMAP bitmap, ReservedName target, bool templateName);
+    // The tray tip names the saved file and the time.
+    void ShowSavedTip(const char* fileName);
+
+    ScreenGrabber& grabber;
+    ImageEncoders& encoders;
+    SavePath& path;
+    Settings& settings;
+    SettingsStore& store;
+    ErrorReport& report;
+    TrayIcon& tray;
+    const HWND& counterView;
+};

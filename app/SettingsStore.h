@@ -1,0 +1,42 @@
+// settings.ini and the options: all of them, the corrections, the template and the
+// hotkeys, read once at start-up and written back in full; the counter also alone,
+// after each picture.
+#pragma once
+#include <array>
+#include <string>
+
+#include "app/ErrorReport.h"
+#include "app/Settings.h"
+#include "config/HotkeySlot.h"
+#include "config/SettingsFile.h"
+#include "output/SavePath.h"
+
+using HotkeySlots = std::array<HotkeySlot, hotkeyCount>;  // index = hotkey id = action
+
+class SettingsStore {
+public:
+    // The file is settings.ini in the start-up folder (`startFolder`, "" when unknown).
+    SettingsStore(ErrorReport& report, const std::string& startFolder);
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    // False when the start-up folder and "\settings.ini" did not fit the path buffer.
+    bool HasPath() const { return pathFits; }
+
+    // Every key by the rule of its kind; a stored text other than what the program
+    // writes for the value in use is one error.log line, and stays in the file until
+    // that value changes. The hotkeys are assigned (registered) as they are read; the
+    // template is set into `path`, and `settings.pathTemplate` is what it holds.
+    void Load(Settings& settings, SavePath& path, HotkeySlots& hotkeys);
+    bool Save(const Settings& settings, const HotkeySlots& hotkeys);
+    // TOTAL_PICTURES alone, as the next picture will need it: a process that ends
+    // without "Выход" keeps its counter.
+    void StoreCounter(int value);
+
+    const char* Path() const { return file.path; }
+
+private:
+    ErrorReport& report;
+    SettingsFile file;
+    bool pathFits;
+};
