@@ -51,17 +51,19 @@ gc_session_wait_server_gone() {
 # to other programs): its wineserver with everything in it, then the processes it
 # recorded, by process id, each only if it still is the program that was recorded.
 gc_session_end_left() {
-    local dir="$1" pid ended=() i
+    local dir="$1" pid cmdline ended=() i
     if [ -f "$dir/prefix/system.reg" ]; then
         WINEPREFIX="$dir/prefix" wineserver -k 2>/dev/null
         gc_session_wait_server_gone "$dir/prefix" 30 || return 1
     fi
     [ -f "$dir/pids" ] || return 0
     for pid in $(cat "$dir/pids"); do
-        case "$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" in
+        # A process that has ended has no cmdline: the redirect fails, quietly (its
+        # 2>/dev/null comes first, or the shell's message goes to the terminal).
+        cmdline="$(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline")"
+        case "$cmdline" in
         Xvfb\ * | *explorer.exe*)
-            gc_session_log "ending process $pid of the earlier session" \
-                "($(tr '\0' ' ' <"/proc/$pid/cmdline" | cut -c1-40))"
+            gc_session_log "ending process $pid of the earlier session ($(cut -c1-40 <<<"$cmdline"))"
             kill "$pid" 2>/dev/null && ended+=("$pid")
             ;;
         esac
