@@ -179,12 +179,19 @@ REG
     # process with exit code 0, which reads as a clean end, and on a busy machine it was
     # seen to hang for minutes holding the test's output open. Without one, the process
     # ends with its exception code, and Wine's one line about the fault stays in the output.
+    # Nor does it open a web page with whatever browser the machine has (xdg-open comes
+    # with many packages, and winebrowser reports its start as the page shown): the
+    # browser it names cannot be started, so a test gets the same world on any machine,
+    # and one that needs a browser sets its own.
     if [ "$mode" = new ]; then
-        cat >>"$reg" <<'REG'
+        cat >>"$reg" <<REG
 
-[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\AeDebug]
+[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug]
 "Debugger"="cmd.exe /c exit"
 "Auto"="1"
+
+[HKEY_CURRENT_USER\\Software\\Wine\\WineBrowser]
+"Browsers"="\\"$GC_SESSION_DIR/no-browser\\""
 REG
     fi
     local log="$GC_SESSION_DIR/reg.log"
