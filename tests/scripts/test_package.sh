@@ -5,7 +5,8 @@
 # refused for a folder holding the user's own files, which stay as they were; the files
 # in Program Files and the record of them (each with its size and SHA-256), the Start-menu
 # shortcut read back as Windows reads it, the uninstall entry; a silent install starts
-# nothing, one with /RUN starts the program in the user's folder; installed again over a
+# nothing, one with /RUN starts the program in the user's folder, and so does the last page
+# of an interactive install, left as it offers; installed again over a
 # running copy, which runs again afterwards in its own folder with its settings; the
 # program started from the shortcut saves its picture in the user's folder; the silent
 # uninstaller, run while the program runs, ends it as "Выход" does and removes the
@@ -217,6 +218,34 @@ done
 gc_wait_ended || fail "the Glintcatcher that /RUN started did not end on \"Выход\""
 # It writes settings.ini at exit into the folder it works in.
 [ -f "$user_folder/settings.ini" ] || fail "the Glintcatcher that /RUN started wrote no settings.ini in $user_folder_win"
+rm -f "$user_folder/settings.ini"
+
+# --- The interactive install: its last page's "Запустить Glintcatcher" is set ------------
+# Enter on each page (Установить, Далее, Готово) as a user accepts what it offers; the
+# program starts when the last page is left.
+wine "$(win "$setup")" </dev/null >"$work/setup-interactive.out" 2>&1 &
+interactive=$!
+for i in $(seq 1 240); do
+    gc_running && break
+    kill -0 "$interactive" 2>/dev/null || break
+    if [ "$i" -eq 40 ]; then
+        # Keys reach Wine through the X focus: one click on the installer's window, as a
+        # user would, should 20 s of presses have done nothing.
+        DISPLAY="$DISPLAY" xdotool search --name 'Glintcatcher' windowactivate 2>/dev/null \
+            || xdotool mousemove 512 384 click 1 2>/dev/null
+    fi
+    xdotool key Return 2>/dev/null
+    sleep 0.5
+done
+gc_running || fail "the interactive install, its pages left with Enter, started no Glintcatcher"
+for i in $(seq 1 100); do
+    kill -0 "$interactive" 2>/dev/null || break
+    sleep 0.2
+done
+kill -0 "$interactive" 2>/dev/null && fail "the interactive installer is still open after its last page started the program"
+wine "$ask_exit" </dev/null >/dev/null 2>&1 || fail "the Glintcatcher of the installer's last page has no window to ask to end"
+gc_wait_ended || fail "the Glintcatcher of the installer's last page did not end on \"Выход\""
+[ -f "$user_folder/settings.ini" ] || fail "the Glintcatcher of the installer's last page wrote no settings.ini in $user_folder_win"
 rm -f "$user_folder/settings.ini"
 
 # --- Installed again over a running copy -----------------------------------------------
