@@ -40,6 +40,11 @@ if [ "$monitors" = 3 ]; then
     gc_session_end_left "$world" || exit 1
     gc_session_environment "$world/prefix"
     gc_world_start "$world" "${GC_WORLD_DPI:-96}" || exit 1
+    # The guide goes to the desktop's browser, as in the virtual desktop (see
+    # gc_session_configure_prefix).
+    printf 'REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\.html]\r\n@="htmlfile"\r\n' >"$world/html.reg"
+    gc_session_import "$world/html.reg" "$world/html-reg.log" \
+        || gc_session_log_file "the guide will not open: the registry import failed" "$world/html-reg.log"
 else
     gc_session_start "$workdir-session" auto "$size" || exit 1
     gc_session_wait_desktop "$wait_shell" || exit 1
