@@ -3,14 +3,19 @@
 # Glintcatcher-<version>-portable.zip and the installer Glintcatcher-<version>-setup.exe,
 # both with the stripped glintcatcher.exe, help\readme.html, cap.dat, readme.txt and the
 # libraries' licences. Installs what is missing (scripts/setup.sh: nsis among them),
-# builds into build/ (or $GC_BUILD_DIR), then runs CPack's ZIP and NSIS generators.
+# builds the program and its companion files into build/ (or $GC_BUILD_DIR), then runs CPack's ZIP and NSIS generators.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${GC_BUILD_DIR:-$root/build}"
 dist="${GC_DIST_DIR:-$root/dist}"
 
 "$root/scripts/setup.sh"
-GC_BUILD_DIR="$build" "$root/scripts/build.sh"
+# What goes into the packages, not the test programs; and cpack, whose install would
+# build everything first, builds nothing more.
+GC_BUILD_DIR="$build" "$root/scripts/build.sh" glintcatcher gc_companions
+if ! grep -qx 'CMAKE_SKIP_INSTALL_ALL_DEPENDENCY:BOOL=ON' "$build/CMakeCache.txt"; then
+    cmake -B "$build" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY:BOOL=ON >/dev/null
+fi
 
 # The stripped program's time stamp is the last commit's, so that the zip and the
 # installer carry the same file and a package made again from the same sources is the same.

@@ -9,31 +9,91 @@
 # signal ends everything at once. When the program has ended, the Wine session ends with
 # it unless other programs still run there: then it stays, and the script says how to
 # end it.
+#
+# GC_MONITORS=3 starts it in the tests' world of three monitors instead (headless: Xorg
+# with the dummy driver, three outputs laid out with xrandr, trayer as the notification
+# area, no virtual desktop; tests/support/monitor_world), with the prefix in build/run-world
+# and the system DPI $GC_WORLD_DPI (96 when unset). The script prints the monitors, the
+# display and how to take screenshots; the program ends as above, and the world, with
+# whatever else runs in it, ends with it.
 set -uo pipefail
 size="${GC_DESKTOP_SIZE:-1024x768}"
+monitors="${GC_MONITORS:-1}"
+case "$monitors" in
+1 | 3) ;;
+*)
+    echo "run.sh: GC_MONITORS is 1 (a virtual desktop, the default) or 3 (the tests' world of three monitors), not \"$monitors\"" >&2
+    exit 2
+    ;;
+esac
 
 # Only what a start needs, not the test programs.
 gc_build_targets=(glintcatcher gc_companions gc_wait_shell gc_ask_exit gc_session_programs)
 source "$(dirname "${BASH_SOURCE[0]}")/lib/prepare.sh"
 workdir="${GC_RUN_DIR:-$build/run}"
-gc_session_start "$workdir-session" auto "$size" || exit 1
-gc_session_wait_desktop "$wait_shell" || exit 1
+if [ "$monitors" = 3 ]; then
+    source "$root/tests/support/monitor_world/monitor_world.sh"
+    trap 'gc_world_stop; gc_session_stop' EXIT
+    world="$workdir-world"
+    mkdir -p "$world"
+    # What a run killed before its end left there.
+    gc_session_end_left "$world" || exit 1
+    gc_session_environment "$world/prefix"
+    gc_world_start "$world" "${GC_WORLD_DPI:-96}" || exit 1
+    # The guide goes to the desktop's browser, as in the virtual desktop (see
+    # gc_session_configure_prefix).
+    printf 'REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\.html]\r\n@="htmlfile"\r\n' >"$world/html.reg"
+    gc_session_import "$world/html.reg" "$world/html-reg.log" \
+        || gc_session_log_file "the guide will not open: the registry import failed" "$world/html-reg.log"
+else
+    gc_session_start "$workdir-session" auto "$size" || exit 1
+    gc_session_wait_desktop "$wait_shell" || exit 1
+fi
 
 mkdir -p "$workdir/help"
 # The program looks for them in its current directory: the guide of the dialog's Help
 # menu and the media file of "Делать снимки видео".
 cp "$build/app/help/readme.html" "$workdir/help/readme.html"
 cp "$build/app/cap.dat" "$workdir/cap.dat"
+# The world's monitors as xrandr lists them, one a line: name, width, height, X left,
+# X top, and "*" for the primary one.
+world_monitors() {
+    xrandr --listmonitors | sed -n 's|^ *[0-9]*: +\(\*\{0,1\}\)\([^ ]*\) \([0-9]*\)/[0-9]*x\([0-9]*\)/[0-9]*+\([0-9]*\)+\([0-9]*\) .*|\2 \3 \4 \5 \6 \1|p'
+}
+print_world() {
+    local name width height x y primary px=0 py=0
+    while read -r name width height x y primary; do
+        [ "$primary" = "*" ] && px=$x && py=$y
+    done < <(world_monitors)
+    echo "Glintcatcher is running in the tests' world of three monitors on display $DISPLAY."
+    echo "  monitors (X screen position; Windows coordinates, whose 0,0 is the primary's corner),"
+    echo "  each with the command that takes a screenshot of it (ImageMagick):"
+    while read -r name width height x y primary; do
+        printf '    %-7s %5dx%-5d X (%d,%d)  Windows (%d,%d)-(%d,%d)%s\n' "$name" "$width" "$height" "$x" "$y" \
+            $((x - px)) $((y - py)) $((x - px + width)) $((y - py + height)) "${primary:+  primary}"
+        echo "            import -display $DISPLAY -window root -crop ${width}x${height}+$x+$y $name.png"
+    done < <(world_monitors)
+    echo "  the whole X screen: import -display $DISPLAY -window root shot.png"
+    echo "  the notification area: trayer, along the primary monitor's bottom; DPI ${GC_WORLD_DPI:-96}"
+}
+place=desktop
+if [ "$monitors" = 3 ]; then
+    place=world
+    print_world >&2
+else
+    echo "Glintcatcher is running in a Wine virtual desktop ($size) on display $DISPLAY." >&2
+fi
 cat >&2 <<MSG
-Glintcatcher is running in a Wine virtual desktop ($size) on display $DISPLAY.
   settings.ini and error.log: $workdir
   pictures: the template's folder; by default $workdir (PATH_TEMPLATE in settings.ini)
   Wine prefix: $WINEPREFIX
-  another Windows program in the same desktop, from another terminal:
+  another Windows program in the same $place, from another terminal:
     WINEPREFIX=$WINEPREFIX DISPLAY=$DISPLAY LC_ALL=$LC_ALL wine notepad
 Stop it with "Выход" in its tray menu (right click on the icon), or with Ctrl-C here.
 MSG
-if [ "${GC_SESSION_XVFB:-}" != "" ]; then
+if [ "$monitors" = 3 ]; then
+    echo "  (it runs headless; the world, and whatever else runs in it, ends with the program)" >&2
+elif [ "${GC_SESSION_XVFB:-}" != "" ]; then
     echo "  (no display was set, so it runs headless: point an X client at DISPLAY=$DISPLAY to see it," >&2
     echo "   for example import -display $DISPLAY -window root shot.png from ImageMagick)" >&2
 fi
@@ -68,8 +128,8 @@ last=$?
 echo "Glintcatcher ended with exit code $status." >&2
 
 # Programs the user started in the same session go on running, and the session with
-# them.
-if others="$(gc_session_others "$build/tests/support/gc_session_programs.exe")"; then
+# them. (The world of monitors ends at the script's exit.)
+if [ "$monitors" = 1 ] && others="$(gc_session_others "$build/tests/support/gc_session_programs.exe")"; then
     xvfb="$GC_SESSION_XVFB"
     gc_session_leave
     {

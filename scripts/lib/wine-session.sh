@@ -6,6 +6,9 @@
 #       new:  always a new headless Xvfb display (tests)
 #       auto: the user's $DISPLAY when there is one, otherwise a new Xvfb display
 #       Exports WINEPREFIX, DISPLAY, WINEDEBUG, WINEDLLOVERRIDES, WINEARCH, LC_ALL.
+#   gc_session_environment PREFIX            exports the Wine variables but DISPLAY
+#   gc_session_end_left SESSION_DIR          ends what an earlier session (or world of
+#                                            monitors) in the folder left running
 #   gc_session_wait_desktop WAIT_SHELL_EXE   waits for the desktop's taskbar
 #   gc_session_stop                          ends everything gc_session_start started
 #   gc_session_others PROGRAMS_EXE           prints the programs other than the session's
@@ -49,19 +52,22 @@ gc_session_wait_server_gone() {
 
 # Ends what an earlier session in the folder left running (a run.sh that left its session
 # to other programs): its wineserver with everything in it, then the processes it
-# recorded, by process id, each only if it still is the program that was recorded.
+# recorded (X servers, the desktop, the tray of a world of monitors), by process id,
+# each only if it still is the program that was recorded.
 gc_session_end_left() {
-    local dir="$1" pid ended=() i
+    local dir="$1" pid cmdline ended=() i
     if [ -f "$dir/prefix/system.reg" ]; then
         WINEPREFIX="$dir/prefix" wineserver -k 2>/dev/null
         gc_session_wait_server_gone "$dir/prefix" 30 || return 1
     fi
     [ -f "$dir/pids" ] || return 0
     for pid in $(cat "$dir/pids"); do
-        case "$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" in
-        Xvfb\ * | *explorer.exe*)
-            gc_session_log "ending process $pid of the earlier session" \
-                "($(tr '\0' ' ' <"/proc/$pid/cmdline" | cut -c1-40))"
+        # A process that has ended has no cmdline: the redirect fails, quietly (its
+        # 2>/dev/null comes first, or the shell's message goes to the terminal).
+        cmdline="$(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline")"
+        case "$cmdline" in
+        Xvfb\ * | Xorg\ * | trayer\ * | *explorer.exe*)
+            gc_session_log "ending process $pid of the earlier session ($(cut -c1-40 <<<"$cmdline"))"
             kill "$pid" 2>/dev/null && ended+=("$pid")
             ;;
         esac
@@ -80,6 +86,16 @@ gc_session_end_left() {
     return 0
 }
 
+gc_session_environment() {
+    export WINEPREFIX="$1"
+    export WINEDEBUG=-all
+    export WINEARCH=win64
+    # No Mono or Gecko installers: the program needs neither.
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    # Code page 1251 and Russian system messages, as the program's users have.
+    export LC_ALL=ru_RU.UTF-8
+}
+
 gc_session_start() {
     local dir="$1" mode="${2:-new}" size="${3:-1024x768}"
     GC_SESSION_DIR="$dir"
@@ -87,13 +103,7 @@ gc_session_start() {
     # Before anything of this session: a Wine program started while the earlier
     # session's wineserver is still ending fails.
     gc_session_end_left "$dir" || return 1
-    export WINEPREFIX="$dir/prefix"
-    export WINEDEBUG=-all
-    export WINEARCH=win64
-    # No Mono or Gecko installers: the program needs neither.
-    export WINEDLLOVERRIDES="mscoree,mshtml="
-    # Code page 1251 and Russian system messages, as the program's users have.
-    export LC_ALL=ru_RU.UTF-8
+    gc_session_environment "$dir/prefix"
 
     if [ "$mode" = auto ] && [ -n "${DISPLAY:-}" ]; then
         gc_session_log "using your display $DISPLAY"
@@ -169,12 +179,19 @@ REG
     # process with exit code 0, which reads as a clean end, and on a busy machine it was
     # seen to hang for minutes holding the test's output open. Without one, the process
     # ends with its exception code, and Wine's one line about the fault stays in the output.
+    # Nor does it open a web page with whatever browser the machine has (xdg-open comes
+    # with many packages, and winebrowser reports its start as the page shown): the
+    # browser it names cannot be started, so a test gets the same world on any machine,
+    # and one that needs a browser sets its own.
     if [ "$mode" = new ]; then
-        cat >>"$reg" <<'REG'
+        cat >>"$reg" <<REG
 
-[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\AeDebug]
+[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug]
 "Debugger"="cmd.exe /c exit"
 "Auto"="1"
+
+[HKEY_CURRENT_USER\\Software\\Wine\\WineBrowser]
+"Browsers"="\\"$GC_SESSION_DIR/no-browser\\""
 REG
     fi
     local log="$GC_SESSION_DIR/reg.log"

@@ -2,11 +2,12 @@
 // reach beyond the window, a maximised MDI child as it shows, nothing at all for a
 // minimised window (but a line that says why), and the frozen screen of the overlay
 // opened from the tray menu;
-// the settings dialog can be found on the taskbar, and a guide that no browser shows is
-// named in the tip and the log. Every picture is judged against the screen; the windows
-// captured are another program's (the helper).
+// the settings dialog can be found on the taskbar, and the guide goes to the browser, or,
+// when no browser can be started, is named in the tip and the log. Every picture is judged
+// against the screen; the windows captured are another program's (the helper).
 #include "driver/Driver.h"
 
+#include "platform/Owned.h"
 #include "res/resource.h"
 #include "windows_helper/WindowsHelper.h"
 
@@ -33,6 +34,77 @@ RECT ClientOnScreen(HWND window) {
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
     return r;
 }
+
+// The name the Unix side knows a file by under Wine ("" elsewhere).
+std::string UnixName(const std::string& path) {
+    using Convert = char*(CDECL*)(const WCHAR*);
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    const Convert convert =
+        kernel ? reinterpret_cast<Convert>(reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_unix_file_name")))
+               : nullptr;
+    WCHAR wide[MAX_PATH];
+    if (!convert || !MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH)) return std::string();
+    char* converted = convert(wide);
+    if (!converted) return std::string();
+    const std::string name = converted;
+    HeapFree(GetProcessHeap(), 0, converted);
+    return name;
+}
+
+// The path of a file:// URL, its %XX escapes decoded ("" for another URL).
+std::string PathOfFileUrl(const std::string& url) {
+    const std::string scheme = "file://";
+    if (url.compare(0, scheme.size(), scheme) != 0) return std::string();
+    std::string path;
+    for (size_t i = scheme.size(); i < url.size(); ++i) {
+        if (url[i] == '%' && i + 2 < url.size()) {
+            path += char(std::stoi(url.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            path += url[i];
+        }
+    }
+    return path;
+}
+
+// The browsers Wine's winebrowser tries in turn (HKCU\Software\Wine\WineBrowser
+// "Browsers": Unix commands, each given the page as its last argument), set by a test;
+// the session's own setting again when it ends.
+class BrowserSetting {
+public:
+    BrowserSetting() {
+        HKEY opened = nullptr;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\WineBrowser", 0, nullptr, 0,
+                            KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &opened, nullptr) != ERROR_SUCCESS)
+            return;
+        key.Reset(opened);
+        char value[1024];
+        DWORD type = 0, size = sizeof value - 1;
+        if (RegQueryValueExA(key.Get(), "Browsers", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
+                ERROR_SUCCESS &&
+            type == REG_SZ) {
+            value[size] = 0;
+            before = value;
+            hadOne = true;
+        }
+    }
+    ~BrowserSetting() {
+        if (!key) return;
+        if (hadOne) Set(before);
+        else RegDeleteValueA(key.Get(), "Browsers");
+    }
+    BrowserSetting(const BrowserSetting&) = delete;
+    BrowserSetting& operator=(const BrowserSetting&) = delete;
+    bool Set(const std::string& commands) {
+        return key && RegSetValueExA(key.Get(), "Browsers", 0, REG_SZ, reinterpret_cast<const BYTE*>(commands.c_str()),
+                                     DWORD(commands.size() + 1)) == ERROR_SUCCESS;
+    }
+
+private:
+    OwnedRegistryKey key;
+    std::string before;
+    bool hadOne = false;
+};
 
 class WhatIsSaved : public GlintcatcherApp {
 protected:
@@ -311,20 +383,43 @@ TEST_F(WhatIsSaved, TheSettingsDialogHasATaskbarButtonThatBringsItBackFromBehind
     EXPECT_EQ(0, ExitThroughTrayMenu());
 }
 
-TEST_F(WhatIsSaved, AGuideThatNoBrowserShowsIsNamedWithItsPathInTheTipAndTheLog) {
-    // The guide is where the program looks for it; the test session has no web browser,
-    // so the shell's launcher for it fails.
+TEST_F(WhatIsSaved, TheGuideGoesToTheBrowserAndOneThatCannotStartIsNamedWithItsPathInTheTipAndTheLog) {
+    // The guide is where the program looks for it.
     const std::string exe = GlintcatcherExe();
     const std::string guide = exe.substr(0, exe.find_last_of("\\/") + 1) + "help\\readme.html";
     ASSERT_TRUE(CreateDirectoryA(PathOf("help").c_str(), nullptr));
     ASSERT_TRUE(CopyFileA(guide.c_str(), PathOf("help\\readme.html").c_str(), TRUE)) << guide;
+    // The browsers of this test, whatever the machine has: a shell script that records the
+    // page it was asked to open, and a command that cannot be started, as where there is
+    // no browser at all.
+    const std::string asked = PathOf("asked.txt");
+    ASSERT_TRUE(gctest::WriteFileBytes(PathOf("browser.sh"), "#!/bin/sh\nprintf '%s\\n' \"$2\" >\"$1.part\" && mv \"$1.part\" \"$1\"\n"));
+    const std::string recorder = UnixName(PathOf("browser.sh")), record = UnixName(asked);
+    const std::string page = UnixName(PathOf("help\\readme.html")), none = UnixName(PathOf("no-browser"));
+    ASSERT_FALSE(recorder.empty()) << "no Unix names: the test needs Wine";
+    BrowserSetting browsers;
     StartWithSettings("");
     HWND dialog = OpenSettingsDialog();
     ASSERT_NE(nullptr, dialog);
-    ChooseMenuCommand(dialog, CMD_DLG_GUIDE);
+    // Sent rather than posted: it returns once the program has judged the browser's start.
+    const auto chooseGuide = [&] {
+        DWORD_PTR result = 0;
+        return SendMessageTimeoutA(dialog, WM_COMMAND, MAKEWPARAM(CMD_DLG_GUIDE, 0), 0, SMTO_NORMAL, 60000,
+                                   &result) != 0;
+    };
 
+    ASSERT_TRUE(browsers.Set("/bin/sh \"" + recorder + "\" \"" + record + "\""));
+    ASSERT_TRUE(chooseGuide());
+    ASSERT_TRUE(WaitForFile(asked)) << "the browser was not asked to open anything";
+    std::string url = ReadFile("asked.txt");
+    url.erase(url.find_last_not_of("\r\n") + 1);
+    EXPECT_EQ(page, PathOfFileUrl(url)) << "the browser was asked to open " << url;
+    EXPECT_FALSE(HasFile("error.log")) << "logged with the browser started: " << ReadFile("error.log");
+
+    ASSERT_TRUE(browsers.Set("\"" + none + "\""));
+    ASSERT_TRUE(chooseGuide());
     const std::string told = "Браузер не открыл руководство: " + PathOf("help\\readme.html");
-    ASSERT_TRUE(WaitForFile(PathOf("error.log"))) << "nothing logged when no browser showed the guide";
+    ASSERT_TRUE(WaitForFile(PathOf("error.log"))) << "nothing logged when no browser could show the guide";
     const std::string log = ReadFile("error.log");
     EXPECT_NE(std::string::npos, log.find("\"" + told + "\"")) << "expected the line to name the guide: " << log;
     EXPECT_TRUE(TrayIconShows(TrayPicture::errorIcon));

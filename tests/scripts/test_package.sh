@@ -3,12 +3,16 @@
 # files and their readme.txt; the installer run silently in a fresh Wine prefix of this
 # test's own (with its own display, so the session of the other tests is left alone):
 # refused for a folder holding the user's own files, which stay as they were; the files
-# in Program Files and the record of them, the Start-menu shortcut read back as Windows
-# reads it, the uninstall entry; installed again over a running copy, which runs again
-# afterwards in its own folder with its settings; the program started from the shortcut
-# saves its picture in the user's folder; the silent uninstaller, run while the program
-# runs, ends it as "Выход" does and removes the program, the shortcut and the Run values
-# that start it, leaving the pictures, settings.ini and the user's files in its folder.
+# in Program Files and the record of them (each with its size and SHA-256), the Start-menu
+# shortcut read back as Windows reads it, the uninstall entry; a silent install starts
+# nothing, one with /RUN starts the program in the user's folder, and so does the last page
+# of an interactive install, left as it offers; installed again over a
+# running copy, which runs again afterwards in its own folder with its settings; the
+# program started from the shortcut saves its picture in the user's folder; the silent
+# uninstaller, run while the program runs, ends it as "Выход" does and removes the
+# program, the shortcut and the Run values that start it, leaving the pictures,
+# settings.ini and the user's files in its folder, a file of the install the user changed,
+# and whatever lines added to the record name outside the folder or by wildcard.
 #   test_package.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
 root="$1"
@@ -133,7 +137,23 @@ done
 wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Glintcatcher' </dev/null >/dev/null 2>&1 \
     && fail "a refused install left an uninstall entry"
 
+# The lister's exit code says whether anything runs; the name is in what it prints.
+gc_running() {
+    local names
+    names="$(wine "$build/tests/support/gc_session_programs.exe" </dev/null 2>/dev/null)"
+    tr -d '\r' <<<"$names" | grep -qx glintcatcher.exe
+}
+gc_wait_ended() {
+    local i
+    for i in $(seq 1 100); do
+        gc_running || return 0
+        sleep 0.2
+    done
+    return 1
+}
 wine "$(win "$setup")" /S </dev/null >"$work/setup.out" 2>&1 || fail "the silent install ended with $?"
+# Asked nothing, it starts nothing.
+gc_running && fail "the silent install without /RUN started Glintcatcher"
 installed_win='C:\Program Files\Glintcatcher'
 installed="$(unix "$installed_win")"
 in_program_files="$(cd "$installed" 2>/dev/null && find . -type f | sed 's|^\./||' | sort)"
@@ -141,9 +161,15 @@ in_program_files="$(cd "$installed" 2>/dev/null && find . -type f | sed 's|^\./|
 $in_program_files"
 cmp -s "$installed/glintcatcher.exe" "$exe" || fail "the installed glintcatcher.exe is not the zip's"
 check_readme "$installed/readme.txt" "the installed program"
-recorded="$(tr -d '\r' <"$installed/installed-files.txt" | tr '\\' / | sort)"
+recorded="$(tr -d '\r' <"$installed/installed-files.txt" | cut -d'|' -f1 | tr '\\' / | sort)"
 [ "$recorded" = "$(sort <<<"$files_of_program"$'\n'"uninstall.exe")" ] || fail "installed-files.txt names:
 $recorded"
+# What identifies a file, as the record has it: its size and SHA-256.
+identity() { echo "$(stat -c %s "$1")|$(sha256sum "$1" | cut -c1-64)"; }
+while IFS='|' read -r name size hash; do
+    file="$installed/$(tr '\\' / <<<"$name")"
+    [ "$size|$hash" = "$(identity "$file")" ] || fail "installed-files.txt identifies $name as $size|$hash, not as the installed file $(identity "$file")"
+done < <(tr -d '\r' <"$installed/installed-files.txt")
 
 appdata_win="$(wine cmd /c echo %APPDATA% </dev/null | tr -d '\r')"
 user_folder_win="$appdata_win\\Glintcatcher"
@@ -170,20 +196,6 @@ for line in "DisplayName    REG_SZ    Glintcatcher $version" "DisplayVersion    
 $entry"
 done
 
-# The lister's exit code says whether anything runs; the name is in what it prints.
-gc_running() {
-    local names
-    names="$(wine "$build/tests/support/gc_session_programs.exe" </dev/null 2>/dev/null)"
-    tr -d '\r' <<<"$names" | grep -qx glintcatcher.exe
-}
-gc_wait_ended() {
-    local i
-    for i in $(seq 1 100); do
-        gc_running || return 0
-        sleep 0.2
-    done
-    return 1
-}
 # Presses Shift+F7 until FOLDER holds more than COUNT pictures of the pattern.
 shoot_until() {
     local folder="$1" pattern="$2" count="$3" i
@@ -194,6 +206,47 @@ shoot_until() {
     done
     return 1
 }
+
+# --- /RUN: installed again, and started as the user in the user's folder ---------------
+wine "$(win "$setup")" /S /RUN </dev/null >"$work/setup-run.out" 2>&1 || fail "the silent install with /RUN ended with $?"
+asked=""
+for i in $(seq 1 100); do
+    wine "$ask_exit" </dev/null >/dev/null 2>&1 && asked=1 && break
+    sleep 0.2
+done
+[ -n "$asked" ] || fail "the silent install with /RUN started no Glintcatcher (no window to ask to end)"
+gc_wait_ended || fail "the Glintcatcher that /RUN started did not end on \"Выход\""
+# It writes settings.ini at exit into the folder it works in.
+[ -f "$user_folder/settings.ini" ] || fail "the Glintcatcher that /RUN started wrote no settings.ini in $user_folder_win"
+rm -f "$user_folder/settings.ini"
+
+# --- The interactive install: its last page's "Запустить Glintcatcher" is set ------------
+# Enter on each page (Установить, Далее, Готово) as a user accepts what it offers; the
+# program starts when the last page is left.
+wine "$(win "$setup")" </dev/null >"$work/setup-interactive.out" 2>&1 &
+interactive=$!
+for i in $(seq 1 240); do
+    gc_running && break
+    kill -0 "$interactive" 2>/dev/null || break
+    if [ "$i" -eq 40 ]; then
+        # Keys reach Wine through the X focus: one click on the installer's window, as a
+        # user would, should 20 s of presses have done nothing.
+        DISPLAY="$DISPLAY" xdotool search --name 'Glintcatcher' windowactivate 2>/dev/null \
+            || xdotool mousemove 512 384 click 1 2>/dev/null
+    fi
+    xdotool key Return 2>/dev/null
+    sleep 0.5
+done
+gc_running || fail "the interactive install, its pages left with Enter, started no Glintcatcher"
+for i in $(seq 1 100); do
+    kill -0 "$interactive" 2>/dev/null || break
+    sleep 0.2
+done
+kill -0 "$interactive" 2>/dev/null && fail "the interactive installer is still open after its last page started the program"
+wine "$ask_exit" </dev/null >/dev/null 2>&1 || fail "the Glintcatcher of the installer's last page has no window to ask to end"
+gc_wait_ended || fail "the Glintcatcher of the installer's last page did not end on \"Выход\""
+[ -f "$user_folder/settings.ini" ] || fail "the Glintcatcher of the installer's last page wrote no settings.ini in $user_folder_win"
+rm -f "$user_folder/settings.ini"
 
 # --- Installed again over a running copy -----------------------------------------------
 # Files of the user's own put into the program's folder after the install: the folder
@@ -269,6 +322,22 @@ set_run_value "$hkcu_run" "\"$installed_win\\glintcatcher.exe\" /dir \"$user_fol
 set_run_value "$hklm_run" "$installed_win\\glintcatcher.exe /dir \"$user_folder_win\""
 
 # --- The silent uninstaller, while the program runs -----------------------------------
+# The record as someone may have edited it: lines that name files outside the folder
+# (with what identifies them, too), by wildcard, by drive or root, a stream. And a file of
+# the install the user rewrote (of the same size): all of them stay, with a picture of the
+# user's own in the folder.
+victim="$(unix "C:\\Program Files\\victim.txt")"
+beside="$(unix "C:\\Program Files\\beside.txt")"
+at_root="$(unix 'C:\x.txt')"
+for file in "$victim" "$beside" "$at_root" "$installed/picture.png" "$installed/a"; do
+    echo "the user's own $(basename "$file")" >"$file"
+done
+printf '%s\r\n' "..\\victim.txt|$(identity "$victim")" '..\victim.txt' '*.png' '..\*.txt' \
+    "C:\\x.txt|$(identity "$at_root")" "\\x.txt|$(identity "$at_root")" 'a:b' \
+    >>"$installed/installed-files.txt"
+sed -i '1,3s/Glintcatcher/GLINTCATCHER/' "$installed/readme.txt"
+cmp -s "$installed/readme.txt" "$unpacked/$top/readme.txt" && fail "the test did not change readme.txt"
+rewritten="$(cat "$installed/readme.txt")"
 wine "$installed_win\\uninstall.exe" /S </dev/null >"$work/uninstall.out" 2>&1 || fail "the silent uninstall ended with $?"
 # It goes on from a copy of itself in the temporary folder.
 uninstalled() {
@@ -282,8 +351,12 @@ uninstalled() {
 }
 uninstalled || fail "the uninstall did not end within 30 s"
 left="$(cd "$installed" 2>/dev/null && find . | sort)"
-[ "$left" = "$(printf '.\n./help\n./help/mine.html\n./notes.txt')" ] || fail "Program Files\\Glintcatcher holds after the uninstall, instead of the user's files alone:
+[ "$left" = "$(printf '.\n./a\n./help\n./help/mine.html\n./notes.txt\n./picture.png\n./readme.txt')" ] || fail "Program Files\\Glintcatcher holds after the uninstall, instead of the user's files alone:
 $left"
+[ "$(cat "$installed/readme.txt")" = "$rewritten" ] || fail "the uninstall changed the readme.txt the user rewrote"
+for file in "$victim" "$beside" "$at_root" "$installed/picture.png" "$installed/a"; do
+    [ "$(cat "$file" 2>/dev/null)" = "the user's own $(basename "$file")" ] || fail "the uninstall removed or changed $file, which an edited record named"
+done
 [ "$(cat "$installed/notes.txt")" = "the user's own notes" ] || fail "the uninstall changed the user's notes.txt"
 [ -e "$link" ] && fail "the Start-menu shortcut is still there after the uninstall"
 wine "$ask_exit" </dev/null >/dev/null 2>&1 && fail "Glintcatcher still runs after the uninstall"
@@ -300,6 +373,7 @@ grep -q $'^PATH_TEMPLATE=\r$' <<<"$ini" || fail "the installed program wrote a t
 $ini"
 
 # --- Run values of other programs stay ---------------------------------------------------
+rm -f "$victim" "$beside" "$at_root"
 # Installed again; the Run values name a portable copy elsewhere, and a file whose name
 # begins with the program's.
 rm -rf "$installed"

@@ -2,7 +2,8 @@
 # "Выход" while another Windows program runs in the Wine session of scripts/run.sh,
 # started there with the prefix and display the script prints: the program ends with its
 # settings written, the other program goes on running, and the script leaves the session
-# and says how to end it; ending it that way ends the other program too.
+# and says how to end it; ending it that way ends the other program too. The next run.sh
+# with the folder ends the headless display the first one left, without a shell error.
 #   test_run_exit_leaves_others.sh SOURCE_DIR BUILD_DIR
 source "$(dirname "${BASH_SOURCE[0]}")/lib/run-script.sh"
 other=""
@@ -97,4 +98,8 @@ for i in $(seq 1 300); do
     sleep 0.1
 done
 wait_run_ended '"Выход" in the second run'
+# Ending what the earlier session left meets processes that are gone: quietly.
+shell_errors="$(grep -E 'No such file|\.sh: line [0-9]+:' "$work/out")"
+[ -z "$shell_errors" ] || fail "the second run.sh printed shell errors:
+$shell_errors"
 echo "run.sh: the next run.sh with the folder ended the headless display the earlier one left"

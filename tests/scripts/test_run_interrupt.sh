@@ -21,7 +21,7 @@ what_is_seen() {
     echo "programs in the session: $(env WINEPREFIX="$work/run-session/prefix" DISPLAY="$display" WINEDEBUG=-all \
         wine "$build/tests/support/gc_session_programs.exe" </dev/null 2>&1 | tr -d '\r' | tr '\n' ' ')"
     echo "X focus: $(DISPLAY="$display" xdotool getwindowfocus getwindowname 2>&1 | tr '\n' ' ')"
-    echo "the last xdotool key said: $(tr '\n' ' ' <"$work/xdotool.err" 2>/dev/null)"
+    echo "the last xdotool key said: $(tr '\n' ' ' 2>/dev/null <"$work/xdotool.err")"
 }
 
 # One run ended by the signal: the counter starts at 5 each time, Shift+F7 on the

@@ -3,7 +3,8 @@
 # Sets root, build and work (a new scratch folder); runner is the process id of the
 # run.sh that start_run started, "" once it has ended. At exit, however the test ends,
 # only what it started is ended: run.sh's process group, the Wine session of
-# $work/run-session (its own prefix's wineserver, the processes it recorded), whatever
+# $work/run-session or the world of monitors of $work/run-world (its own prefix's
+# wineserver, the processes it recorded), whatever
 # the test's own function end_own ends, if it has one; then the scratch folder goes.
 set -uo pipefail
 root="$1"
@@ -21,10 +22,13 @@ fail() {
 
 cleanup() {
     [ -n "$runner" ] && kill -KILL -- "-$runner" 2>/dev/null
-    if [ -d "$work/run-session/prefix" ]; then
-        WINEPREFIX="$work/run-session/prefix" wineserver -k 2>/dev/null
-    fi
-    [ -f "$work/run-session/pids" ] && kill $(cat "$work/run-session/pids") 2>/dev/null
+    local dir
+    for dir in "$work/run-session" "$work/run-world"; do
+        if [ -d "$dir/prefix" ]; then
+            WINEPREFIX="$dir/prefix" wineserver -k 2>/dev/null
+        fi
+        [ -f "$dir/pids" ] && kill $(cat "$dir/pids") 2>/dev/null
+    done
     if declare -F end_own >/dev/null; then end_own; fi
     rm -rf "$work"
 }
@@ -35,11 +39,12 @@ trap cleanup EXIT
 # in $work/out. With job control the script leads a process group of its own and takes
 # Ctrl-C, as a terminal's foreground job does (without it, a background job ignores
 # SIGINT); a signal that this test's caller ignores (nohup, a background start) would
-# stay ignored in the script without --default-signal.
+# stay ignored in the script without --default-signal. Arguments NAME=VALUE go into its
+# environment (GC_MONITORS=3).
 start_run() {
     set -m
-    env --default-signal -u DISPLAY -u WINEPREFIX GC_BUILD_DIR="$build" GC_RUN_DIR="$work/run" \
-        "$root/scripts/run.sh" >"$work/out" 2>&1 </dev/null &
+    env --default-signal -u DISPLAY -u WINEPREFIX -u GC_MONITORS GC_BUILD_DIR="$build" GC_RUN_DIR="$work/run" \
+        "$@" "$root/scripts/run.sh" >"$work/out" 2>&1 </dev/null &
     runner=$!
     set +m
 }
