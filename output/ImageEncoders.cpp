@@ -194,13 +194,20 @@ void ImageEncoders::ReleaseKept() {
 }
 
 int ImageEncoders::Write(unsigned int format, HDC dc, HBITMAP bitmap, const PictureDestination& to, int quality) {
-    if (format > formatGif) {
+    if (!IsKnownFormat(format)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 1;
     }
     if (to.file ? !CheckFile(to.file) : !CheckName(to.name)) return 1;
-    if (format == formatBmp) return Bmp(dc, bitmap, to);
-    return Encoded(bitmap, to, format, JpegQualityOf(quality));
+    // Every code of the table has its case here: a new row without one does not build.
+    switch (static_cast<PictureFormat>(format)) {
+    case formatBmp: return Bmp(dc, bitmap, to);
+    case formatPng:
+    case formatJpeg:
+    case formatGif: return Encoded(bitmap, to, format, JpegQualityOf(quality));
+    }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 1;
 }
 
 int ImageEncoders::Bmp(HDC dc, HBITMAP bitmap, const PictureDestination& to) {
