@@ -1,8 +1,8 @@
 // The picture formats, one row each, in the order of their codes: the numbers
 // COMPRESSION_TYPE stores, the settings list's positions and the Save As types. Names,
 // extensions, the Save As filter, every range check and the writers' entry all read
-// these rows; a new format is a row here (with its code's name), and its writer's case
-// in ImageEncoders::Write, where the compiler points.
+// these rows; a new format is a row here (with its code's name), and its writer's cases
+// in ImageEncoders::Write and Encoded, where the compiler points.
 #pragma once
 #include <array>
 #include <cstddef>
