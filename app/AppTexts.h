@@ -5,8 +5,8 @@
 
 namespace apptexts {
 
-constexpr char productTitle[] = "Glintcatcher v" GC_VERSION_TEXT;  // mutex, tray tip, caption, Run value
-constexpr char windowClass[] = "GC_Window";
+constexpr char productTitle[] = GC_PRODUCT_TITLE;  // mutex, tray tip, caption, Run value
+constexpr char windowClass[] = GC_WINDOW_CLASS;
 // The running program's folder, read by the installer: this followed by the process id
 // (a name of the session's own, as names without a prefix are).
 constexpr char startFolderName[] = "GC_StartFolder.";

@@ -1,6 +1,7 @@
 #include "app/FileDialogs.h"
 
 #include "app/AppTexts.h"
+#include "output/PictureFormats.h"
 #include "output/SavePath.h"
 #include "platform/OleSession.h"
 #include "platform/OnDemandFunction.h"
@@ -22,20 +23,18 @@ BOOL ShowSaveDialog(OPENFILENAMEA* dialog) {
     return show && show(dialog);
 }
 
-// Display text and pattern per format, in format-code order; the literal's own NUL
-// closes the list.
-const char kSaveAsFilter[] = "BMP\0*.bmp\0PNG\0*.png\0JPG\0*.jpg\0GIF\0*.gif\0";
-
 }  // namespace
 
 int AskSaveAsName(unsigned char format, std::string& name) {
     char dialogName[MAX_PATH] = {};
+    // One type per format, in code order, so that a type's position is its code + 1.
+    const std::string filter = SaveAsFilter();
     OPENFILENAMEA dialog = {};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = nullptr;
-    dialog.lpstrFilter = kSaveAsFilter;
+    dialog.lpstrFilter = filter.c_str();
     // The type the pictures are saved in now.
-    dialog.nFilterIndex = format < 4 ? DWORD(format) + 1 : 1;
+    dialog.nFilterIndex = IsKnownFormat(format) ? DWORD(format) + 1 : 1;
     dialog.lpstrFile = dialogName;
     dialog.nMaxFile = MAX_PATH;
     dialog.lpstrInitialDir = nullptr;
@@ -45,7 +44,7 @@ int AskSaveAsName(unsigned char format, std::string& name) {
 
     for (;;) {
         if (!ShowSaveDialog(&dialog)) return -1;
-        if (dialog.nFilterIndex < 1 || dialog.nFilterIndex > 4) return -1;
+        if (dialog.nFilterIndex < 1 || dialog.nFilterIndex > pictureFormatCount) return -1;
         // A name the user gave a picture extension is saved as typed, in that format
         // (the dialog has asked before replacing it).
         const int typed = FormatOfExtension(dialogName);
@@ -56,16 +55,17 @@ int AskSaveAsName(unsigned char format, std::string& name) {
 
         // Any other name gets "." and the chosen type's format name.
         const int code = int(dialog.nFilterIndex) - 1;
-        const char* formatName = formatNames[code];
+        const char* formatName = PictureFormatName(unsigned(code));
+        const size_t formatLength = std::strlen(formatName);
         size_t length = std::strlen(dialogName);
         bool dot = length > 0 && dialogName[length - 1] == '.';
-        size_t extended = length + (dot ? 0 : 1) + 3;
+        size_t extended = length + (dot ? 0 : 1) + formatLength;
         if (extended > maxTemplateLength) {
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return -1;
         }
         if (!dot) dialogName[length++] = '.';
-        std::memcpy(dialogName + length, formatName, 4);
+        std::memcpy(dialogName + length, formatName, formatLength + 1);
 
         // The dialog asked about the name without the extension; ask about this one.
         DWORD attributes = GetFileAttributesA(dialogName);

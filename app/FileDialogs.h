@@ -6,10 +6,10 @@
 
 #include <string>
 
-// Save As, opened on the format in force (format code; 4 and above open on the first
-// type). Returns the format code 0..3 and the name in `name`, or -1 when cancelled or
-// when the name would not fit. A name ending in a format's extension (.bmp, .png, .jpg,
-// .jpeg, .gif, any case) is that format under that very name; any other name gets the
+// Save As, opened on the format in force (format code; a code beyond the table of formats
+// opens on the first type). Returns the chosen format's code and the name in `name`, or -1
+// when cancelled or when the name would not fit. A name ending in one of a format's
+// extensions (any case) is that format under that very name; any other name gets the
 // chosen type's extension, and replacing a file of that extended name is asked about.
 int AskSaveAsName(unsigned char format, std::string& name);
 // The folder browser, owned by owner: the chosen file-system folder, or false when none

@@ -11,8 +11,6 @@ namespace keys = configtexts;
 
 namespace {
 
-constexpr int unknownFormat = 4;  // no writer: every save fails and says so
-
 using Control = SettingControl;
 
 int AsStored(int number, bool, const char*&) { return number; }
@@ -21,12 +19,12 @@ int AsFlag(int number, bool, const char*&) { return number != 0 ? 1 : 0; }
 int FlagOf(long long value) { return value != 0 ? 1 : 0; }
 // A counter below 0 names no picture: it reads as 0; above the largest it is the largest.
 int AsCounter(int number, bool, const char*&) { return number < 0 ? 0 : number; }
-// A code 4..255 stays as stored, and every save then fails with its own line; a number
-// beyond a byte is not cut to its low bits into a valid code.
+// A code beyond the table, up to 255, stays as stored, and every save then fails with its
+// own line; a number beyond a byte is not cut to its low bits into a valid code.
 int AsFormat(int number, bool fits, const char*& refusal) {
     if (fits && number >= 0 && number <= 255) return number;
     refusal = apptexts::noFormat;
-    return unknownFormat;
+    return noPictureFormat;
 }
 int FormatOf(long long value) { return static_cast<unsigned char>(value); }
 int AsQuality(int number, bool, const char*&) { return JpegQualityOf(number); }
@@ -68,8 +66,8 @@ const std::array<Setting, settingCount> settingRows = {{
     Flag(keys::captureWithCursor, 1, &Settings::captureWithCursor, IDC_WITH_CURSOR),
     Flag(keys::captureVideo, 0, &Settings::captureVideo, IDC_CAPTURE_VIDEO),
     Flag(keys::showWhereSaveMenu, 0, &Settings::showWhereSaveMenu, IDC_SHOW_WHERE_SAVE, IDC_SAVE_AT_ONCE),
-    {keys::compressionType, 1, &rules::format, &Settings::compressionType, Control::list, IDC_FORMAT, 0, formatNames,
-     4},
+    {keys::compressionType, 1, &rules::format, &Settings::compressionType, Control::list, IDC_FORMAT, 0,
+     pictureFormatNames.data(), int(pictureFormatCount)},
     {keys::jpgQuality, bestJpegQuality, &rules::jpegQuality, &Settings::jpgQuality, Control::unsignedField,
      IDC_JPG_QUALITY, 0, nullptr, 0},
     {keys::pathTemplate, 0, &rules::pathTemplate, nullptr, Control::templateField, IDC_PATH_TEMPLATE, 0, nullptr, 0},

@@ -1,26 +1,15 @@
 #include "output/DiskFile.h"
 
+#include "platform/PathParts.h"
 #include "platform/SameLetters.h"
 
 #include <cstring>
 #include <string>
 #include <utility>
 
-namespace {
-
-// The name's last part: what follows its last separator or a drive's colon.
-const char* LastPart(const char* fileName) {
-    const char* part = fileName;
-    for (const char* p = fileName; *p; ++p)
-        if (*p == '\\' || *p == '/' || *p == ':') part = p + 1;
-    return part;
-}
-
-}  // namespace
-
 bool NamesDevice(const char* fileName) {
     if (!fileName) return false;
-    const char* part = LastPart(fileName);
+    const char* part = LastPartOf(fileName);
     // The system ignores what follows the first dot, and spaces in front of it.
     size_t length = 0;
     while (part[length] && part[length] != '.') ++length;
@@ -79,7 +68,7 @@ HANDLE OpenForPicture(const char* fileName, DWORD disposition, DWORD flags) {
 bool FolderTakesMarkBack(const char* fileName, MarkBackAnswer* kept) {
     // The folder as the name gives it, up to its last separator (with a drive's colon):
     // the scratch name then lies where the picture will, whatever the current folder.
-    const std::string folder(fileName, size_t(LastPart(fileName) - fileName));
+    const std::string folder(fileName, FolderLengthOf(fileName));
     const std::string key = folder.empty() ? std::string(".") : folder;
     if (kept && key == kept->folder) return kept->takesMarkBack;
     const std::string scratch = folder + "~glintcatcher-mark.tmp";

@@ -196,14 +196,24 @@ void ImageEncoders::ReleaseKept() {
     pngWorkers.Park();
 }
 
+// A row of the table without a writer here fails to build.
+static_assert(pictureFormatCount == formatGif + 1, "every format of the table has its writer");
+
 int ImageEncoders::Write(unsigned int format, HDC dc, HBITMAP bitmap, const PictureDestination& to, int quality) {
-    if (format > formatGif) {
+    if (!IsKnownFormat(format)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 1;
     }
     if (to.file ? !CheckFile(to.file) : !CheckName(to.name)) return 1;
-    if (format == formatBmp) return Bmp(dc, bitmap, to);
-    return Encoded(bitmap, to, format, JpegQualityOf(quality));
+    // A case for every code, here and in Encoded: the compiler warns of a code without one.
+    switch (static_cast<PictureFormat>(format)) {
+    case formatBmp: return Bmp(dc, bitmap, to);
+    case formatPng:
+    case formatJpeg:
+    case formatGif: return Encoded(bitmap, to, format, JpegQualityOf(quality));
+    }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 1;
 }
 
 int ImageEncoders::Bmp(HDC dc, HBITMAP bitmap, const PictureDestination& to) {
@@ -221,14 +231,18 @@ int ImageEncoders::Encoded(HBITMAP bitmap, const PictureDestination& to, unsigne
     }
     EncodedBytes bytes(allocate);
     bool encoded = false;
-    if (format == formatGif) {
-        encoded = EncodeGif(image.pixels, image.width, image.height, &bytes);
-    } else if (format == formatPng) {
+    switch (static_cast<PictureFormat>(format)) {
+    case formatGif: encoded = EncodeGif(image.pixels, image.width, image.height, &bytes); break;
+    case formatPng:
         encoded = EncodePng(image.pixels, image.width, image.height, &bytes, &pngRows, &pngWorkers);
-    } else {
+        break;
+    case formatJpeg: {
         unsigned char* rgb = image.ToRgb();
         if (rgb) encoded = EncodeJpeg(rgb, image.width, image.height, quality, &bytes);
         std::free(rgb);
+        break;
+    }
+    case formatBmp: break;  // never here: Write gives it to Bmp
     }
     if (!encoded) {
         // Out of memory; no file is created.

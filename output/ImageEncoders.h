@@ -7,9 +7,7 @@
 
 #include "output/BandWorkers.h"
 #include "output/EncodedBytes.h"
-
-// Format codes, as COMPRESSION_TYPE holds them.
-enum PictureFormat : unsigned int { formatBmp = 0, formatPng = 1, formatJpeg = 2, formatGif = 3 };
+#include "output/PictureFormats.h"
 
 // Where a picture's bytes go: a file created by `name` (replacing one of that name), or
 // `file`, which the caller created and holds open for writing: the bytes go in where it
@@ -31,7 +29,7 @@ class ImageEncoders {
 public:
     ImageEncoders();
 
-    // The picture in the format of that code; another code fails with
+    // The picture in the format of that code; a code of no format fails with
     // ERROR_INVALID_PARAMETER. `quality` is the JPEG writer's (JpegQualityOf).
     int Write(unsigned int format, HDC dc, HBITMAP bitmap, const PictureDestination& to,
               int quality = bestJpegQuality);

@@ -1,12 +1,8 @@
 #include "output/SavePath.h"
 
-#include "platform/SameLetters.h"
-
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-
-const char* const formatNames[4] = {"BMP", "PNG", "JPG", "GIF"};
 
 namespace {
 
@@ -121,6 +117,14 @@ bool ExpandTokens(const char* source, char* destination, bool skipDate, bool ski
     return true;
 }
 
+// How much of a name comes before its last part here: up to and including its last
+// backslash, 0 when it has none. Folders are made at backslashes only, so a '/' or a
+// stream's ':' after the last one stays part of the file's name (unlike LastPartOf).
+size_t FolderLengthAtBackslash(const char* name) {
+    const char* last = std::strrchr(name, '\\');
+    return last ? size_t(last - name) + 1 : 0;
+}
+
 // How much of a name is its root, which is never created: "C:\", "C:", "\",
 // "\\server\share\", or nothing for a name relative to the current directory.
 size_t RootLength(const char* name) {
@@ -142,8 +146,7 @@ size_t RootLength(const char* name) {
 bool CreateFolders(const char* name, char* outputFolder, bool* madeDeepest) {
     *madeDeepest = false;
     // A prefix that would not fit its buffer refuses the walk before anything is made.
-    const char* lastBackslash = std::strrchr(name, '\\');
-    if (lastBackslash && size_t(lastBackslash - name) > kMaxFolderPrefix) {
+    if (FolderLengthAtBackslash(name) > kMaxFolderPrefix + 1) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return false;
     }
@@ -181,10 +184,9 @@ bool CreateFolders(const char* name, char* outputFolder, bool* madeDeepest) {
 const char kDefaultName[] = "img$TTL.";
 
 bool GiveDefaultName(char* expanded) {
-    char* last = std::strrchr(expanded, '\\');
-    char* namePart = last ? last + 1 : expanded;
+    const size_t length = FolderLengthAtBackslash(expanded);
+    char* namePart = expanded + length;
     if (namePart[0] != 0 && std::strcmp(namePart, ".") != 0) return true;
-    size_t length = size_t(namePart - expanded);
     if (length + sizeof kDefaultName - 1 > kMaxName) return false;
     std::memcpy(namePart, kDefaultName, sizeof kDefaultName);
     return true;
@@ -207,9 +209,10 @@ bool EndWithBackslash(char* folder) {
 
 // Where " (n)" goes: before the format name, or before the dot in front of it.
 size_t SuffixPosition(const char* name, unsigned char format) {
-    size_t length = std::strlen(name);
-    if (format > 3 || length < 3) return length;
-    size_t position = length - 3;
+    const size_t length = std::strlen(name);
+    const size_t formatLength = std::strlen(PictureFormatName(format));
+    if (formatLength == 0 || length < formatLength) return length;
+    size_t position = length - formatLength;
     if (position > 0 && name[position - 1] == '.') --position;
     return position;
 }
@@ -273,15 +276,16 @@ const char* SavePath::MakeFileName(int& counter, unsigned char format) {
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return nullptr;
         }
-        if (format < 4) {
-            size_t length = std::strlen(outputName);
-            if (length + 3 > kMaxName) {
-                outputName[0] = 0;
-                SetLastError(ERROR_FILENAME_EXCED_RANGE);
-                return nullptr;
-            }
-            std::memcpy(outputName + length, formatNames[format], 4);
+        // A code that names no format adds nothing; its save fails later and says so.
+        const char* formatName = PictureFormatName(format);
+        const size_t length = std::strlen(outputName);
+        const size_t formatLength = std::strlen(formatName);
+        if (length + formatLength > kMaxName) {
+            outputName[0] = 0;
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return nullptr;
         }
+        std::memcpy(outputName + length, formatName, formatLength + 1);
         // Every time: a folder deleted since the last picture is made again. One that
         // cannot be made leaves the name as it is, and the save reports why.
         bool madeDeepest = false;
@@ -325,18 +329,17 @@ bool SavePath::NextFolder(char* folder, int counter) const {
     folder[0] = 0;
     char expanded[MAX_PATH];
     if (!folderExpanded[0] || !ExpandTokens(folderExpanded, expanded, true, false, localTime, counter)) return false;
-    char* lastBackslash = std::strrchr(expanded, '\\');
-    if (!lastBackslash) return false;
+    size_t length = FolderLengthAtBackslash(expanded);
+    if (length == 0) return false;
     // A drive root keeps its backslash: "C:" alone would name the drive's current folder.
-    if (lastBackslash == expanded + 2 && expanded[1] == ':') ++lastBackslash;
-    *lastBackslash = 0;
+    if (!(length == 3 && expanded[1] == ':')) --length;
+    expanded[length] = 0;
     std::strcpy(folder, expanded);
     return folder[0] != 0;
 }
 
 const char* SavePath::MakeFloppyName(int counter, unsigned char format) {
-    const char* formatName = format < 4 ? formatNames[format] : "";
-    int length = std::snprintf(floppyName, MAX_PATH, "A:\\%d%s", CounterValue(counter), formatName);
+    int length = std::snprintf(floppyName, MAX_PATH, "A:\\%d%s", CounterValue(counter), PictureFormatName(format));
     if (length < 0 || size_t(length) > kMaxName) {
         floppyName[0] = 0;
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
@@ -353,18 +356,4 @@ bool SavePath::UsesCounter() const {
         StepPastToken(&i);
     }
     return false;
-}
-
-int FormatOfExtension(const char* name) {
-    static const struct {
-        const char* extension;
-        int code;
-    } extensions[] = {{".bmp", 0}, {".png", 1}, {".jpg", 2}, {".jpeg", 2}, {".gif", 3}};
-    const size_t length = std::strlen(name);
-    for (const auto& e : extensions) {
-        const size_t n = std::strlen(e.extension);
-        if (length <= n) continue;
-        if (SameAsciiLetters(name + length - n, e.extension, n)) return e.code;
-    }
-    return -1;
 }

@@ -1,9 +1,10 @@
 // The path template: date, time and counter tokens, folder creation, file names and
-// the floppy name; the format of a Save As name.
+// the floppy name.
 #pragma once
 #include <windows.h>
 
 #include "output/DiskFile.h"
+#include "output/PictureFormats.h"
 
 // The longest template a 260-byte buffer holds.
 constexpr size_t maxTemplateLength = MAX_PATH - 1;
@@ -71,10 +72,3 @@ private:
     int counterBeforeRestart = 0;
     bool restartPending = false;
 };
-
-// The format a Save As name asks for by its extension (.bmp, .png, .jpg, .jpeg, .gif,
-// any case): format code 0..3, or -1 when it ends in none of them.
-int FormatOfExtension(const char* name);
-
-// Format names by format code, also the Save As filter names.
-extern const char* const formatNames[4];
