@@ -82,6 +82,7 @@ struct KeyCase {
     std::string written;  // after exit
     bool logged;          // a line of error.log names the key and the value
     std::string shown = std::string();  // the value as the line shows it, when not as stored
+    const char* taken = nullptr;        // the value the line says this run takes, when checked
 };
 using Round = std::vector<KeyCase>;
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.key << "=" << c.stored; }
@@ -117,8 +118,11 @@ TEST_P(StoredValue, IsLoggedAndKeptUnlessWrittenAsTheProgramWritesIt) {
     for (const KeyCase& c : round) {
         EXPECT_TRUE(Contains(file, "\r\n" + std::string(c.key) + "=" + c.written + "\r\n"))
             << c.key << "=" << c.stored << ": expected it written as " << c.written << ", file:\n" << ShowLineBreaks(file);
-        EXPECT_EQ(c.logged, !LogLineWith(std::string(c.key) + "=" + (c.shown.empty() ? c.stored : c.shown)).empty())
-            << c.key << "=" << c.stored << ", error.log:\n" << ShowLineBreaks(Log());
+        const std::string line = LogLineWith(std::string(c.key) + "=" + (c.shown.empty() ? c.stored : c.shown));
+        EXPECT_EQ(c.logged, !line.empty()) << c.key << "=" << c.stored << ", error.log:\n" << ShowLineBreaks(Log());
+        if (c.taken) {
+            EXPECT_TRUE(Contains(line, std::string("взято ") + c.taken + "\"")) << "expected " << c.taken << " taken: " << line;
+        }
     }
     EXPECT_EQ(loggedCount, LinesOf(Log()).size()) << ShowLineBreaks(Log());
     EXPECT_TRUE(Contains(file, "\r\nPATH_TEMPLATE=\r\n")) << "the default template was written out:\n"
@@ -134,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
             {hotkeyKeys[1], "65535", "65535", true},
             {hotkeyKeys[2], "999999999999", "999999999999", true},
             {hotkeyKeys[4], "256", "256", true},      // Shift and no key
-            {"JPG_QUALITY", "300", "300", true},  // 100 this run
+            {"JPG_QUALITY", "300", "300", true, "", "100"},
             {"TOTAL_PICTURES", "9999999999", "9999999999", true},
             {"COMPRESSION_TYPE", "258", "258", true},
             {"AREA_LEFT", "99999999999", "99999999999", true},
@@ -143,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         },
         Round{
             {hotkeyKeys[3], "2084", "2084", false},   // Home: extended, a combination
-            {"JPG_QUALITY", "-1", "-1", true},  // the best this run, as files have long had it
+            {"JPG_QUALITY", "-1", "-1", true, "", "100"},  // the best, as files have long had it
             {"TOTAL_PICTURES", "-9999999999", "-9999999999", true},
             {"COMPRESSION_TYPE", "-1", "-1", true},
             {"IN_AUTO_PAUSE", "-2147483648", "-2147483648", false},  // fits; refused when started
@@ -153,7 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
             {"COMPRESSION_TYPE", "4", "4", false},  // no format: each save fails with its line
             {"JPG_QUALITY", "100", "100", false},
             {"TOTAL_PICTURES", "2147483647", "2147483647", false},
-        }),
+        },
+        // The edges of the quality's range, one a start.
+        Round{{"JPG_QUALITY", "101", "101", true, "", "100"}},
+        Round{{"JPG_QUALITY", "0", "0", false}}),
     [](const ::testing::TestParamInfo<Round>& info) { return "Round" + std::to_string(info.index); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -231,6 +238,51 @@ INSTANTIATE_TEST_SUITE_P(Values, UsedValue,
                                            UsedCase{"2 ; JPEG", "", ".JPG", "JPEG"}),
                          [](const ::testing::TestParamInfo<UsedCase>& info) {
                              return std::string("As") + info.param.decoded;
+                         });
+
+// A format code of no writer: a byte (4..255) stays as stored without a word at start,
+// and a save fails with its line; a number beyond a byte gives its line at start and
+// saves nothing either, never in the format of its low 8 bits (256 would be BMP).
+struct NoFormatCase {
+    const char* stored;
+    bool beyondAByte;
+};
+void PrintTo(const NoFormatCase& c, std::ostream* os) { *os << "COMPRESSION_TYPE=" << c.stored; }
+
+class NoFormat : public AsWritten, public ::testing::WithParamInterface<NoFormatCase> {};
+
+TEST_P(NoFormat, SavesNothingAndTheFailedSaveSaysSo) {
+    const NoFormatCase& c = GetParam();
+    WriteSettings(std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\nCOMPRESSION_TYPE=" + c.stored +
+                  "\r\nTOTAL_PICTURES=2\r\nPATH_TEMPLATE=" + PathOf("img$TTL.") + "\r\n");
+    ASSERT_TRUE(Start());
+    const size_t startLines = c.beyondAByte ? 1 : 0;
+    if (c.beyondAByte) {
+        ASSERT_TRUE(WaitForLogLine("COMPRESSION_TYPE="));
+        const std::string line = LogLineWith("COMPRESSION_TYPE=");
+        EXPECT_TRUE(Contains(line, std::string("\"COMPRESSION_TYPE=") + c.stored +
+                                       " — нет такого формата (0 BMP, 1 PNG, 2 JPG, 3 GIF), снимки не сохраняются\""))
+            << line;
+    }
+    EXPECT_TRUE(TrayIconShows(c.beyondAByte ? TrayPicture::errorIcon : TrayPicture::normalIcon));
+
+    // The save: one line naming the name it would have had, with the platform's reason.
+    PressCombination(shiftF7);
+    ASSERT_TRUE(WaitFor("the failed save's line", waitTimeout, [&] { return LinesOf(Log()).size() > startLines; }))
+        << ShowLineBreaks(Log());
+    const std::string failed = "\"" + PathOf("img002.") + "\" " + gctest::SystemMessage(ERROR_INVALID_PARAMETER);
+    EXPECT_TRUE(Contains(LinesOf(Log()).back() + "\r\n", failed)) << LinesOf(Log()).back();
+    for (const char* ending : {".BMP", ".PNG", ".JPG", ".GIF"}) EXPECT_TRUE(Pictures(ending).empty()) << ending;
+    EXPECT_FALSE(HasFile("img002.")) << "a failed save left its name behind";
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_EQ(c.stored, Stored("COMPRESSION_TYPE"));
+    EXPECT_EQ("2", Stored("TOTAL_PICTURES"));
+    EXPECT_EQ(startLines + 1, LinesOf(Log()).size()) << ShowLineBreaks(Log());
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, NoFormat, ::testing::Values(NoFormatCase{"255", false}, NoFormatCase{"256", true}),
+                         [](const ::testing::TestParamInfo<NoFormatCase>& info) {
+                             return std::string("Code") + info.param.stored;
                          });
 
 TEST_F(AsWritten, AHotkeyThatIsNoCombinationNamesItsSlotAndStaysForTheUserToCorrect) {

@@ -195,4 +195,15 @@ void PumpMessagesFor(DWORD milliseconds) {
     } while (GetTickCount() - start < milliseconds);
 }
 
+::testing::AssertionResult WaitFor(const std::string& description, DWORD timeout,
+                                   const std::function<bool()>& condition, DWORD interval) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (condition()) return ::testing::AssertionSuccess();
+        if (GetTickCount() - start >= timeout) break;
+        Sleep(interval);
+    }
+    return ::testing::AssertionFailure() << "waited " << timeout << " ms for " << description << ", in vain";
+}
+
 }  // namespace gctest

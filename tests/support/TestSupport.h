@@ -1,7 +1,11 @@
 // Small helpers shared by the unit and end-to-end tests.
 #pragma once
 #include <windows.h>
+
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,5 +62,16 @@ std::string SystemMessage(DWORD code);
 
 // Lets the window manager and the X server settle after windows change.
 void PumpMessagesFor(DWORD milliseconds);
+
+// How often WaitFor looks, unless told otherwise: most conditions are cheap looks at
+// windows, files and pixels.
+constexpr DWORD waitInterval = 20;
+// Checks the condition every interval milliseconds until it holds, at most for the
+// timeout. On giving up the result names what was waited for, so that a caller can say
+//     ASSERT_TRUE(WaitFor("the dialog to close", 10000, [&] { return !IsWindow(dialog); }));
+// and a caller for whom a timeout is no failure simply tests it as a bool. The one
+// polling loop of the tests: a wait of its own goes through it.
+::testing::AssertionResult WaitFor(const std::string& description, DWORD timeout,
+                                   const std::function<bool()>& condition, DWORD interval = waitInterval);
 
 }  // namespace gctest

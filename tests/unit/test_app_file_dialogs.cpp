@@ -51,17 +51,29 @@ BOOL CALLBACK FindDialog(HWND window, LPARAM lParam) {
     return TRUE;
 }
 
+// Whether the dialog has finished its start-up (folder listing, focus): its thread
+// answers messages and has put the keyboard focus in it.
+bool IsReady(HWND dialog) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result)) return false;
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info)) return false;
+    return info.hwndFocus && (info.hwndFocus == dialog || IsChild(dialog, info.hwndFocus));
+}
+
+// The guard only bounds a dialog that never comes.
+const DWORD dialogTimeout = 20000;
+
 HWND WaitForDialog(bool question, HWND skip) {
-    for (int i = 0; i < 400; ++i) {  // 20 s: only a guard against a dialog that never comes
+    HWND found = nullptr;
+    const bool ready = gctest::WaitFor(question ? "the question" : "the file dialog", dialogTimeout, [&] {
         FindContext context = {question, skip, nullptr};
         EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&context));
-        if (context.found) {
-            Sleep(300);  // let the dialog finish its start-up (folder listing, focus)
-            return context.found;
-        }
-        Sleep(50);
-    }
-    return nullptr;
+        found = context.found;
+        return found && IsReady(found);
+    });
+    return ready ? found : nullptr;
 }
 
 std::string TextOf(HWND window) {
@@ -123,23 +135,26 @@ private:
             }
             PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(step.button, BN_CLICKED),
                          reinterpret_cast<LPARAM>(GetDlgItem(dialog, step.button)));
-            for (int k = 0; k < 400 && IsWindow(dialog); ++k) Sleep(50);
+            if (!gctest::WaitFor("the dialog to close", dialogTimeout, [&] { return !IsWindow(dialog); })) {
+                failure = "step " + std::to_string(i) + ": its dialog stayed open";
+                CloseEverything();
+                return;
+            }
             previous = dialog;
         }
     }
 
     // A dialog the steps did not expect would keep the test's thread waiting: close it.
     void CloseEverything() {
-        for (int round = 0; round < 20; ++round) {
+        gctest::WaitFor("every dialog to close", 5000, [] {
             FindContext context = {true, nullptr, nullptr};
             EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&context));
             if (context.found) PostMessageA(context.found, WM_COMMAND, IDNO, 0);
             FindContext file = {false, nullptr, nullptr};
             EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&file));
             if (file.found) PostMessageA(file.found, WM_COMMAND, IDCANCEL, 0);
-            if (!context.found && !file.found) return;
-            Sleep(250);
-        }
+            return !context.found && !file.found;
+        }, 250);
     }
 
     HANDLE thread = nullptr;

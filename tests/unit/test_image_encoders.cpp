@@ -602,7 +602,8 @@ TEST(PngWriter, RowsAreFilteredBeforeDeflate) {
 }
 
 // The quality a user sets is the one a decoder reads back from the file, and a higher
-// setting writes a larger, truer picture. A stored -1 reads as 255 and writes 100.
+// setting writes a larger, truer picture. A quality beyond the range (a stored -1 reads
+// as 255) writes the file of 100.
 TEST(JpegWriter, TheQualityTakesEffect) {
     ScratchDir dir("gc-jpeg");
     HBITMAP bitmap = PaintedBitmap(320, 240, [](int x, int y) { return Busy(x, y); });
@@ -627,12 +628,26 @@ TEST(JpegWriter, TheQualityTakesEffect) {
     }
     EXPECT_LT(previousError, 3.0) << "quality 100 is close to the pixels";
 
-    const std::string best = dir / "q100.jpg", stored = dir / "q255.jpg", low = dir / "q0.jpg";
-    ASSERT_EQ(Encoders().Write(formatJpeg, nullptr, bitmap, {stored.c_str(), nullptr}, 255), 0);
-    EXPECT_EQ(ReadFileBytes(stored), ReadFileBytes(best));
+    const std::string best = dir / "q100.jpg", stored = dir / "qbeyond.jpg", low = dir / "q0.jpg";
+    for (int beyond : {255, 101, -1}) {
+        SCOPED_TRACE(beyond);
+        ASSERT_EQ(Encoders().Write(formatJpeg, nullptr, bitmap, {stored.c_str(), nullptr}, beyond), 0);
+        EXPECT_EQ(ReadFileBytes(stored), ReadFileBytes(best));
+    }
     ASSERT_EQ(Encoders().Write(formatJpeg, nullptr, bitmap, {low.c_str(), nullptr}, 0), 0);
     EXPECT_EQ(gctest::IdentifyWithImageMagick(low, "%Q"), "1");
     DeleteObject(bitmap);
+}
+
+// A stored quality beyond 0..100 is the best, however far beyond; the range's own ends
+// stay as they are.
+TEST(JpegWriter, AQualityBeyondTheRangeIsTheBest) {
+    const struct {
+        long long stored;
+        int used;
+    } cases[] = {{-1, 100},  {0, 0},     {1, 1},           {99, 99},          {100, 100},
+                 {101, 100}, {255, 100}, {-2147483648LL, 100}, {4294967296LL, 100}};
+    for (const auto& c : cases) EXPECT_EQ(c.used, JpegQualityOf(c.stored)) << c.stored;
 }
 
 // Pictures of at most 256 colours keep exactly their colours, from one colour to 256,
@@ -656,6 +671,43 @@ TEST(GifWriter, AtMost256ColoursArePixelExact) {
         const std::string name = dir / "exact.gif";
         ASSERT_EQ(Encoders().Write(formatGif, nullptr, bitmap, {name.c_str(), nullptr}), 0) << GetLastError();
         EXPECT_EQ(ImageMagickDifference(name, bitmap), "");
+        DeleteObject(bitmap);
+    }
+}
+
+// At the palette's edge, with colours placed on cells of the 5-5-5 histogram that the
+// reduction of richer pictures works on: 256 colours, two to a cell, keep exactly their
+// colours, which no reduction over those cells could; 257, a cell each, get a palette
+// of 256, in which all but the two colours that share an entry stay exact.
+TEST(GifWriter, TheEdgeOfThePaletteIs256Colours) {
+    ScratchDir dir("gc-gif");
+    const struct {
+        const char* label;
+        int colours;
+        bool paired;
+        size_t inexactAtMost;  // colours with a pixel that came back other
+    } cases[] = {{"256 colours, two to a cell", 256, true, 0}, {"257 colours, a cell each", 257, false, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        HBITMAP bitmap = PaintedBitmap(64, 64, [&c](int x, int y) {
+            const uint32_t k = uint32_t(y * 64 + x) % uint32_t(c.colours);
+            const uint32_t cell = c.paired ? k / 2 : k;
+            // Three bits of the cell at the top of each channel; a pair differs in blue's lowest.
+            return (cell & 7) << 21 | (cell >> 3 & 7) << 13 | (cell >> 6 & 7) << 5 | (c.paired ? k & 1 : 0);
+        });
+        const std::string name = dir / "edge.gif";
+        ASSERT_EQ(Encoders().Write(formatGif, nullptr, bitmap, {name.c_str(), nullptr}), 0) << GetLastError();
+        const Pixels original = BitmapPixels(bitmap);
+        Pixels decoded;
+        ASSERT_TRUE(gctest::DecodeWithImageMagick(name, &decoded));
+        ASSERT_EQ(original.data.size(), decoded.data.size());
+        ASSERT_EQ(size_t(c.colours), std::set<uint32_t>(original.data.begin(), original.data.end()).size());
+        std::set<uint32_t> inexact;
+        for (size_t i = 0; i < original.data.size(); ++i) {
+            if (original.data[i] != decoded.data[i]) inexact.insert(original.data[i]);
+        }
+        EXPECT_LE(inexact.size(), c.inexactAtMost);
+        EXPECT_LE(std::set<uint32_t>(decoded.data.begin(), decoded.data.end()).size(), 256u);
         DeleteObject(bitmap);
     }
 }

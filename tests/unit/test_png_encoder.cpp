@@ -134,6 +134,16 @@ std::vector<uint32_t> Picture(int width, int height, int colours, bool scattered
     return pixels;
 }
 
+// A row of each colour, the first `colours` of Picture's: with two bands or more, no
+// band holds every colour, and only the bands' colours together reach the count.
+std::vector<uint32_t> Rows(int width, int colours) {
+    std::vector<uint32_t> pixels(size_t(width) * size_t(colours));
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = (uint32_t(i / size_t(width)) * 0x9E3779B1u + 0x00ECE9D8u) & 0xFFFFFFu;
+    }
+    return pixels;
+}
+
 std::vector<uint32_t> FullColour(int width, int height) {
     std::vector<uint32_t> pixels(size_t(width) * size_t(height));
     for (int y = 0; y < height; ++y) {
@@ -167,6 +177,8 @@ std::vector<PictureCase> Cases() {
     }
     cases.push_back({"257 colours, screen-like", 640, 160, Picture(640, 160, 257, false), 2, 8});
     cases.push_back({"257 colours, scattered", 300, 140, Picture(300, 140, 257, true), 2, 8});
+    cases.push_back({"256 colours, a row each", 37, 256, Rows(37, 256), 3, 8});
+    cases.push_back({"257 colours, a row each", 37, 257, Rows(37, 257), 2, 8});
     cases.push_back({"full colour", 401, 170, FullColour(401, 170), 2, 8});
     cases.push_back({"one column", 1, 130, Picture(1, 130, 3, true), 3, 2});
     return cases;

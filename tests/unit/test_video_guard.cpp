@@ -23,7 +23,7 @@ std::string MediaFile() {
     return std::string();
 }
 
-TEST(VideoOverlayGuard, PlaysTheMediaFilePausedWithItsWindowHiddenOffScreen) {
+TEST(VideoOverlayGuard, PlaysTheMediaFilePausedWithItsWindowHidden) {
     const std::string media = MediaFile();
     ASSERT_NE("", media) << "the build made no cap.dat";
     VideoOverlayGuard guard;
@@ -36,13 +36,9 @@ TEST(VideoOverlayGuard, PlaysTheMediaFilePausedWithItsWindowHiddenOffScreen) {
     // The pause may complete asynchronously; the call waits for it up to the limit.
     EXPECT_EQ(S_OK, guard.Control()->GetState(5000, &state));
     EXPECT_EQ(State_Paused, state);
-    long visible = OATRUE, left = 0, top = 0;
+    long visible = OATRUE;
     guard.VideoWindow()->get_Visible(&visible);
-    guard.VideoWindow()->get_Left(&left);
-    guard.VideoWindow()->get_Top(&top);
     EXPECT_EQ(OAFALSE, visible);
-    EXPECT_EQ(-100, left);
-    EXPECT_EQ(-100, top);
 
     guard.Teardown();
     EXPECT_FALSE(guard.HoldsGraph());

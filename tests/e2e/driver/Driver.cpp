@@ -24,17 +24,6 @@ bool EndsWithNoCase(const std::string& text, const std::string& ending) {
 
 }  // namespace
 
-::testing::AssertionResult WaitFor(const std::string& description, DWORD timeout,
-                                   const std::function<bool()>& condition, DWORD interval) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        if (condition()) return ::testing::AssertionSuccess();
-        if (GetTickCount() - start >= timeout) break;
-        Sleep(interval);
-    }
-    return ::testing::AssertionFailure() << "waited " << timeout << " ms for " << description << ", in vain";
-}
-
 // ---------------------------------------------------------------------------------
 // The program's process
 

@@ -24,16 +24,9 @@ namespace gce2e {
 // Guards for waits: generous, since they only bound a failure.
 constexpr DWORD startTimeout = 20000;
 constexpr DWORD waitTimeout = 10000;
-// How often WaitFor looks, unless told otherwise: most conditions are cheap looks at
-// windows, files and pixels.
-constexpr DWORD waitInterval = 20;
-// Checks the condition every interval milliseconds until it holds, at most for the
-// timeout. On giving up the result names what was waited for, so that a caller can say
-//     ASSERT_TRUE(WaitFor("the dialog to close", waitTimeout, [&] { return !IsWindow(dialog); }));
-// and a caller for whom a timeout is no failure simply tests it as a bool. The one
-// polling loop of the tests: a wait of its own goes through it.
-::testing::AssertionResult WaitFor(const std::string& description, DWORD timeout,
-                                   const std::function<bool()>& condition, DWORD interval = waitInterval);
+// The tests' one polling loop (support/TestSupport.h).
+using gctest::waitInterval;
+using gctest::WaitFor;
 
 // Where the pointer rests while popups open: away from the notification area, so that
 // the icon's tip cannot cover a popup.
