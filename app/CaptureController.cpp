@@ -282,7 +282,7 @@ void CaptureController::OnGrabbed(bool grabbed, UINT hotkeyModifiers) {
     if (!grabbed) {
         LogError(apptexts::captureFailed, int(grabber.error));
     } else {
-        OnCaptured(grabber.MemoryDC(), grabber.Bitmap(), hotkeyModifiers);
+        OnCaptured(grabber.Dc(), grabber.Bitmap(), hotkeyModifiers);
     }
     // The wait starts once the picture is saved (or the menu's choice made).
     ScheduleIdleRelease();

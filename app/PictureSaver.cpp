@@ -125,11 +125,11 @@ bool PictureSaver::SaveUsual(HDC memoryDC, HBITMAP bitmap) {
 }
 
 bool PictureSaver::SaveAsUsual() {
-    return SaveUsual(grabber.MemoryDC(), grabber.Bitmap());
+    return SaveUsual(grabber.Dc(), grabber.Bitmap());
 }
 
 bool PictureSaver::SaveToFloppy() {
-    return SaveReserved(grabber.MemoryDC(), grabber.Bitmap(),
+    return SaveReserved(grabber.Dc(), grabber.Bitmap(),
                         ReserveFloppyName(path, settings.totalPictures, settings.FormatCode()), false);
 }
 
@@ -143,7 +143,7 @@ bool PictureSaver::SaveWithDialog(bool& choosing) {
         return false;
     }
     // A name of the user's own choice: the template's counter is not moved.
-    return SaveCapture(grabber.MemoryDC(), grabber.Bitmap(), name.c_str(), unsigned(code), false);
+    return SaveCapture(grabber.Dc(), grabber.Bitmap(), name.c_str(), unsigned(code), false);
 }
 
 namespace {

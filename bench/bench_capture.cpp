@@ -607,7 +607,7 @@ int main(int argc, char** argv) {
         ScreenGrabber grabber;
         grabber.withCursor = false;
         ImageEncoders encoders;
-        const bool saved = grabber.CaptureDesktop() && encoders.Write(formatBmp, grabber.MemoryDC(), grabber.Bitmap(), {sceneFile, nullptr}) == 0;
+        const bool saved = grabber.CaptureDesktop() && encoders.Write(formatBmp, grabber.Dc(), grabber.Bitmap(), {sceneFile, nullptr}) == 0;
         CloseWindows();
         return saved ? 0 : 1;
     }

@@ -65,7 +65,7 @@ public:
 
     // The capture held (null when none). Between captures the bitmap is not selected
     // into the memory DC.
-    HDC MemoryDC() const { return held.Dc(); }
+    HDC Dc() const { return held.Dc(); }
     HBITMAP Bitmap() const { return held.Bitmap(); }
 
     bool withCursor;

@@ -543,14 +543,14 @@ TEST_F(GrabberTest, FindActiveMdiChildNamesTheChildAndItsScreenRectangle) {
 // capture held from before stays.
 void ExpectNoMdiCapture(ScreenGrabber& grabber) {
     ASSERT_TRUE(grabber.CaptureRect(10, 10, 50, 40));
-    HDC heldDC = grabber.MemoryDC();
+    HDC heldDC = grabber.Dc();
     HBITMAP held = grabber.Bitmap();
     SetLastError(ERROR_INVALID_HANDLE);
 
     EXPECT_FALSE(grabber.CaptureMdiChild());
 
     EXPECT_EQ(GetLastError(), 0u);
-    EXPECT_EQ(grabber.MemoryDC(), heldDC);
+    EXPECT_EQ(grabber.Dc(), heldDC);
     EXPECT_EQ(grabber.Bitmap(), held);
     BITMAP bm = {};
     ASSERT_NE(GetObjectA(held, sizeof bm, &bm), 0);
@@ -809,7 +809,7 @@ TEST_F(GrabberTest, PointerOutsideTheRectangleLeavesNoMark) {
 
 TEST_F(GrabberTest, SecondCaptureReplacesTheFirst) {
     ASSERT_TRUE(grabber.CaptureRect(0, 0, 64, 48));
-    HDC firstDC = grabber.MemoryDC();
+    HDC firstDC = grabber.Dc();
     HBITMAP first = grabber.Bitmap();
     ASSERT_NE(firstDC, nullptr);
     ASSERT_NE(first, nullptr);
@@ -920,7 +920,7 @@ TEST_F(GrabberTest, ACopyThatCannotReachTheBitmapFailsTheCapture) {
             EXPECT_FALSE(c.capture(grabber, target));
             EXPECT_NE(grabber.error, 0u);
             EXPECT_EQ(grabber.Bitmap(), nullptr);
-            EXPECT_EQ(grabber.MemoryDC(), nullptr);
+            EXPECT_EQ(grabber.Dc(), nullptr);
         }
         ASSERT_TRUE(c.capture(grabber, target));
         EXPECT_EQ(grabber.error, 0u);
@@ -1005,7 +1005,7 @@ TEST_F(GrabberTest, ACaptureAfterARecycledOneIsWhatANewBitmapGives) {
     ASSERT_TRUE(grabber.CaptureRect(onScreen.left, onScreen.top, 80, 60));
     EXPECT_EQ("", CaptureVersusScreen(onScreen));
     grabber.Recycle();
-    EXPECT_EQ(grabber.MemoryDC(), nullptr);
+    EXPECT_EQ(grabber.Dc(), nullptr);
     EXPECT_EQ(grabber.Bitmap(), nullptr);
     ASSERT_TRUE(grabber.CaptureRect(pastEdge.left, pastEdge.top, 80, 60));
     EXPECT_EQ("", ComparePixels(expected, BitmapPixels(grabber.Bitmap()))) << "past the right edge";
@@ -1073,8 +1073,8 @@ TEST_F(GrabberTest, ReleasingTheSpareKeepsTheHeldCapture) {
 
 TEST_F(GrabberTest, BitmapIsNotSelectedBetweenCaptures) {
     ASSERT_TRUE(grabber.CaptureRect(10, 20, 40, 30));
-    ASSERT_NE(grabber.MemoryDC(), nullptr);
-    EXPECT_NE(GetCurrentObject(grabber.MemoryDC(), OBJ_BITMAP), grabber.Bitmap());
+    ASSERT_NE(grabber.Dc(), nullptr);
+    EXPECT_NE(GetCurrentObject(grabber.Dc(), OBJ_BITMAP), grabber.Bitmap());
 
     // A bitmap can be selected into one DC at a time: this works only if the grabber's
     // DC has let go of it.
@@ -1088,17 +1088,17 @@ TEST_F(GrabberTest, BitmapIsNotSelectedBetweenCaptures) {
 }
 
 TEST_F(GrabberTest, FreeEmptiesTheGrabberAndDoesNothingWhenEmpty) {
-    EXPECT_EQ(grabber.MemoryDC(), nullptr);
+    EXPECT_EQ(grabber.Dc(), nullptr);
     EXPECT_EQ(grabber.Bitmap(), nullptr);
     grabber.Free();
-    EXPECT_EQ(grabber.MemoryDC(), nullptr);
+    EXPECT_EQ(grabber.Dc(), nullptr);
     EXPECT_EQ(grabber.Bitmap(), nullptr);
 
     ASSERT_TRUE(grabber.CaptureRect(0, 0, 16, 16));
     HBITMAP held = grabber.Bitmap();
-    HDC heldDC = grabber.MemoryDC();
+    HDC heldDC = grabber.Dc();
     grabber.Free();
-    EXPECT_EQ(grabber.MemoryDC(), nullptr);
+    EXPECT_EQ(grabber.Dc(), nullptr);
     EXPECT_EQ(grabber.Bitmap(), nullptr);
     BITMAP bm = {};
     EXPECT_EQ(GetObjectA(held, sizeof bm, &bm), 0);
@@ -1120,7 +1120,7 @@ TEST_F(GrabberTest, AnEndingGrabberDeletesWhatItHolds) {
             ScreenGrabber ending;
             ASSERT_TRUE(ending.CaptureRect(0, 0, 16, 16)) << c.name;
             bitmap = ending.Bitmap();
-            dc = ending.MemoryDC();
+            dc = ending.Dc();
             if (c.recycled) ending.Recycle();
         }
         BITMAP bm = {};
@@ -1131,7 +1131,7 @@ TEST_F(GrabberTest, AnEndingGrabberDeletesWhatItHolds) {
 
 TEST_F(GrabberTest, NewGrabberIsEmptyWithCursorOnAndZeroCorrections) {
     ScreenGrabber fresh;
-    EXPECT_EQ(fresh.MemoryDC(), nullptr);
+    EXPECT_EQ(fresh.Dc(), nullptr);
     EXPECT_EQ(fresh.Bitmap(), nullptr);
     EXPECT_TRUE(fresh.withCursor);
     EXPECT_EQ(fresh.margins.top, 0);
@@ -1174,7 +1174,7 @@ TEST_F(GrabberTest, AGrabThatCannotMakeItsBitmapReportsMemoryAndHoldsNothing) {
     ASSERT_TRUE(grabber.CaptureRect(0, 0, 8, 8));
     EXPECT_FALSE(grabber.CaptureRect(0, 0, 30000, 30000));
     EXPECT_EQ(nullptr, grabber.Bitmap());
-    EXPECT_EQ(nullptr, grabber.MemoryDC());
+    EXPECT_EQ(nullptr, grabber.Dc());
     EXPECT_EQ(DWORD(ERROR_NOT_ENOUGH_MEMORY), grabber.error);
     ASSERT_TRUE(grabber.CaptureRect(0, 0, 8, 8));
     EXPECT_EQ(0u, grabber.error);
