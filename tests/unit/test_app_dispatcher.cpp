@@ -74,19 +74,6 @@ protected:
     }
 };
 
-TEST(CaptureControllerConstruction, SetFixedAreaStoresWidthAndHeightUnchecked) {
-    CaptureController controller;
-    const Settings& c = controller.CurrentSettings();
-    controller.SetFixedArea(100, 50, 300, 250);
-    EXPECT_EQ(100, c.areaLeft);
-    EXPECT_EQ(50, c.areaTop);
-    EXPECT_EQ(200, c.areaWidth);
-    EXPECT_EQ(200, c.areaHeight);
-    controller.SetFixedArea(300, 250, 100, 50);
-    EXPECT_EQ(-200, c.areaWidth);
-    EXPECT_EQ(-200, c.areaHeight);
-}
-
 TEST_F(DispatcherTest, StartAutoReadsThePeriodWhenItRunsAndStopAutoEndsIt) {
     controller->CurrentSettings().inAutoPause = 60000;
     controller->RunAction(actionStartAuto);

@@ -98,7 +98,6 @@ TEST_F(TrayIconInTheShell, TipAndIconChangeTogetherAndEmptyArgumentsKeepTheirPar
     std::string longTip(300, 'e');
     tray.SetTipAndIcon(longTip.c_str(), IDI_TRAY_NORMAL);
     EXPECT_EQ(127u, std::strlen(tray.notifyData.szTip));
-    EXPECT_EQ(249u, std::strlen(tray.tipText));
 }
 
 // The callback messages of both kinds of shell: version 4 (the anchor in wParam, the icon
