@@ -16,10 +16,11 @@
 namespace {
 
 // comdlg32 comes when the dialog is first wanted: under Wine it brings the printing DLLs
-// and their Unix libraries (cups, gnutls, Kerberos), some 0.8 MB of private memory.
+// and their Unix libraries (cups, gnutls, Kerberos), some 0.8 MB of private memory. Once
+// there, it stays, and asking for the function again costs next to nothing.
 BOOL ShowSaveDialog(OPENFILENAMEA* dialog) {
     using Dialog = BOOL(WINAPI*)(OPENFILENAMEA*);
-    static const Dialog show = OnDemandFunction<Dialog>("comdlg32.dll", "GetSaveFileNameA");
+    const Dialog show = OnDemandFunction<Dialog>("comdlg32.dll", "GetSaveFileNameA");
     return show && show(dialog);
 }
 

@@ -253,10 +253,10 @@ void SettingsDialog::Show(HWND owner) {
     mainWindow = owner;
     // comctl32 comes with the first dialog, not at the start: its load makes every common
     // control's class and the tooltips' three 256-pixel icons (some 1.7 MB under Wine).
-    // The manifest still picks version 6. The function's address is the same for the
-    // life of the process.
+    // The manifest still picks version 6. Asked for at every opening: after the first, the
+    // DLL is there and the look-up costs next to nothing.
     using Init = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
-    static const Init init = OnDemandFunction<Init>("comctl32.dll", "InitCommonControlsEx");
+    const Init init = OnDemandFunction<Init>("comctl32.dll", "InitCommonControlsEx");
     INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_HOTKEY_CLASS};
     if (init) init(&classes);
     // No owner: an owned window has no taskbar button under Wine, even as an app window,
