@@ -14,7 +14,7 @@ dist="${GC_DIST_DIR:-$root/dist}"
 # build everything first, builds nothing more.
 GC_BUILD_DIR="$build" "$root/scripts/build.sh" glintcatcher gc_companions
 if ! grep -qx 'CMAKE_SKIP_INSTALL_ALL_DEPENDENCY:BOOL=ON' "$build/CMakeCache.txt"; then
-    cmake -B "$build" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY:BOOL=ON >/dev/null
+    cmake -S "$root" -B "$build" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY:BOOL=ON >/dev/null
 fi
 
 # The stripped program's time stamp is the last commit's, so that the zip and the
