@@ -50,6 +50,14 @@ protected:
         const std::string log = ReadFile("error.log");
         return size_t(std::count(log.begin(), log.end(), '\n'));
     }
+    // Key presses reach the program as input, after whatever was posted to it: a line
+    // seen in error.log says nothing of a press that followed. The fixed-area key with no
+    // area set gives a line of its own once every key pressed before it has been handled
+    // (and ends a run of repeats, whose count is then written at once).
+    void WaitUntilKeysHandled(size_t linesBefore) {
+        PressCombination(areaKey);
+        WaitFor("the fixed-area key's line", waitTimeout, [&] { return LogLines() >= linesBefore + 2; });
+    }
     bool IsPicture(const std::string& path, int width, int height) {
         gctest::Pixels pixels;
         return gctest::DecodeWithImageMagick(path, &pixels) && pixels.width == width && pixels.height == height;
@@ -117,6 +125,7 @@ TEST_F(SaveTarget, TheCounterStopsAtItsEndAndSaysSo) {
     }
     ASSERT_TRUE(SaveDone());
     EXPECT_TRUE(Contains(ReadTrayTip(), "Счётчик снимков дошёл до предела")) << "the tip says nothing of the counter";
+    WaitUntilKeysHandled(1);
     EXPECT_EQ(1u, FilesEndingWith(Folder(), ".PNG").size()) << "pictures after the counter's end";
     EXPECT_EQ(0, ExitThroughTrayMenu());
     EXPECT_EQ("2147483647", Stored("TOTAL_PICTURES"));
@@ -124,7 +133,7 @@ TEST_F(SaveTarget, TheCounterStopsAtItsEndAndSaysSo) {
     const std::string log = ReadFile("error.log");
     const std::string refusal = "\"Счётчик снимков дошёл до предела 2147483647, снимок не сохранён: "
                                 "«Сброс» в окне настроек начинает счёт заново\"";
-    EXPECT_EQ(2u, LogLines()) << log;
+    EXPECT_EQ(3u, LogLines()) << log;
     EXPECT_TRUE(Contains(log, refusal + " \r\n")) << log;
     EXPECT_TRUE(Contains(log, refusal + " ещё 1 раз\r\n")) << log;
 }
@@ -137,14 +146,15 @@ TEST_F(SaveTarget, ATemplateNamingADeviceSavesAndCountsNothing) {
         ASSERT_TRUE(app->WaitUntilReady()) << device;
         for (int press = 0; press < 2; ++press) PressCombination(desktopKey);
         WaitFor("a line in error.log", waitTimeout, [&] { return LogLines() >= 1; });
+        WaitUntilKeysHandled(1);
         DWORD_PTR answered = 0;
         SendMessageTimeoutA(app->MainWindow(), WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answered);
         ASSERT_TRUE(PostMessageA(app->MainWindow(), WM_COMMAND, 32785, 0));
         EXPECT_EQ(0, app->WaitForExit()) << device;
 
-        // The same refusal twice: its line, and at the end its count.
+        // The same refusal twice: its line, and its count (written once another line came).
         const std::string log = ReadFile("error.log");
-        EXPECT_EQ(2u, LogLines()) << device << ": " << log;
+        EXPECT_EQ(3u, LogLines()) << device << ": " << log;
         const std::string line = "\"" + PathOf(device) + "PNG: это не файл на диске (имя устройства), снимок не сохранён\"";
         EXPECT_TRUE(Contains(log, line + " \r\n")) << device << ": " << log;
         EXPECT_TRUE(Contains(log, line + " ещё 1 раз\r\n")) << device << ": " << log;
