@@ -6,8 +6,6 @@
 #include "capture/AreaSelection.h"
 #include "res/resource.h"
 
-#include <commctrl.h>
-
 namespace {
 
 // The overlay has gone from the screen by then, and the windows below have repainted.
@@ -17,19 +15,6 @@ const DWORD kOverlayGoneDelay = 350;  // ms
 const DWORD kTrayMenuGoneDelay = 300;  // ms
 const DWORD kPollInterval = 20;        // ms
 const DWORD kPopupWaitLimit = 2000;    // ms
-
-// Tips the shell shows over the notification area, as of its own tooltip windows.
-BOOL CALLBACK HideShellTip(HWND window, LPARAM shell) {
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    char className[32] = {};
-    if (owner == DWORD(shell) && IsWindowVisible(window) && GetClassNameA(window, className, sizeof className) &&
-        lstrcmpiA(className, TOOLTIPS_CLASSA) == 0) {
-        DWORD_PTR ignored = 0;
-        SendMessageTimeoutA(window, TTM_POP, 0, 0, SMTO_ABORTIFHUNG, kPopupWaitLimit, &ignored);
-    }
-    return TRUE;
-}
 
 BOOL CALLBACK FindOwnPopupMenu(HWND window, LPARAM found) {
     DWORD owner = 0;
@@ -53,10 +38,7 @@ bool PopupMenuShown() {
 // and the icon's tip may still stand on the screen: the overlay's frozen picture must
 // show what is under them, as the capture taken from the live screen will.
 void ClearTrayPopups() {
-    HWND taskbar = FindWindowA("Shell_TrayWnd", nullptr);
-    DWORD shell = 0;
-    if (taskbar) GetWindowThreadProcessId(taskbar, &shell);
-    if (shell) EnumWindows(HideShellTip, LPARAM(shell));
+    HideShellTips();
     for (DWORD waited = 0; PopupMenuShown() && waited < kPopupWaitLimit; waited += kPollInterval) Sleep(kPollInterval);
     // Whatever lay under the menu and the tip paints itself again.
     RedrawWindow(GetDesktopWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
