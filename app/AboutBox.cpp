@@ -29,8 +29,13 @@ HFONT CreateTitleFont() {
     return CreateFontIndirectA(&face);
 }
 
-INT_PTR OnInitDialog(HWND dialog) {
+INT_PTR OnInitDialog(HWND dialog, const AboutFacts* facts) {
     aboutBox = dialog;
+    if (facts) {
+        SetDlgItemTextA(dialog, IDC_ABOUT_GUIDE, facts->guide.c_str());
+        SetDlgItemTextA(dialog, IDC_ABOUT_SETTINGS, facts->settings.c_str());
+        SetDlgItemTextA(dialog, IDC_ABOUT_ERROR_LOG, facts->errorLog.c_str());
+    }
     titleFont.Reset(CreateTitleFont());
     SetDlgItemTextA(dialog, IDC_ABOUT_TITLE, apptexts::productTitle);
     SendDlgItemMessageA(dialog, IDC_ABOUT_TITLE, WM_SETFONT, WPARAM(titleFont.Get()), FALSE);
@@ -55,9 +60,9 @@ INT_PTR OnDestroy() {
 
 }  // namespace
 
-INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_INITDIALOG: return OnInitDialog(dialog);
+    case WM_INITDIALOG: return OnInitDialog(dialog, reinterpret_cast<const AboutFacts*>(lParam));
     case WM_COMMAND: return OnCommand(dialog, LOWORD(wParam));
     // The default handling turns the close box into IDCANCEL.
     case WM_CLOSE: return FALSE;
@@ -66,10 +71,10 @@ INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) 
     }
 }
 
-void ShowAboutBox(HWND owner) {
+void ShowAboutBox(HWND owner, const AboutFacts& facts) {
     if (aboutBox) {
         SetForegroundWindow(aboutBox);
         return;
     }
-    DialogBoxParamA(appInstance, MAKEINTRESOURCEA(IDD_ABOUT), owner, AboutDlgProc, 0);
+    DialogBoxParamA(appInstance, MAKEINTRESOURCEA(IDD_ABOUT), owner, AboutDlgProc, reinterpret_cast<LPARAM>(&facts));
 }

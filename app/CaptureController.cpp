@@ -105,6 +105,14 @@ autorun::Program CaptureController::AutorunProgram() const {
     return {path, currentDirectory};
 }
 
+AboutFacts CaptureController::FactsForAbout() const {
+    AboutFacts facts;
+    facts.guide = CompanionFile(apptexts::guideFileName);
+    facts.settings = std::string(currentDirectory) + apptexts::settingsFileName;
+    facts.errorLog = errorLogPath;
+    return facts;
+}
+
 std::string CaptureController::CompanionFile(const char* name) const {
     std::string inStartFolder = std::string(currentDirectory) + name;
     if (GetFileAttributesA(inStartFolder.c_str()) != INVALID_FILE_ATTRIBUTES) return inStartFolder;

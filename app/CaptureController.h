@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "app/AboutBox.h"
 #include "app/MainWindowTimers.h"
 #include "app/TrayIcon.h"
 #include "capture/ScreenGrabber.h"
@@ -116,6 +117,8 @@ public:
     void OpenOutputFolder();
     // help\readme.html of the start-up folder or the program's, in the shell's viewer.
     void OpenGuide();
+    // Where this run's guide, settings.ini and error.log are, for the About box.
+    AboutFacts FactsForAbout() const;
 
     // Autorun
     void WriteAutorun();

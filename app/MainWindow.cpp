@@ -76,7 +76,7 @@ void OpenSettings() {
 // Menu commands carry their id with a zero high word; control notifications match nothing.
 LRESULT OnCommand(WPARAM command) {
     switch (command) {
-    case CMD_ABOUT: ShowAboutBox(nullptr); break;
+    case CMD_ABOUT: ShowAboutBox(nullptr, controller->FactsForAbout()); break;
     case CMD_EXIT: OnExitCommand(); break;
     case CMD_SETTINGS: OpenSettings(); break;
     case CMD_SNAPSHOT: controller->RunAction(actionSelectArea); break;
