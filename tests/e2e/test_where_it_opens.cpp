@@ -65,36 +65,58 @@ protected:
     }
 };
 
-// Each time the same rectangle, above the taskbar and not under the icon's tip, however
-// long the pointer rested on the icon before the right click.
+// Each time the same rectangle, above the taskbar, and no tip of the icon over it:
+// neither one shown before the click nor one whose delay was still running, which the
+// shell shows once its delay is over, menu or not.
 TEST_F(WhereItOpens, TheTrayMenuAtTheIconOpensAboveTheTaskbarUncoveredAndTheSameEveryTime) {
     ASSERT_TRUE(Start());
     TrayPlace icon;
     ASSERT_TRUE(FindProgramTrayIcon(&icon));
     const POINT centre = {(icon.rect.left + icon.rect.right) / 2, (icon.rect.top + icon.rect.bottom) / 2};
     const RECT taskbar = WindowRect(Taskbar());
+    const struct {
+        const char* what;
+        bool tipShown;
+    } rests[] = {
+        {"the pointer rested until the tip showed", true},
+        {"the click before the tip's delay was over", false},
+        {"the pointer rested until the tip showed, again", true},
+        {"the click before the tip's delay was over, again", false},
+    };
     RECT first = {};
-    for (int round = 1; round <= 3; ++round) {
-        SCOPED_TRACE("menu " + std::to_string(round));
-        ASSERT_TRUE(RestOnIconUntilTipShows(centre));
+    bool looked = false;
+    for (const auto& rest : rests) {
+        SCOPED_TRACE(rest.what);
+        ASSERT_TRUE(XMoveTo(restingPoint));
+        ASSERT_TRUE(WaitFor("no tip shown", waitTimeout, [] { return ShownTips().empty(); }));
+        if (rest.tipShown) {
+            ASSERT_TRUE(RestOnIconUntilTipShows(centre));
+        } else {
+            ASSERT_TRUE(XMoveTo({centre.x - 1, centre.y}) && XMoveTo(centre));
+        }
         ASSERT_TRUE(XClickAt(centre, 3));
         HWND popup = WaitForPopupMenu(App().Id());
         ASSERT_NE(nullptr, popup) << "a right click on the tray icon opened no menu";
         const RECT menu = WindowRect(popup);
         EXPECT_FALSE(Overlap(menu, taskbar)) << "the menu at " << Text(menu) << " over the taskbar " << Text(taskbar);
         EXPECT_TRUE(Within(menu, FreeArea())) << "the menu at " << Text(menu);
-        if (round == 1) first = menu;
+        if (!looked) first = menu;
+        looked = true;
         EXPECT_TRUE(EqualRect(&first, &menu)) << "the menu at " << Text(menu) << ", the first at " << Text(first);
-        // Once it is shown, and again after its items have painted.
-        for (int look = 0; look < 2; ++look) {
+        // Looks for as long as a tip's delay (the double-click time) and more.
+        RECT covering = {};
+        WaitFor("a tip over the menu", 2 * GetDoubleClickTime(), [&] {
             for (const RECT& tip : ShownTips())
-                EXPECT_FALSE(Overlap(tip, menu)) << "the icon's tip " << Text(tip) << " over the menu " << Text(menu);
-            gctest::PumpMessagesFor(400);
-        }
+                if (Overlap(tip, menu)) covering = tip;
+            return !IsRectEmpty(&covering);
+        }, 50);
+        EXPECT_TRUE(IsRectEmpty(&covering)) << "the icon's tip " << Text(covering) << " over the menu " << Text(menu);
         PressKey(VK_ESCAPE);
         ASSERT_TRUE(WaitForNoPopupMenu(App().Id()));
     }
+    // The tip is the icon's again once the menu has closed.
     ASSERT_TRUE(XMoveTo(restingPoint));
+    EXPECT_EQ("Glintcatcher v3.1", ReadTrayTip());
     EXPECT_EQ(0, ExitThroughTrayMenu());
 }
 
