@@ -37,6 +37,8 @@ POINT AtPoint(const RECT& area, POINT p, int width, int height) {
 }
 
 TEST(DialogPlacement, ACentredDialogGoesToTheWorkAreasCentreAnyOtherToThePointerUnlessItIsThere) {
+    // The pointer on the primary monitor, away from its centre.
+    ASSERT_TRUE(SetCursorPos(GetSystemMetrics(SM_CXSCREEN) / 3, GetSystemMetrics(SM_CYSCREEN) / 3));
     const RECT area = WorkAreaAtPointer();
     POINT pointer = {};
     GetCursorPos(&pointer);
