@@ -35,6 +35,11 @@ INT_PTR OnCommand(HWND dialog, WORD id) {
 
 INT_PTR AboutBox::OnInitDialog(HWND dialog) {
     box = dialog;
+    if (facts) {
+        SetDlgItemTextA(dialog, IDC_ABOUT_GUIDE, facts->guide.c_str());
+        SetDlgItemTextA(dialog, IDC_ABOUT_SETTINGS, facts->settings.c_str());
+        SetDlgItemTextA(dialog, IDC_ABOUT_ERROR_LOG, facts->errorLog.c_str());
+    }
     titleFont.Reset(CreateTitleFont());
     SetDlgItemTextA(dialog, IDC_ABOUT_TITLE, apptexts::productTitle);
     SendDlgItemMessageA(dialog, IDC_ABOUT_TITLE, WM_SETFONT, WPARAM(titleFont.Get()), FALSE);
@@ -67,10 +72,12 @@ INT_PTR CALLBACK AboutBox::DialogProc(HWND dialog, UINT message, WPARAM wParam, 
     }
 }
 
-void AboutBox::Show(HWND owner) {
+void AboutBox::Show(HWND owner, const AboutFacts& shown) {
     if (box) {
         SetForegroundWindow(box);
         return;
     }
+    facts = &shown;
     DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_ABOUT), owner, DialogProc, reinterpret_cast<LPARAM>(this));
+    facts = nullptr;
 }

@@ -112,6 +112,14 @@ autorun::Program CaptureController::AutorunProgram() const {
     return {path, startFolder};
 }
 
+AboutFacts CaptureController::FactsForAbout() const {
+    AboutFacts facts;
+    facts.guide = shell.CompanionFile(apptexts::guideFileName);
+    facts.settings = store.Path();
+    facts.errorLog = report.LogPath();
+    return facts;
+}
+
 void CaptureController::WriteAutorun() {
     const autorun::Outcome outcome = autorun::Enable(autorun::RunKeys(), apptexts::productTitle, AutorunProgram());
     if (outcome.user != ERROR_SUCCESS) LogError(apptexts::autorunNotWritten, int(outcome.user));

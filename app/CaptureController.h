@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "app/AboutFacts.h"
 #include "app/ErrorReport.h"
 #include "app/MainWindowTimers.h"
 #include "app/PictureSaver.h"
@@ -135,6 +136,8 @@ public:
     HWND OpenDialog() const { return openDialog; }
     void OpenOutputFolder() { shell.OpenOutputFolder(savePath, settings.totalPictures); }
     void OpenGuide() { shell.OpenGuide(); }
+    // Where this run's guide, settings.ini and error.log are, for the About box.
+    AboutFacts FactsForAbout() const;
 
     // Autorun
     void WriteAutorun();

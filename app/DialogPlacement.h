@@ -4,10 +4,11 @@
 #include <windows.h>
 
 // The work area of the monitor with the pointer (the primary monitor's when the pointer
-// is on none).
+// is on none), without the taskbar.
 RECT WorkAreaAtPointer();
-// Leaves a window that lies wholly in that work area where it is; any other is centred
-// there (at the work area's top-left corner when it is larger).
+// Places a window wholly in that work area (at its top-left corner when it is larger): a
+// centred dialog (DS_CENTER) at its centre; any other window centred on the pointer,
+// unless it already lies in the work area with the pointer on it.
 void PlaceAtPointer(HWND window);
 
 // While it exists, every captioned dialog of this thread (the program's own, message

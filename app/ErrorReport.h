@@ -30,6 +30,8 @@ public:
     bool ShowErrorTip(const char* text);
 
     ErrorLog& Log() { return log; }
+    // error.log in the start-up folder, wherever a dialog moves the current directory.
+    const std::string& LogPath() const { return logPath; }
 
 private:
     TrayIcon& tray;

@@ -3,27 +3,12 @@
 #include "platform/Owned.h"
 #include "res/resource.h"
 
-#include <commctrl.h>
-
 namespace {
 
 // After the tray menu: the windows below it have repainted by then.
 const DWORD kTrayMenuGoneDelay = 300;  // ms
 const DWORD kPollInterval = 20;        // ms
 const DWORD kPopupWaitLimit = 2000;    // ms
-
-// Tips the shell shows over the notification area, as of its own tooltip windows.
-BOOL CALLBACK HideShellTip(HWND window, LPARAM shell) {
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    char className[32] = {};
-    if (owner == DWORD(shell) && IsWindowVisible(window) && GetClassNameA(window, className, sizeof className) &&
-        lstrcmpiA(className, TOOLTIPS_CLASSA) == 0) {
-        DWORD_PTR ignored = 0;
-        SendMessageTimeoutA(window, TTM_POP, 0, 0, SMTO_ABORTIFHUNG, kPopupWaitLimit, &ignored);
-    }
-    return TRUE;
-}
 
 BOOL CALLBACK FindOwnPopupMenu(HWND window, LPARAM found) {
     DWORD owner = 0;
@@ -46,10 +31,7 @@ bool PopupMenuShown() {
 }  // namespace
 
 void ClearTrayPopups() {
-    HWND taskbar = FindWindowA("Shell_TrayWnd", nullptr);
-    DWORD shell = 0;
-    if (taskbar) GetWindowThreadProcessId(taskbar, &shell);
-    if (shell) EnumWindows(HideShellTip, LPARAM(shell));
+    HideShellTips();
     for (DWORD waited = 0; PopupMenuShown() && waited < kPopupWaitLimit; waited += kPollInterval) Sleep(kPollInterval);
     // Whatever lay under the menu and the tip paints itself again.
     RedrawWindow(GetDesktopWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);

@@ -141,7 +141,7 @@ void MainWindow::OpenSettings() {
 // Menu commands carry their id with a zero high word; control notifications match nothing.
 LRESULT MainWindow::OnCommand(WPARAM command, LPARAM) {
     switch (command) {
-    case CMD_ABOUT: about.Show(nullptr); break;
+    case CMD_ABOUT: about.Show(nullptr, controller.FactsForAbout()); break;
     case CMD_EXIT: OnExitCommand(); break;
     case CMD_SETTINGS: OpenSettings(); break;
     case CMD_SNAPSHOT: controller.RunAction(actionSelectArea); break;

@@ -3,6 +3,9 @@
 #pragma once
 #include <windows.h>
 
+// Hides the tips the shell shows over the notification area (its own tooltip windows).
+void HideShellTips();
+
 class MenuHost {
 public:
     MenuHost() : module(GetModuleHandleA(nullptr)) {}

@@ -224,7 +224,7 @@ void SettingsDialog::OnCommand(HWND dialog, WORD id) {
     case IDC_BROWSE: OnBrowse(dialog); break;
     case IDC_OPEN_FOLDER: controller.OpenOutputFolder(); break;
     case IDC_RESET_COUNTER: OnResetCounter(dialog); break;
-    case CMD_DLG_ABOUT: about.Show(dialog); break;
+    case CMD_DLG_ABOUT: about.Show(dialog, controller.FactsForAbout()); break;
     case CMD_DLG_GUIDE: controller.OpenGuide(); break;
     case CMD_DLG_EXIT: OnExit(dialog); break;
     default: break;  // IDOK and IDCANCEL (Enter, Esc) among them: no such controls

@@ -107,6 +107,23 @@ bool TrayIcon::SetTipAndIcon(const char* tip, int iconId) {
     return done;
 }
 
+// A tip whose delay began as the pointer came to rest on the icon shows once it is over,
+// menu or not: the shell asks only whether the icon is still under the pointer, and the
+// menu opens beside it. A tip already shown the menu hides (MenuHost).
+void TrayIcon::ShowMenuAt(HWND owner, int menuId, int subMenu, POINT at) {
+    const bool silenced = SilenceTip(true);
+    menus.ShowAt(owner, menuId, subMenu, at);
+    if (silenced) SilenceTip(false);
+}
+
+bool TrayIcon::SilenceTip(bool silent) {
+    if (!shown) return false;
+    NOTIFYICONDATAA change = notifyData;
+    change.uFlags = NIF_TIP | NIF_SHOWTIP;
+    if (silent) change.szTip[0] = 0;
+    return Shell_NotifyIconA(NIM_MODIFY, &change) != FALSE;
+}
+
 TrayNotification TrayIcon::Interpret(WPARAM wParam, LPARAM lParam) const {
     TrayNotification notification;
     const UINT event = LOWORD(lParam);

@@ -46,7 +46,9 @@ public:
     // The resource's picture, loaded only when it is not the one shown already.
     bool SetTipAndIcon(const char* tip, int iconId);
     void ShowMenu(HWND owner, int menuId, int subMenu) { menus.Show(owner, menuId, subMenu); }
-    void ShowMenuAt(HWND owner, int menuId, int subMenu, POINT at) { menus.ShowAt(owner, menuId, subMenu, at); }
+    // The tray menu: while it is open the icon has no tip text, so that the shell shows no
+    // tip over it.
+    void ShowMenuAt(HWND owner, int menuId, int subMenu, POINT at);
 
     // The meaning of a callback message, by the version the shell agreed to: version 4
     // sends NIN_SELECT, NIN_KEYSELECT and WM_CONTEXTMENU with the anchor point in
@@ -64,6 +66,8 @@ public:
 
 private:
     void SetTip(const char* tip);
+    // The shell's copy of the tip emptied, or given the tip again.
+    bool SilenceTip(bool silent);
     // NIM_ADD, or NIM_MODIFY of an icon the shell still holds; then the version.
     bool PutIntoShell();
     void StartRetry();

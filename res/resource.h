@@ -75,6 +75,10 @@
 // About box controls
 #define IDC_ABOUT_ICON 1056
 #define IDC_ABOUT_TITLE 1057
+#define IDC_ABOUT_LICENCE 1058
+#define IDC_ABOUT_GUIDE 1059
+#define IDC_ABOUT_SETTINGS 1060
+#define IDC_ABOUT_ERROR_LOG 1061
 
 // Version resource
 #define IDV_VERSION 1

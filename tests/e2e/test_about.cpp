@@ -1,4 +1,5 @@
-// The About box of the real program: from the tray menu without an owner, from the
+// The About box of the real program: what it tells (the version, the licence, where this
+// run's guide, settings and error log are), from the tray menu without an owner, from the
 // settings dialog's Help menu owned by the dialog, one at a time, and the three ways
 // to close it.
 #include "driver/Driver.h"
@@ -28,7 +29,47 @@ const Closing closings[] = {
 
 using AboutBox = GlintcatcherApp;
 
-TEST_F(AboutBox, FromTheTrayItShowsTheTitleAndContactsHasNoOwnerAndClosesEachWay) {
+// The guide is the start folder's help\readme.html, else the one beside the program.
+TEST_F(AboutBox, ItNamesTheVersionTheLicenceAndThisRunsFilesAndNoInventedAddress) {
+    const std::string exe = GlintcatcherExe();
+    const std::string besideProgram = exe.substr(0, exe.find_last_of("\\/") + 1) + "help\\readme.html";
+    const std::string started = AsCurrentDirectory(Folder());
+    const struct {
+        const char* what;
+        bool guideInStartFolder;
+        std::string guide;
+    } cases[] = {
+        {"no guide in the start folder", false, besideProgram},
+        {"a guide in the start folder", true, started + "\\help\\readme.html"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.guideInStartFolder) {
+            ASSERT_TRUE(CreateDirectoryA(PathOf("help").c_str(), nullptr));
+            ASSERT_TRUE(CopyFileA(besideProgram.c_str(), PathOf("help\\readme.html").c_str(), TRUE)) << besideProgram;
+        }
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(ChooseTrayItem("About"));
+        HWND box = WaitForDialog(App().Id(), aboutCaption);
+        ASSERT_NE(nullptr, box);
+        EXPECT_EQ("Glintcatcher v3.1", TextOf(GetDlgItem(box, IDC_ABOUT_TITLE)));
+        const std::string licence = TextOf(GetDlgItem(box, IDC_ABOUT_LICENCE));
+        EXPECT_TRUE(Contains(licence, "MIT") && Contains(licence, "licences\\glintcatcher.txt")) << licence;
+        EXPECT_EQ(c.guide, TextOf(GetDlgItem(box, IDC_ABOUT_GUIDE)));
+        EXPECT_EQ(started + "\\settings.ini", TextOf(GetDlgItem(box, IDC_ABOUT_SETTINGS)));
+        EXPECT_EQ(started + "\\error.log", TextOf(GetDlgItem(box, IDC_ABOUT_ERROR_LOG)));
+        // Every text of the box, the fields' too.
+        std::string all;
+        for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            all += TextOf(child) + "\n";
+        EXPECT_FALSE(Contains(all, "example.org") || Contains(all, "@") || Contains(all, "www.")) << all;
+        PressDialogButton(box, IDOK);
+        ASSERT_TRUE(WaitUntilGone(box));
+        EXPECT_EQ(0, ExitThroughTrayMenu());
+    }
+}
+
+TEST_F(AboutBox, FromTheTrayItShowsTheTitleHasNoOwnerAndClosesEachWay) {
     ASSERT_TRUE(Start());
     for (const Closing& closing : closings) {
         SCOPED_TRACE(closing.name);
@@ -38,10 +79,6 @@ TEST_F(AboutBox, FromTheTrayItShowsTheTitleAndContactsHasNoOwnerAndClosesEachWay
         EXPECT_TRUE(WaitForForeground(box)) << "the box opened behind another window";
         EXPECT_EQ("Glintcatcher v3.1", TextOf(GetDlgItem(box, IDC_ABOUT_TITLE)));
         EXPECT_EQ(nullptr, GetWindow(box, GW_OWNER));
-        const DialogView view = ReadDialog(box);
-        int contacts = 0;
-        for (const std::string& text : view.texts) contacts += Contains(text, "example.org") ? 1 : 0;
-        EXPECT_EQ(2, contacts) << "the two contact lines";
 
         // A second "About" brings the open box forward instead of opening another.
         ASSERT_TRUE(ChooseTrayItem("About"));

@@ -105,6 +105,8 @@ TEST_F(WhereTheUserIs, TheWhereToSaveMenuOpensAtThePointerWhollyOnItsMonitor) {
     ASSERT_NE(nullptr, saveDialog) << "no Save As dialog";
     EXPECT_TRUE(Within(WindowRect(saveDialog), WorkAreaOf(leftMonitor)))
         << "Save As at " << Text(WindowRect(saveDialog)) << ", the pointer on the left monitor";
+    const RECT saveRect = WindowRect(saveDialog);
+    EXPECT_TRUE(PtInRect(&saveRect, POINT{-900, 100})) << "Save As at " << Text(saveRect) << ", not at the pointer";
     PostMessageA(saveDialog, WM_COMMAND, IDCANCEL, 0);
     ASSERT_TRUE(WaitUntilGone(saveDialog));
     EXPECT_EQ(0, ExitThroughTrayMenu());

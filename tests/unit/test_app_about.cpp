@@ -30,7 +30,7 @@ TEST(AboutBox, ABoxDestroyedOtherwiseThanByItsButtonsFreesItsFontAndOpensAgain) 
 
     // A request that found the old box "open" would only bring it forward, and return.
     SetTimer(nullptr, 0, 50, CloseOpenedBox);
-    about.Show(nullptr);
+    about.Show(nullptr, AboutFacts());
     EXPECT_NE(nullptr, requestedBox) << "the next request opened no box";
     EXPECT_NE(box, requestedBox);
 }
