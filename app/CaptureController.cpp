@@ -32,7 +32,8 @@ CaptureController::CaptureController(HINSTANCE instance)
       saver(grabber, encoders, savePath, settings, store, report, tray, openDialog),
       shell(report, startFolder, openDialog),
       choosingWhereToSave(false),
-      autoCaptureRunning(false) {
+      autoCaptureRunning(false),
+      idleReleasePending(false) {
     grabber.withCursor = true;
 }
 
@@ -235,6 +236,8 @@ void CaptureController::RunAction(unsigned int action, UINT hotkeyModifiers) {
 }
 
 void CaptureController::RunAutoCaptureTick() {
+    // A tick that another program posted while no auto-capture runs takes no picture.
+    if (!autoCaptureRunning) return;
     const unsigned int action = ActionOfAutoEntry(settings.autoAction);
     if (action != actionSelectArea || choosingWhereToSave) {
         RunAction(action);
@@ -256,10 +259,13 @@ void CaptureController::StopAutoCapture() {
 
 void CaptureController::ScheduleIdleRelease() {
     // Setting the same id again restarts the wait.
-    SetTimer(window, idleReleaseTimerId, idleReleaseDelay, nullptr);
+    idleReleasePending = SetTimer(window, idleReleaseTimerId, idleReleaseDelay, nullptr) != 0;
 }
 
 void CaptureController::ReleaseIdleMemory() {
+    // Only the wait that the program started ends here.
+    if (!idleReleasePending) return;
+    idleReleasePending = false;
     KillTimer(window, idleReleaseTimerId);
     // While auto-capture runs, the next tick is as fast as the ones before; its stop
     // starts the wait again.
@@ -313,10 +319,20 @@ bool CaptureController::OnCaptured(HDC memoryDC, HBITMAP bitmap, UINT hotkeyModi
     return saver.SaveUsual(memoryDC, bitmap);
 }
 
+// The choice is carried out here, not sent to the main window as a command: a save
+// command that another program sends finds nothing pending and does nothing.
 void CaptureController::ShowWhereSaveMenu() {
     choosingWhereToSave = true;
-    tray.ShowMenu(window, IDM_POPUPS, POPUP_WHERE_SAVE);
+    const UINT choice = tray.menus.Choose(window, IDM_POPUPS, POPUP_WHERE_SAVE);
     choosingWhereToSave = false;
+    switch (choice) {
+    case CMD_SAVE_USUAL: SaveAsUsual(); break;
+    case CMD_SAVE_FLOPPY: SaveToFloppy(); break;
+    case CMD_SAVE_AS: SaveWithDialog(); break;
+    case CMD_SAVE_DISCARD: DiscardCapture(); break;
+    case CMD_SAVE_CLIPBOARD: CopyToClipboard(); break;
+    default: break;  // closed without a choice: the capture stays until the next one
+    }
 }
 
 // ---------------------------------------------------------------------------------

@@ -201,4 +201,5 @@ private:
     // capture requests are ignored until the choice is made.
     bool choosingWhereToSave;
     bool autoCaptureRunning;
+    bool idleReleasePending;
 };

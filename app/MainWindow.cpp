@@ -145,11 +145,6 @@ LRESULT MainWindow::OnCommand(WPARAM command, LPARAM) {
     case CMD_EXIT: OnExitCommand(); break;
     case CMD_SETTINGS: OpenSettings(); break;
     case CMD_SNAPSHOT: controller.RunAction(actionSelectArea); break;
-    case CMD_SAVE_USUAL: controller.SaveAsUsual(); break;
-    case CMD_SAVE_FLOPPY: controller.SaveToFloppy(); break;
-    case CMD_SAVE_AS: controller.SaveWithDialog(); break;
-    case CMD_SAVE_DISCARD: controller.DiscardCapture(); break;
-    case CMD_SAVE_CLIPBOARD: controller.CopyToClipboard(); break;
     default: break;
     }
     return 0;
@@ -158,11 +153,16 @@ LRESULT MainWindow::OnCommand(WPARAM command, LPARAM) {
 LRESULT MainWindow::OnTimer(WPARAM id, LPARAM) {
     // While the exit waits, only its own timer acts.
     if (exitRequested && id != closingTimerId) return 0;
+    // Each tick acts only while its timer is the program's own: another program can post
+    // WM_TIMER with any id.
     switch (id) {
-    case closingTimerId: CloseWhatIsOpen(); break;
+    case closingTimerId:
+        if (exitRequested) CloseWhatIsOpen();
+        break;
     case trayRetryTimerId: controller.Tray().Retry(); break;
     case idleReleaseTimerId: controller.ReleaseIdleMemory(); break;
-    default: controller.RunAutoCaptureTick(); break;  // autoCaptureTimerId
+    case autoCaptureTimerId: controller.RunAutoCaptureTick(); break;
+    default: break;
     }
     return 0;
 }

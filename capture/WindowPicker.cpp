@@ -194,10 +194,27 @@ void WindowPicker::Track() {
                             nullptr);
     for (HWND& strip : strips) strip = CreateStrip(instance, owner, this);
     HWND last = nullptr;
+    // Where the pointer was when the framed window closed: until it moves, nothing is
+    // picked, since what now lies there is not what the user framed.
+    bool lost = false;
+    POINT lostAt = {};
     do {
         PumpMessages();
         POINT p = {};
         GetCursorPos(&p);
+        if (last && !IsWindow(last)) {
+            lost = true;
+            lostAt = p;
+            last = nullptr;
+            pickedWindow = nullptr;
+            for (HWND strip : strips)
+                if (strip) ShowWindow(strip, SW_HIDE);
+        }
+        if (lost && p.x == lostAt.x && p.y == lostAt.y) {
+            Sleep(kPollPeriod);
+            continue;
+        }
+        lost = false;
         // The strips are looked through; their owner is never shown.
         HWND under = WindowUnderPoint(p, strips, stripCount);
         if (under != last) {

@@ -204,6 +204,25 @@ TEST_F(PickerPath, APartlyCoveredWindowIsSavedAsTheScreenShowsItWithoutBlackHole
     EXPECT_EQ(0, ExitThroughTrayMenu());
 }
 
+// The framed window closed between the two presses, the pointer left where it was: what
+// now lies under it is not what the user picked, and nothing is saved or counted.
+TEST_F(PickerPath, AWindowClosedWhileFramedIsRefusedAndNothingIsCounted) {
+    StartWithSettings();
+    const RECT r = WindowRect(helper.pattern);
+    ASSERT_TRUE(XMoveTo(Inside(r, 100, 100)));
+    PressCombination(pickKey);
+    ASSERT_TRUE(FramedAround(r));
+    PostMessageA(helper.pattern, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitFor("the framed window to close", waitTimeout, [&] { return !IsWindow(helper.pattern); }));
+    PressCombination(pickKey);
+    ASSERT_TRUE(WaitForFile(PathOf("error.log"))) << "the closed window's pick said nothing";
+    EXPECT_TRUE(NoFrames());
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_NE(std::string::npos, ReadFile("error.log").find("Выбранное окно больше не существует")) << ReadFile("error.log");
+    EXPECT_TRUE(FilesEndingWith(Folder(), ".BMP").empty()) << "a picture was saved for a window that had gone";
+    EXPECT_EQ("0", Stored("TOTAL_PICTURES"));
+}
+
 TEST_F(PickerPath, EscEndsThePickerWithoutAPictureAndHoldsEscOnlyWhileItFrames) {
     StartWithSettings();
     const KeyCombination esc = {0, VK_ESCAPE};

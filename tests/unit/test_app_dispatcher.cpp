@@ -194,6 +194,7 @@ TEST(AutoCaptureList, EachEntryNamesTheActionItsTextSaysAndOtherNumbersAreAction
 }
 
 TEST_F(DispatcherTest, ACommandWithANonZeroHighWordMatchesNothing) {
+    const std::vector<unsigned char> logBefore = gctest::ReadFileBytes("error.log");
     controller->CurrentSettings().showWhereSaveMenu = 1;
     controller->Grabber().CaptureRect(0, 0, 8, 8);
     HBITMAP held = controller->Grabber().Bitmap();
@@ -205,8 +206,23 @@ TEST_F(DispatcherTest, ACommandWithANonZeroHighWordMatchesNothing) {
     EXPECT_EQ(held, controller->Grabber().Bitmap());
     EXPECT_TRUE(IsWindow(mainWindow));
 
-    SendMessageA(mainWindow, WM_COMMAND, CMD_SAVE_DISCARD, 0);
-    EXPECT_EQ(nullptr, controller->Grabber().Bitmap());
+    // The where-to-save menu carries out its own choice: the same command sent by
+    // another program, with nothing chosen, does nothing.
+    for (const WORD command : {CMD_SAVE_DISCARD, CMD_SAVE_USUAL, CMD_SAVE_FLOPPY, CMD_SAVE_CLIPBOARD})
+        SendMessageA(mainWindow, WM_COMMAND, command, 0);
+    EXPECT_EQ(held, controller->Grabber().Bitmap());
+    EXPECT_EQ(logBefore, gctest::ReadFileBytes("error.log")) << "a save with nothing chosen said something";
+}
+
+// WM_TIMER can be posted by anyone: a tick of a timer the program did not start acts not.
+TEST_F(DispatcherTest, ATickThatTheProgramDidNotStartDoesNothing) {
+    controller->RunAction(actionStopAuto);
+    controller->CurrentSettings().autoAction = fixedAreaEntry;
+    const size_t before = AutoCaptures();
+    for (const UINT_PTR id : {UINT_PTR(autoCaptureTimerId), UINT_PTR(closingTimerId), UINT_PTR(99)})
+        SendMessageA(mainWindow, WM_TIMER, id, 0);
+    EXPECT_EQ(before, AutoCaptures()) << "a forged tick took a picture";
+    EXPECT_TRUE(IsWindow(mainWindow));
 }
 
 void PressCombination(WORD modifierVk1, WORD modifierVk2, WORD vk) {
