@@ -214,9 +214,10 @@ TEST_F(PickerPath, AWindowClosedWhileFramedIsRefusedAndNothingIsCounted) {
     ASSERT_TRUE(FramedAround(r));
     PostMessageA(helper.pattern, WM_CLOSE, 0, 0);
     ASSERT_TRUE(WaitFor("the framed window to close", waitTimeout, [&] { return !IsWindow(helper.pattern); }));
+    // No other window is framed in its place while the pointer stays.
+    ASSERT_TRUE(NoFrames()) << "frames still stand after the framed window closed";
     PressCombination(pickKey);
     ASSERT_TRUE(WaitForFile(PathOf("error.log"))) << "the closed window's pick said nothing";
-    EXPECT_TRUE(NoFrames());
     EXPECT_EQ(0, ExitThroughTrayMenu());
     EXPECT_NE(std::string::npos, ReadFile("error.log").find("Выбранное окно больше не существует")) << ReadFile("error.log");
     EXPECT_TRUE(FilesEndingWith(Folder(), ".BMP").empty()) << "a picture was saved for a window that had gone";
