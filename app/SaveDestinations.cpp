@@ -96,7 +96,7 @@ bool CaptureController::SaveReserved(HDC memoryDC, HBITMAP bitmap, ReservedName 
         if (templateName) savePath.PictureNotSaved(totalPictures);
         return FinishSave(false, target.name ? target.name : savePath.GetTemplate(), true);
     }
-    bool written = WritePicture(memoryDC, bitmap, currentFormat, nullptr, target.file) == 0;
+    bool written = WritePicture(memoryDC, bitmap, currentFormat, nullptr, target.File()) == 0;
     if (written) {
         // The counter is on disk before the picture is there for good: a process that
         // dies between the two leaves the counter one ahead, never behind the pictures.
