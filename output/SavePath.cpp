@@ -121,28 +121,40 @@ bool ExpandTokens(const char* source, char* destination, bool skipDate, bool ski
     return true;
 }
 
+// The system takes "/" for a separator as it takes "\\".
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+const char* LastSeparator(const char* name) {
+    const char* last = nullptr;
+    for (const char* p = name; *p; ++p)
+        if (IsSeparator(*p)) last = p;
+    return last;
+}
+
 // How much of a name is its root, which is never created: "C:\", "C:", "\",
 // "\\server\share\", or nothing for a name relative to the current directory.
 size_t RootLength(const char* name) {
-    if (name[0] == '\\' && name[1] == '\\') {
+    if (IsSeparator(name[0]) && IsSeparator(name[1])) {
         int separators = 0;
         size_t i = 2;
         for (; name[i] && separators < 2; ++i)
-            if (name[i] == '\\') ++separators;
+            if (IsSeparator(name[i])) ++separators;
         return i;
     }
-    if (name[0] == '\\') return 1;
-    if (name[0] && name[1] == ':') return name[2] == '\\' ? 3 : 2;
+    if (IsSeparator(name[0])) return 1;
+    if (name[0] && name[1] == ':') return IsSeparator(name[2]) ? 3 : 2;
     return 0;
 }
 
-// Makes every missing folder of a name (the text before each backslash after its
+// Makes every missing folder of a name (the text before each separator after its
 // root). On success outputFolder becomes the deepest folder, and *madeDeepest tells
 // whether this walk made it.
 bool CreateFolders(const char* name, char* outputFolder, bool* madeDeepest) {
     *madeDeepest = false;
     // A prefix that would not fit its buffer refuses the walk before anything is made.
-    const char* lastBackslash = std::strrchr(name, '\\');
+    const char* lastBackslash = LastSeparator(name);
     if (lastBackslash && size_t(lastBackslash - name) > kMaxFolderPrefix) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return false;
@@ -153,7 +165,7 @@ bool CreateFolders(const char* name, char* outputFolder, bool* madeDeepest) {
     bool lastCreated = false;
     const size_t root = RootLength(name);
     for (size_t i = root; name[i]; ++i) {
-        if (name[i] != '\\' || i == 0 || name[i - 1] == '\\') continue;
+        if (!IsSeparator(name[i]) || i == 0 || IsSeparator(name[i - 1])) continue;
         std::memcpy(prefix, name, i);
         prefix[i] = 0;
         if (CreateDirectoryA(prefix, nullptr)) {
@@ -181,8 +193,8 @@ bool CreateFolders(const char* name, char* outputFolder, bool* madeDeepest) {
 const char kDefaultName[] = "img$TTL.";
 
 bool GiveDefaultName(char* expanded) {
-    char* last = std::strrchr(expanded, '\\');
-    char* namePart = last ? last + 1 : expanded;
+    const char* last = LastSeparator(expanded);
+    char* namePart = last ? expanded + (last - expanded) + 1 : expanded;
     if (namePart[0] != 0 && std::strcmp(namePart, ".") != 0) return true;
     size_t length = size_t(namePart - expanded);
     if (length + sizeof kDefaultName - 1 > kMaxName) return false;
@@ -325,8 +337,9 @@ bool SavePath::NextFolder(char* folder, int counter) const {
     folder[0] = 0;
     char expanded[MAX_PATH];
     if (!folderExpanded[0] || !ExpandTokens(folderExpanded, expanded, true, false, localTime, counter)) return false;
-    char* lastBackslash = std::strrchr(expanded, '\\');
-    if (!lastBackslash) return false;
+    const char* last = LastSeparator(expanded);
+    if (!last) return false;
+    char* lastBackslash = expanded + (last - expanded);
     // A drive root keeps its backslash: "C:" alone would name the drive's current folder.
     if (lastBackslash == expanded + 2 && expanded[1] == ':') ++lastBackslash;
     *lastBackslash = 0;
