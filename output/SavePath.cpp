@@ -153,6 +153,11 @@ size_t RootLength(const char* name) {
 // whether this walk made it.
 bool CreateFolders(const char* name, char* outputFolder, bool* madeDeepest) {
     *madeDeepest = false;
+    // Nothing is made for a name that is no disk file: making a folder opens its name.
+    if (NamesNoDiskFile(name)) {
+        SetLastError(notDiskFileError);
+        return false;
+    }
     // A prefix that would not fit its buffer refuses the walk before anything is made.
     const char* lastBackslash = LastSeparator(name);
     if (lastBackslash && size_t(lastBackslash - name) > kMaxFolderPrefix) {
