@@ -153,15 +153,15 @@ size_t RootLength(const char* name) {
 // whether this walk made it.
 bool CreateFolders(const char* name, char* outputFolder, bool* madeDeepest) {
     *madeDeepest = false;
-    // Nothing is made for a name that is no disk file: making a folder opens its name.
-    if (NamesNoDiskFile(name)) {
-        SetLastError(notDiskFileError);
-        return false;
-    }
     // A prefix that would not fit its buffer refuses the walk before anything is made.
     const char* lastBackslash = LastSeparator(name);
     if (lastBackslash && size_t(lastBackslash - name) > kMaxFolderPrefix) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    // Nor is anything made where the folders are no disk's: making one opens its name.
+    if (lastBackslash && NamesNoDiskFile(std::string(name, lastBackslash).c_str())) {
+        SetLastError(notDiskFileError);
         return false;
     }
     char prefix[kMaxFolderPrefix + 1];
