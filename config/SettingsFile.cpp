@@ -125,7 +125,8 @@ bool Decode(const std::string& bytes, FileText* out) {
     out->start = 0;
     if (!IsUtf16(out->encoding)) {
         out->text = bytes;
-        if (out->encoding == TextEncoding::utf8 && bytes.compare(0, 3, utf8Mark) == 0) out->start = 3;
+        // A mark in front of text that is no UTF-8 is still no part of the first line.
+        if (bytes.compare(0, 3, utf8Mark) == 0) out->start = 3;
         return true;
     }
     out->text.clear();

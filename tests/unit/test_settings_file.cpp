@@ -165,6 +165,9 @@ TEST(WithValue, ChangesOnlyTheKeysLine) {
          "\xD1\x8D\xD0\xBA\xD1\x80\xD0\xB0\xD0\xBD=-7\r\n"},
         {"the code page", "[SETTINGS]\r\nP=C:\\Снимки\r\n", "Снимать весь экран",
          "[SETTINGS]\r\nP=C:\\Снимки\r\nСнимать весь экран=-7\r\n"},
+        // A mark in front of the code page: the section is still found behind it.
+        {"the code page behind a UTF-8 mark", "\xEF\xBB\xBF[SETTINGS]\r\nP=Снимки\r\n", "P",
+         "\xEF\xBB\xBF[SETTINGS]\r\nP=-7\r\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.after, WithValue(c.before, "SETTINGS", c.key, "-7")) << c.label;
 }
