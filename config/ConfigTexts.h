@@ -39,4 +39,22 @@ constexpr char correctTop[] = "CORRECT_TOP";
 constexpr char correctRight[] = "CORRECT_RIGHT";
 constexpr char correctBottom[] = "CORRECT_BOTTOM";
 
+// error.log lines of settings.ini's lines that no read takes. A repeated key: the key,
+// "=", its value, then start, the line's number, middle, the first line's number.
+constexpr char repeatedKeyStart[] = " — ключ повторён (строка ";
+constexpr char repeatedKeyMiddle[] = "), взято значение из строки ";
+// A repeated section header: "[", the section, "]", then start, the line's number,
+// middle, the first header's line number.
+constexpr char repeatedSectionStart[] = " — раздел повторён (строка ";
+constexpr char repeatedSectionMiddle[] = "), его ключи не прочитаны, взят раздел из строки ";
+// A key above any section header: the key, "=", its value, then start, the line's
+// number, end.
+constexpr char outsideSectionStart[] = " — вне раздела (строка ";
+constexpr char outsideSectionEnd[] = ", до первого заголовка раздела), не прочитано";
+// After the full path of a settings.ini that Open refused.
+constexpr char settingsUndecodable[] =
+    ": файл в UTF-16 с ошибкой кодировки не прочитан; настройки по умолчанию, файл не будет перезаписан";
+constexpr char settingsBinary[] =
+    ": двоичный файл, а не текст, не прочитан; настройки по умолчанию, файл не будет перезаписан";
+
 }  // namespace configtexts

@@ -1,10 +1,12 @@
 #include "config/SettingsFile.h"
 
+#include "config/ConfigTexts.h"
 #include "platform/Owned.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -103,6 +105,68 @@ bool SameName(const std::wstring& a, const std::wstring& b) {
            CSTR_EQUAL;
 }
 
+// A file's text as its lines are cut from it: its own bytes, or for UTF-16 the same
+// text as UTF-8 (lossless: every valid UTF-16 text has its UTF-8 form), and the
+// encoding the file is written back in.
+struct FileText {
+    TextEncoding encoding = TextEncoding::codePage;
+    std::string text;  // in the code page, or UTF-8
+    size_t start = 0;  // after a UTF-8 byte-order mark
+};
+
+bool IsUtf16(TextEncoding encoding) {
+    return encoding == TextEncoding::utf16le || encoding == TextEncoding::utf16be;
+}
+
+// False for UTF-16 that is no text: an odd number of bytes, or a surrogate without its
+// other half.
+bool Decode(const std::string& bytes, FileText* out) {
+    out->encoding = EncodingOf(bytes);
+    out->start = 0;
+    if (!IsUtf16(out->encoding)) {
+        out->text = bytes;
+        // A mark in front of text that is no UTF-8 is still no part of the first line.
+        if (bytes.compare(0, 3, utf8Mark) == 0) out->start = 3;
+        return true;
+    }
+    out->text.clear();
+    if (bytes.size() % 2 != 0) return false;
+    const bool big = out->encoding == TextEncoding::utf16be;
+    std::wstring wide;
+    wide.reserve(bytes.size() / 2);
+    for (size_t i = 2; i < bytes.size(); i += 2) {
+        const unsigned first = static_cast<unsigned char>(bytes[i]), second = static_cast<unsigned char>(bytes[i + 1]);
+        wide.push_back(wchar_t(big ? (first << 8 | second) : (second << 8 | first)));
+    }
+    for (size_t i = 0; i < wide.size(); ++i) {
+        const unsigned unit = wide[i];
+        if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
+        if (unit < 0xD800 || unit > 0xDBFF) continue;
+        if (i + 1 == wide.size() || wide[i + 1] < 0xDC00 || wide[i + 1] > 0xDFFF) return false;
+        ++i;
+    }
+    out->text = Narrowed(wide, CP_UTF8, nullptr);
+    return true;
+}
+
+// The text as the file's bytes, in its own encoding with its own mark.
+std::string Encoded(const FileText& file) {
+    if (!IsUtf16(file.encoding)) return file.text;
+    const bool big = file.encoding == TextEncoding::utf16be;
+    const std::wstring wide = Widened(file.text.data(), file.text.size(), CP_UTF8);
+    std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+    for (wchar_t unit : wide) {
+        const char high = char((unsigned(unit) >> 8) & 0xFF), low = char(unsigned(unit) & 0xFF);
+        bytes += big ? high : low;
+        bytes += big ? low : high;
+    }
+    return bytes;
+}
+
+// A control character has no place in a text of settings but in a value, where the user
+// is told about it as about any other value not as the program writes it.
+bool IsControl(unsigned c) { return c < 0x20 && !IsBlank(c); }
+
 // The file cut into lines, each taken in the file's encoding once: headers with their
 // section's name, other lines with their key.
 class ProfileText {
@@ -119,10 +183,9 @@ public:
         size_t key = none;      // the key's line
     };
 
-    explicit ProfileText(const std::string& fileBytes) : bytes(fileBytes), start(0) {
-        encoding = EncodingOf(bytes);
-        if (bytes.compare(0, 3, utf8Mark) == 0) start = 3;
-        for (size_t at = start; at < bytes.size();) {
+    explicit ProfileText(FileText fileText) : file(std::move(fileText)) {
+        const std::string& bytes = file.text;
+        for (size_t at = file.start; at < bytes.size();) {
             size_t end = at;
             while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
             size_t next = end;
@@ -136,7 +199,7 @@ public:
         }
     }
 
-    UINT CodePage() const { return encoding == TextEncoding::utf8 ? CP_UTF8 : CP_ACP; }
+    UINT CodePage() const { return file.encoding == TextEncoding::codePage ? CP_ACP : CP_UTF8; }
 
     // The section's name when the line is a header ("[name]"), otherwise false.
     static bool IsHeader(const std::wstring& text, std::wstring* name) {
@@ -151,11 +214,16 @@ public:
     // The key of a line that is no header: the text before "=", or the whole line.
     static std::wstring KeyOf(const std::wstring& text) { return Trimmed(text.substr(0, text.find(L'='))); }
 
-    // The value: after "=", blanks around it and one pair of enclosing quotes taken off.
-    static std::wstring ValueOf(const std::wstring& text) {
+    // The value as the line holds it: after "=", blanks around it taken off.
+    static std::wstring WrittenValueOf(const std::wstring& text) {
         const size_t equals = text.find(L'=');
         if (equals == std::wstring::npos) return std::wstring();
-        std::wstring v = Trimmed(text.substr(equals + 1));
+        return Trimmed(text.substr(equals + 1));
+    }
+
+    // The value as the profile functions take it: one pair of enclosing quotes off too.
+    static std::wstring ValueOf(const std::wstring& text) {
+        std::wstring v = WrittenValueOf(text);
         if (v.size() >= 2 && (v[0] == L'"' || v[0] == L'\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
         return v;
     }
@@ -179,26 +247,84 @@ public:
         return place;
     }
 
+    // Whether a control character stands anywhere but in a value of a section's key.
+    bool IsBinary() const {
+        bool inSection = false;
+        for (const Line& line : lines) {
+            inSection = inSection || line.header;
+            const size_t equals = line.header || !inSection ? std::wstring::npos : line.text.find(L'=');
+            const size_t checked = equals == std::wstring::npos ? line.text.size() : equals;
+            for (size_t i = 0; i < checked; ++i)
+                if (IsControl(line.text[i])) return true;
+        }
+        return false;
+    }
+
     // A text of the program (code page) in the file's encoding.
     std::string Encoded(const char* text) const {
-        if (encoding != TextEncoding::utf8) return text;
+        if (file.encoding == TextEncoding::codePage) return text;
         return Narrowed(Widened(text, std::strlen(text), CP_ACP), CP_UTF8, nullptr);
     }
 
-    const std::string& bytes;
-    size_t start;  // after a byte-order mark
-    TextEncoding encoding;
+    // The text with `key`'s value in `section` set to `value` (code page).
+    std::string WithValue(const char* section, const char* key, const char* value) const;
+
+    const FileText file;
     std::vector<Line> lines;
 };
+
+std::string ProfileText::WithValue(const char* section, const char* key, const char* text) const {
+    const std::string& bytes = file.text;
+    const Place place = Find(section, key);
+    const std::string value = Encoded(text);
+    if (place.key != none) {
+        // The key as the line spells it, blanks around it dropped.
+        const Line& line = lines[place.key];
+        size_t first = line.begin, last = line.end;
+        for (size_t i = line.begin; i < line.end; ++i)
+            if (bytes[i] == '=') { last = i; break; }
+        while (first < last && IsBlank(static_cast<unsigned char>(bytes[first]))) ++first;
+        while (last > first && IsBlank(static_cast<unsigned char>(bytes[last - 1]))) --last;
+        return bytes.substr(0, line.begin) + bytes.substr(first, last - first) + "=" + value + bytes.substr(line.end);
+    }
+    const std::string newLine = Encoded(key) + "=" + value + "\r\n";
+    if (place.section != none) {
+        const Line& line = lines[place.last];
+        const std::string lineBreak = line.next == line.end ? "\r\n" : "";
+        return bytes.substr(0, line.next) + lineBreak + newLine + bytes.substr(line.next);
+    }
+    std::string result = bytes;
+    if (result.size() > file.start && result.back() != '\n' && result.back() != '\r') result += "\r\n";
+    return result + "[" + Encoded(section) + "]\r\n" + newLine;
+}
+
+// A text of the file as one readable piece of an error.log line: control characters as
+// \xNN, a long text cut.
+std::string Shown(const std::wstring& text) {
+    constexpr size_t longest = 80;
+    std::string shown;
+    const std::string narrow = Narrowed(text.substr(0, longest), CP_ACP, nullptr);
+    for (char c : narrow) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20) {
+            shown += c;
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+        shown += escaped;
+    }
+    if (text.size() > longest) shown += "...";
+    return shown;
+}
 
 }  // namespace
 
 struct SettingsFile::Copy {
-    explicit Copy(std::string fileBytes) : bytes(std::move(fileBytes)), text(bytes) {}
+    explicit Copy(FileText fileText) : text(std::move(fileText)) {}
     Copy(const Copy&) = delete;
     Copy& operator=(const Copy&) = delete;
-    const std::string bytes;
-    const ProfileText text;  // over `bytes`
+    const ProfileText text;
 };
 
 SettingsFile::SettingsFile() : refused(false) {
@@ -217,26 +343,85 @@ bool SettingsFile::SetPath(const char* text) {
 SettingsFile::Access SettingsFile::Open() {
     std::string bytes;
     const ReadResult result = ReadBytes(path, &bytes);
-    const DWORD error = GetLastError();
-    copy.reset(new Copy(std::move(bytes)));
-    SetLastError(error);
+    DWORD error = GetLastError();
+    FileText text;
+    Access access = Access::read;
     switch (result) {
-    case ReadResult::read: return Access::read;
-    case ReadResult::missing: return Access::missing;
-    case ReadResult::tooLarge: refused = true; return Access::tooLarge;
-    default: refused = true; return Access::unreadable;
+    case ReadResult::read: access = Access::read; break;
+    case ReadResult::missing: access = Access::missing; break;
+    case ReadResult::tooLarge: access = Access::tooLarge; break;
+    default: access = Access::unreadable; break;
     }
+    if (access == Access::read && !Decode(bytes, &text)) access = Access::undecodable;
+    copy.reset(new Copy(access == Access::read ? std::move(text) : FileText()));
+    if (access == Access::read && copy->text.IsBinary()) {
+        access = Access::binary;
+        copy.reset(new Copy(FileText()));
+    }
+    if (access == Access::undecodable || access == Access::binary) error = ERROR_INVALID_DATA;
+    refused = access != Access::read && access != Access::missing;
+    SetLastError(error);
+    return access;
 }
 
 SettingsFile::Stored SettingsFile::Read(const char* section, const char* key) const {
-    Stored stored = {false, true, std::string()};
+    Stored stored = {false, true, std::string(), std::string()};
     if (refused || !copy) return stored;
     const ProfileText& text = copy->text;
     const ProfileText::Place place = text.Find(section, key);
     if (place.key == none) return stored;
     stored.found = true;
-    stored.text = Narrowed(ProfileText::ValueOf(text.lines[place.key].text), CP_ACP, &stored.lossless);
+    const std::wstring& line = text.lines[place.key].text;
+    stored.text = Narrowed(ProfileText::ValueOf(line), CP_ACP, &stored.lossless);
+    stored.asWritten = Narrowed(ProfileText::WrittenValueOf(line), CP_ACP, nullptr);
     return stored;
+}
+
+std::vector<SettingsFile::Finding> SettingsFile::Findings(const char* section,
+                                                          const std::vector<const char*>& keys) const {
+    std::vector<Finding> findings;
+    if (refused || !copy) return findings;
+    const ProfileText& text = copy->text;
+    const std::wstring wantedSection = Widened(section, std::strlen(section), CP_ACP);
+    std::vector<std::wstring> wanted;
+    for (const char* key : keys) wanted.push_back(Widened(key, std::strlen(key), CP_ACP));
+    // Per key, the line its value is read from.
+    std::vector<size_t> firstLine(keys.size(), none);
+    size_t header = none;  // the section's first header
+    bool anyHeader = false, inSection = false;
+    for (size_t i = 0; i < text.lines.size(); ++i) {
+        const ProfileText::Line& line = text.lines[i];
+        if (line.header) {
+            inSection = header == none && SameName(line.name, wantedSection);
+            if (inSection) {
+                header = i;
+            } else if (SameName(line.name, wantedSection)) {
+                findings.push_back({section, i + 1,
+                                    "[" + std::string(section) + "]" + configtexts::repeatedSectionStart +
+                                        std::to_string(i + 1) + configtexts::repeatedSectionMiddle +
+                                        std::to_string(header + 1)});
+            }
+            anyHeader = true;
+            continue;
+        }
+        if (anyHeader && !inSection) continue;
+        size_t k = 0;
+        while (k < wanted.size() && !SameName(line.name, wanted[k])) ++k;
+        if (k == wanted.size()) continue;
+        const std::string shown = std::string(keys[k]) + "=" + Shown(ProfileText::WrittenValueOf(line.text));
+        if (!anyHeader) {
+            findings.push_back({keys[k], i + 1,
+                                shown + configtexts::outsideSectionStart + std::to_string(i + 1) +
+                                    configtexts::outsideSectionEnd});
+        } else if (firstLine[k] == none) {
+            firstLine[k] = i;
+        } else {
+            findings.push_back({keys[k], i + 1,
+                                shown + configtexts::repeatedKeyStart + std::to_string(i + 1) +
+                                    configtexts::repeatedKeyMiddle + std::to_string(firstLine[k] + 1)});
+        }
+    }
+    return findings;
 }
 
 bool SettingsFile::TakesValue(const char* key, const std::string& text) {
@@ -259,8 +444,18 @@ bool SettingsFile::Write(const char* section, const std::vector<Value>& values) 
     std::string bytes;
     const ReadResult read = ReadBytes(path, &bytes);
     if (read == ReadResult::tooLarge || read == ReadResult::unreadable) return false;
-    for (const Value* v : taken) bytes = WithValue(bytes, section, v->key, v->text.c_str());
-    return ReplaceWhole(path, bytes);
+    FileText text;
+    if (!Decode(bytes, &text) || ProfileText(text).IsBinary()) {
+        // Changed since the start into what the program would not read: not written.
+        SetLastError(ERROR_INVALID_DATA);
+        return false;
+    }
+    for (const Value* v : taken) {
+        const ProfileText file(std::move(text));
+        text = file.file;
+        text.text = file.WithValue(section, v->key, v->text.c_str());
+    }
+    return ReplaceWhole(path, Encoded(text));
 }
 
 bool SettingsFile::WriteString(const char* section, const char* key, const char* text) {
@@ -287,6 +482,8 @@ bool SettingsFile::IsKept(const char* key) const {
 }
 
 TextEncoding EncodingOf(const std::string& bytes) {
+    if (bytes.compare(0, 2, "\xFF\xFE") == 0) return TextEncoding::utf16le;
+    if (bytes.compare(0, 2, "\xFE\xFF") == 0) return TextEncoding::utf16be;
     const bool marked = bytes.compare(0, 3, utf8Mark) == 0;
     const std::string text = marked ? bytes.substr(3) : bytes;
     bool ascii = true;
@@ -296,28 +493,12 @@ TextEncoding EncodingOf(const std::string& bytes) {
 }
 
 std::string WithValue(const std::string& bytes, const char* section, const char* key, const char* text) {
-    const ProfileText file(bytes);
-    const ProfileText::Place place = file.Find(section, key);
-    const std::string value = file.Encoded(text);
-    if (place.key != none) {
-        // The key as the line spells it, blanks around it dropped.
-        const ProfileText::Line& line = file.lines[place.key];
-        size_t first = line.begin, last = line.end;
-        for (size_t i = line.begin; i < line.end; ++i)
-            if (bytes[i] == '=') { last = i; break; }
-        while (first < last && IsBlank(static_cast<unsigned char>(bytes[first]))) ++first;
-        while (last > first && IsBlank(static_cast<unsigned char>(bytes[last - 1]))) --last;
-        return bytes.substr(0, line.begin) + bytes.substr(first, last - first) + "=" + value + bytes.substr(line.end);
-    }
-    const std::string newLine = file.Encoded(key) + "=" + value + "\r\n";
-    if (place.section != none) {
-        const ProfileText::Line& line = file.lines[place.last];
-        const std::string lineBreak = line.next == line.end ? "\r\n" : "";
-        return bytes.substr(0, line.next) + lineBreak + newLine + bytes.substr(line.next);
-    }
-    std::string result = bytes;
-    if (result.size() > file.start && result.back() != '\n' && result.back() != '\r') result += "\r\n";
-    return result + "[" + file.Encoded(section) + "]\r\n" + newLine;
+    FileText decoded;
+    if (!Decode(bytes, &decoded)) return bytes;
+    const ProfileText file(std::move(decoded));
+    FileText changed = file.file;
+    changed.text = file.WithValue(section, key, text);
+    return Encoded(changed);
 }
 
 int ParseLeadingInt(const char* text, bool* fits, bool* digits) {

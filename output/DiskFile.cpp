@@ -3,16 +3,21 @@
 #include "platform/PathParts.h"
 #include "platform/SameLetters.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
 
-bool NamesDevice(const char* fileName) {
-    if (!fileName) return false;
-    const char* part = LastPartOf(fileName);
+namespace {
+
+constexpr size_t none = size_t(-1);
+
+// Whether a part of a path (up to `end`) is a reserved device name, whatever follows its
+// first dot: the system opens the device for it.
+bool IsDeviceName(const char* part, const char* end) {
     // The system ignores what follows the first dot, and spaces in front of it.
     size_t length = 0;
-    while (part[length] && part[length] != '.') ++length;
+    while (part + length < end && part[length] != '.') ++length;
     while (length > 0 && part[length - 1] == ' ') --length;
 
     static const char* const plain[] = {"NUL", "CON", "PRN", "AUX"};
@@ -23,6 +28,64 @@ bool NamesDevice(const char* fileName) {
     }
     if (length == 4 && part[3] >= '1' && part[3] <= '9')
         return SameAsciiLetters(part, "COM", 3) || SameAsciiLetters(part, "LPT", 3);
+    // The console's input and output.
+    if (length == 6) return SameAsciiLetters(part, "CONIN$", 6);
+    if (length == 7) return SameAsciiLetters(part, "CONOUT$", 7);
+    return false;
+}
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The text up to the next backslash (or the end) is `name`, in any case.
+bool PartIs(const std::string& text, size_t at, const char* name) {
+    const size_t end = (std::min)(text.find('\\', at), text.size());
+    const size_t length = std::strlen(name);
+    return end - at == length && SameAsciiLetters(text.c_str() + at, name, length);
+}
+
+// Whether the path, its separators all as backslashes, names something else than a
+// file in a disk's file namespace by its prefix: the device namespace "\\.\", a "\\?\"
+// or "\??\" path that is no drive's (GLOBALROOT, a pipe, a volume's device itself), a
+// share that is the pipes' or the mailslots' of a server.
+bool OutsideDiskPrefix(const std::string& path) {
+    if (path.compare(0, 3, "\\\\.") == 0 && (path.size() == 3 || path[3] == '\\')) return true;
+    size_t unc = none;  // where the server's name begins
+    if (path.compare(0, 4, "\\\\?\\") == 0 || path.compare(0, 4, "\\??\\") == 0) {
+        const size_t at = 4;
+        if (path.size() > at + 2 && IsLetter(path[at]) && path[at + 1] == ':' && path[at + 2] == '\\') return false;
+        if (path.size() > at + 7 && SameAsciiLetters(path.c_str() + at, "Volume{", 7)) return false;
+        if (!PartIs(path, at, "UNC")) return true;
+        unc = at + 4;
+    } else if (path.compare(0, 2, "\\\\") == 0) {
+        unc = 2;
+    }
+    if (unc == none || unc > path.size()) return false;
+    const size_t share = path.find('\\', unc);
+    if (share == std::string::npos) return false;
+    return PartIs(path, share + 1, "pipe") || PartIs(path, share + 1, "mailslot") || PartIs(path, share + 1, "IPC$");
+}
+
+}  // namespace
+
+bool NamesDevice(const char* fileName) {
+    if (!fileName) return false;
+    const char* part = LastPartOf(fileName);
+    return IsDeviceName(part, part + std::strlen(part));
+}
+
+bool NamesNoDiskFile(const char* fileName) {
+    if (!fileName) return false;
+    std::string path = fileName;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    if (OutsideDiskPrefix(path)) return true;
+    // A device's name as a folder is the device too, when the folder is made.
+    for (size_t at = 0; at <= path.size();) {
+        size_t end = path.find_first_of("\\:", at);
+        if (end == std::string::npos) end = path.size();
+        if (IsDeviceName(path.c_str() + at, path.c_str() + end)) return true;
+        at = end + 1;
+    }
     return false;
 }
 
@@ -87,7 +150,8 @@ bool FolderTakesMarkBack(const char* fileName, MarkBackAnswer* kept) {
 FileHandle CreatePictureFile(const char* fileName, DWORD disposition, bool* markedAtCreation,
                              MarkBackAnswer* folderAnswer) {
     *markedAtCreation = false;
-    if (NamesDevice(fileName)) {
+    // Before anything is opened: opening a pipe connects to its server.
+    if (NamesNoDiskFile(fileName)) {
         SetLastError(notDiskFileError);
         return FileHandle();
     }

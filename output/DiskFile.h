@@ -15,8 +15,14 @@ constexpr DWORD notDiskFileError = ERROR_BAD_FILE_TYPE;
 // write a hidden stream of another file, under Wine a file whose name holds the colon.
 constexpr DWORD streamNameError = ERROR_INVALID_NAME;
 
-// Whether the name's last part is a reserved device name, whatever follows its first dot.
+// Whether the name's last part is a reserved device name (also CONIN$ and CONOUT$),
+// whatever follows its first dot.
 bool NamesDevice(const char* fileName);
+// Whether the name lies outside every disk's file namespace, "/" taken as "\": a device
+// name as any of its parts, the device namespace (\\.\), a \\?\ or \??\ path that is
+// not a drive's (C:\), a UNC one (UNC\server\share) or a volume's (Volume{...}), and a
+// server's pipes, mailslots or IPC$ (\\server\pipe\...).
+bool NamesNoDiskFile(const char* fileName);
 // Whether the name has a colon anywhere but right after a leading drive letter (also
 // after a "\\?\" prefix): a stream of a file, not a file.
 bool NamesStream(const char* fileName);
@@ -28,8 +34,9 @@ struct MarkBackAnswer {
 };
 
 // CreateFileA for writing a picture (disposition CREATE_NEW or CREATE_ALWAYS). Others
-// may read the file meanwhile, as indexers and virus scanners do. A device name is
-// refused before anything is opened (last error notDiskFileError), a stream name too
+// may read the file meanwhile, as indexers and virus scanners do. A name outside a
+// disk's file namespace (NamesNoDiskFile) is refused before anything is opened (last
+// error notDiskFileError), a stream name too
 // (streamNameError), and a handle whose type is no disk file is closed again: empty
 // then, with the last error notDiskFileError.
 // The new file is marked for deletion, so that the system removes it when the handle

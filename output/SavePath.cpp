@@ -117,37 +117,50 @@ bool ExpandTokens(const char* source, char* destination, bool skipDate, bool ski
     return true;
 }
 
+// The system takes "/" for a separator as it takes "\\".
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
 // How much of a name comes before its last part here: up to and including its last
-// backslash, 0 when it has none. Folders are made at backslashes only, so a '/' or a
-// stream's ':' after the last one stays part of the file's name (unlike LastPartOf).
-size_t FolderLengthAtBackslash(const char* name) {
-    const char* last = std::strrchr(name, '\\');
+// separator, 0 when it has none. A stream's ':' after the last one stays part of the
+// file's name (unlike LastPartOf).
+size_t FolderLengthAtSeparator(const char* name) {
+    const char* last = nullptr;
+    for (const char* p = name; *p; ++p)
+        if (IsSeparator(*p)) last = p;
     return last ? size_t(last - name) + 1 : 0;
 }
 
 // How much of a name is its root, which is never created: "C:\", "C:", "\",
 // "\\server\share\", or nothing for a name relative to the current directory.
 size_t RootLength(const char* name) {
-    if (name[0] == '\\' && name[1] == '\\') {
+    if (IsSeparator(name[0]) && IsSeparator(name[1])) {
         int separators = 0;
         size_t i = 2;
         for (; name[i] && separators < 2; ++i)
-            if (name[i] == '\\') ++separators;
+            if (IsSeparator(name[i])) ++separators;
         return i;
     }
-    if (name[0] == '\\') return 1;
-    if (name[0] && name[1] == ':') return name[2] == '\\' ? 3 : 2;
+    if (IsSeparator(name[0])) return 1;
+    if (name[0] && name[1] == ':') return IsSeparator(name[2]) ? 3 : 2;
     return 0;
 }
 
-// Makes every missing folder of a name (the text before each backslash after its
+// Makes every missing folder of a name (the text before each separator after its
 // root). On success outputFolder becomes the deepest folder, and *madeDeepest tells
 // whether this walk made it.
 bool CreateFolders(const char* name, char* outputFolder, bool* madeDeepest) {
     *madeDeepest = false;
     // A prefix that would not fit its buffer refuses the walk before anything is made.
-    if (FolderLengthAtBackslash(name) > kMaxFolderPrefix + 1) {
+    const size_t folderLength = FolderLengthAtSeparator(name);
+    if (folderLength > kMaxFolderPrefix + 1) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    // Nor is anything made where the folders are no disk's: making one opens its name.
+    if (folderLength > 0 && NamesNoDiskFile(std::string(name, folderLength - 1).c_str())) {
+        SetLastError(notDiskFileError);
         return false;
     }
     char prefix[kMaxFolderPrefix + 1];
@@ -156,7 +169,7 @@ bool CreateFolders(const char* name, char* outputFolder, bool* madeDeepest) {
     bool lastCreated = false;
     const size_t root = RootLength(name);
     for (size_t i = root; name[i]; ++i) {
-        if (name[i] != '\\' || i == 0 || name[i - 1] == '\\') continue;
+        if (!IsSeparator(name[i]) || i == 0 || IsSeparator(name[i - 1])) continue;
         std::memcpy(prefix, name, i);
         prefix[i] = 0;
         if (CreateDirectoryA(prefix, nullptr)) {
@@ -184,7 +197,7 @@ bool CreateFolders(const char* name, char* outputFolder, bool* madeDeepest) {
 const char kDefaultName[] = "img$TTL.";
 
 bool GiveDefaultName(char* expanded) {
-    const size_t length = FolderLengthAtBackslash(expanded);
+    const size_t length = FolderLengthAtSeparator(expanded);
     char* namePart = expanded + length;
     if (namePart[0] != 0 && std::strcmp(namePart, ".") != 0) return true;
     if (length + sizeof kDefaultName - 1 > kMaxName) return false;
@@ -329,7 +342,7 @@ bool SavePath::NextFolder(char* folder, int counter) const {
     folder[0] = 0;
     char expanded[MAX_PATH];
     if (!folderExpanded[0] || !ExpandTokens(folderExpanded, expanded, true, false, localTime, counter)) return false;
-    size_t length = FolderLengthAtBackslash(expanded);
+    size_t length = FolderLengthAtSeparator(expanded);
     if (length == 0) return false;
     // A drive root keeps its backslash: "C:" alone would name the drive's current folder.
     if (!(length == 3 && expanded[1] == ':')) --length;

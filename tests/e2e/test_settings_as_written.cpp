@@ -467,6 +467,99 @@ INSTANTIATE_TEST_SUITE_P(Marks, Utf8File, ::testing::Bool(), [](const ::testing:
     return std::string(info.param ? "WithByteOrderMark" : "WithoutMark");
 });
 
+// Notepad's "Unicode" (UTF-16 LE) and "Unicode big endian": read as the code page file
+// is, its hotkeys working, and written back in UTF-16 with its mark, whole: nothing in
+// another encoding is ever appended.
+std::string Utf16Of(const std::string& codePage, bool bigEndian) {
+    std::wstring wide(codePage.size(), L'\0');
+    wide.resize(size_t(MultiByteToWideChar(1251, 0, codePage.data(), int(codePage.size()), &wide[0],
+                                           int(wide.size()))));
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (wchar_t unit : wide) {
+        const char high = char((unsigned(unit) >> 8) & 0xFF), low = char(unsigned(unit) & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+// UTF-16 bytes with their mark as code page text; false when they are not that.
+bool CodePageOfUtf16(const std::string& bytes, bool bigEndian, std::string* text) {
+    if (bytes.size() % 2 != 0 || bytes.compare(0, 2, bigEndian ? "\xFE\xFF" : "\xFF\xFE") != 0) return false;
+    std::wstring wide;
+    for (size_t i = 2; i < bytes.size(); i += 2) {
+        const unsigned a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+        wide.push_back(wchar_t(bigEndian ? (a << 8 | b) : (b << 8 | a)));
+    }
+    text->assign(wide.size() * 2, '\0');
+    BOOL lost = FALSE;
+    text->resize(size_t(WideCharToMultiByte(1251, 0, wide.data(), int(wide.size()), &(*text)[0], int(text->size()),
+                                            nullptr, &lost)));
+    return !lost;
+}
+
+class Utf16File : public AsWritten, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Utf16File, IsReadWithItsHotkeysAndStaysUtf16Whole) {
+    const bool big = GetParam();
+    const std::string text = std::string("; заметка пользователя\r\n[SETTINGS]\r\n") + hotkeyKeys[3] +
+                             "=374\r\nPATH_TEMPLATE=" + Folder() + "\\Снимки\\кадр$TTL.\r\n[ДРУГОЕ]\r\nX=1\r\n";
+    const std::string user = Utf16Of(text, big);
+    WriteSettings(user);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(user, ReadFile("settings.ini")) << "the start rewrote the file";
+    EXPECT_FALSE(CanRegisterHotkey(shiftF7)) << "the hotkey's Russian key was not found";
+    PressCombination(shiftF7);
+    EXPECT_TRUE(WaitForFile(Folder() + "\\Снимки\\кадр000.PNG")) << "the template was not read";
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    const std::string file = ReadFile("settings.ini");
+    std::string decoded;
+    ASSERT_TRUE(CodePageOfUtf16(file, big, &decoded)) << "not UTF-16 with its mark any more, " << file.size()
+                                                      << " bytes";
+    EXPECT_EQ(0u, decoded.find(std::string("; заметка пользователя\r\n[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\n"))
+        << ShowLineBreaks(decoded);
+    EXPECT_TRUE(Contains(decoded, "\r\nTOTAL_PICTURES=1\r\n")) << ShowLineBreaks(decoded);
+    EXPECT_TRUE(Contains(decoded, std::string("\r\n") + hotkeyKeys[0] + "=0\r\n")) << ShowLineBreaks(decoded);
+    EXPECT_TRUE(Contains(decoded, "\r\n[ДРУГОЕ]\r\nX=1\r\n")) << ShowLineBreaks(decoded);
+    EXPECT_EQ(std::string::npos, file.find("TOTAL_PICTURES")) << "code page text in the UTF-16 file";
+    EXPECT_FALSE(HasFile("error.log")) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, Utf16File, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "BigEndian" : "LittleEndian");
+});
+
+// A file the program cannot take as text, broken UTF-16 or binary, is not read and
+// never written: not by the counter after a picture, not at exit.
+struct RefusedCase {
+    const char* label;
+    std::string bytes;
+};
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.label; }
+
+class RefusedFile : public AsWritten, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedFile, IsNeverWritten) {
+    const std::string user = GetParam().bytes;
+    WriteSettings(user);
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(CanRegisterHotkey(shiftF7)) << "a hotkey of the refused file was registered";
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_TRUE(ReadFile("settings.ini") == user) << "the refused file was written";
+    EXPECT_FALSE(HasFile("settings.ini.new"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedFile,
+    ::testing::Values(
+        RefusedCase{"UTF16OddByte", Utf16Of(std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\n", false) + "x"},
+        RefusedCase{"UTF16LoneSurrogate",
+                    Utf16Of(std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\nX=", true) + "\xD8\x3D"},
+        RefusedCase{"NulBytes", std::string(2048, '\0')},
+        RefusedCase{"UTF16WithoutMark",
+                    Utf16Of(std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\n", false).substr(2)}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.label); });
+
 // ---------------------------------------------------------------------------------
 // A file too large to read
 
@@ -572,6 +665,22 @@ TEST_P(MissingFolders, AreMadeForEveryPictureRelativeTemplatesToo) {
 INSTANTIATE_TEST_SUITE_P(Templates, MissingFolders, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
     return std::string(info.param ? "Relative" : "Absolute");
 });
+
+// The system takes "/" for a separator; so does the program when it makes the folders.
+TEST_F(AsWritten, ForwardSlashesInTheTemplateMakeTheFolders) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    std::string slashed = PathOf("shots/$YER/img$TTL.");
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    WriteSettings(std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\nPATH_TEMPLATE=" + slashed + "\r\n");
+    ASSERT_TRUE(Start());
+    PressCombination(shiftF7);
+    EXPECT_TRUE(WaitForFile(PathOf("shots\\" + std::to_string(now.wYear) + "\\img000.PNG")))
+        << "no picture in the folders of " << slashed;
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_EQ(slashed, Stored("PATH_TEMPLATE"));
+    EXPECT_FALSE(HasFile("error.log")) << Log();
+}
 
 // ---------------------------------------------------------------------------------
 // Captures that cannot be taken, and auto-capture periods

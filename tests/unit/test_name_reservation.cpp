@@ -157,6 +157,90 @@ TEST_F(NameReservationTest, ADeviceNameReservesNothing) {
     }
 }
 
+// Names outside a disk's file namespace are refused by their text, before anything is
+// opened; disk paths in every spelling the system takes stay allowed.
+TEST(NamesNoDiskFile, RefusesEveryNamespaceButADisksFiles) {
+    const char* const refused[] = {
+        "\\\\.\\pipe\\gc\\img000.PNG", "//./pipe/gc/img000.PNG", "\\\\.\\mailslot\\m", "\\\\.\\C:\\shots\\img.PNG",
+        "\\\\.\\NUL", "\\\\.", "\\\\?\\GLOBALROOT\\Device\\NamedPipe\\gc", "\\\\?\\globalroot\\x", "\\\\?\\pipe\\gc",
+        "\\??\\GLOBALROOT\\x", "\\\\?\\C:", "\\\\?\\CONIN$", "CONIN$", "conout$.png", "C:\\shots\\CONIN$",
+        "C:\\shots\\CON\\img.PNG", "shots/nul.tar/x.PNG", "C:\\shots\\COM1 .x\\img.PNG", "\\\\server\\pipe\\gc",
+        "\\\\localhost\\PIPE\\gc\\img.PNG", "//server/pipe/gc", "\\\\?\\UNC\\server\\pipe\\gc",
+        "\\\\server\\mailslot\\m", "\\\\*\\mailslot\\m", "\\\\server\\IPC$\\x", "NUL.", "LPT9.GIF",
+    };
+    for (const char* name : refused) EXPECT_TRUE(NamesNoDiskFile(name)) << name;
+    const char* const allowed[] = {
+        "C:\\shots\\img.PNG", "C:/shots/img.PNG", "Z:/shots/2027/img000.PNG", "shots\\img.PNG", "img.PNG",
+        "\\shots\\img.PNG", "\\\\?\\C:\\shots\\img.PNG", "\\??\\C:\\shots\\img.PNG",
+        "\\\\?\\UNC\\server\\share\\img.PNG", "\\\\server\\share\\img.PNG", "//server/share/img.PNG",
+        "\\\\server\\share\\pipe\\img.PNG", "C:\\pipe\\img.PNG", "C:\\shots\\CONSOLE\\img.PNG",
+        "C:\\shots\\CONIN$PNG", "C:\\shots\\COM10.PNG", "C:\\..\\img.PNG",
+        "\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\img.PNG",
+    };
+    for (const char* name : allowed) EXPECT_FALSE(NamesNoDiskFile(name)) << name;
+}
+
+// A pipe's server waiting for its one client: whether anybody connected is asked of it
+// without waiting, and then by connecting ourselves, which only a pipe never opened
+// before lets us do.
+class PipeServer {
+public:
+    explicit PipeServer(const std::string& pipeName) : name(pipeName) {
+        event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        pipe = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                1, 0, 4096, 0, nullptr);
+        overlapped.hEvent = event;
+        waiting = pipe != INVALID_HANDLE_VALUE && !ConnectNamedPipe(pipe, &overlapped) &&
+                  GetLastError() == ERROR_IO_PENDING;
+    }
+    ~PipeServer() {
+        if (pipe != INVALID_HANDLE_VALUE) {
+            CancelIo(pipe);
+            CloseHandle(pipe);
+        }
+        CloseHandle(event);
+    }
+    bool Waiting() const { return waiting; }
+    // Whether a client came before us.
+    bool SawClient() {
+        if (WaitForSingleObject(event, 0) == WAIT_OBJECT_0) return true;
+        HANDLE ours = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (ours == INVALID_HANDLE_VALUE) return true;  // its one instance is taken
+        CloseHandle(ours);
+        return false;
+    }
+
+private:
+    std::string name;
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    HANDLE event = nullptr;
+    OVERLAPPED overlapped = {};
+    bool waiting = false;
+};
+
+TEST_F(NameReservationTest, APipesServerSeesNoConnectionFromATemplateThatNamesIt) {
+    const std::string unique = "gc-reserve-" + std::to_string(GetCurrentProcessId());
+    struct Case { std::string pipe; std::string templateName; int counter; };
+    const Case cases[] = {
+        {"\\\\.\\pipe\\" + unique + "-img000.PNG", "\\\\.\\pipe\\" + unique + "-img$TTL.", 0},
+        {"\\\\.\\pipe\\" + unique + "-img001.PNG", "//./pipe/" + unique + "-img$TTL.", 1},
+        // The folder would be made first: opening that name would connect too.
+        {"\\\\.\\pipe\\" + unique + "-dir", "\\\\.\\pipe\\" + unique + "-dir\\img$TTL.", 0},
+        {"\\\\.\\pipe\\" + unique + "-root", "\\\\?\\GLOBALROOT\\Device\\NamedPipe\\" + unique + "-root\\x.", 0},
+    };
+    for (const Case& c : cases) {
+        PipeServer server(c.pipe);
+        ASSERT_TRUE(server.Waiting()) << c.pipe;
+        path.SetTemplate(c.templateName.c_str());
+        counter = c.counter;
+        SetLastError(0);
+        ReservedName r = ReserveUsualName(path, counter, format);
+        EXPECT_FALSE(r.Reserved()) << c.templateName;
+        EXPECT_EQ(notDiskFileError, GetLastError()) << c.templateName;
+        EXPECT_FALSE(server.SawClient()) << c.templateName << " connected to " << c.pipe;
+    }
+}
+
 TEST_F(NameReservationTest, TheFloppyNameWithoutADriveReservesNothing) {
     if (GetDriveTypeA("A:\\") != DRIVE_NO_ROOT_DIR) GTEST_SKIP() << "this machine has a drive A:";
     counter = 12;

@@ -72,7 +72,10 @@ protected:
     }
     ~PathTest() override { SetCurrentDirectoryA(previousDirectory); }
 
-    std::string S(const std::string& text) const { return Replace(text, "{S}", dir.Path()); }
+    // {S/} is the scratch folder written with forward slashes.
+    std::string S(const std::string& text) const {
+        return Replace(Replace(text, "{S/}", Replace(dir.Path(), "\\", "/")), "{S}", dir.Path());
+    }
 
     ScratchDir dir;
     char previousDirectory[MAX_PATH] = {};
@@ -228,7 +231,19 @@ INSTANTIATE_TEST_SUITE_P(
                    7, 1, "{S}\\img2006$TTL.", "{S}\\img2006007.PNG", "{S}", 7, true, nullptr, nullptr,
                    nullptr},
         NamingCase{"a counter right after a time token", "{S}\\$SEC$TTL.", "{S}", "", 7, 1,
-                   "{S}\\$SEC$TTL.", "{S}\\09007.PNG", "{S}", 7, true, nullptr, nullptr, nullptr}));
+                   "{S}\\$SEC$TTL.", "{S}\\09007.PNG", "{S}", 7, true, nullptr, nullptr, nullptr},
+        // The system takes "/" for a separator; so do the folders made for a name.
+        NamingCase{"forward slashes from the drive on", "{S/}/shots/$YER/img$TTL.", "{S}", "", 7, 1,
+                   "{S/}/shots/2006/img$TTL.", "{S/}/shots/2006/img000.PNG", "{S/}/shots/2006", 0, true,
+                   "shots;shots\\2006", nullptr, nullptr},
+        NamingCase{"forward slashes and backslashes mixed", "{S}\\mix/$YER-$MTH\\sub//img$TTL.", "{S}", "", 7, 1,
+                   "{S}\\mix/2006-03\\sub//img$TTL.", "{S}\\mix/2006-03\\sub//img000.PNG", "{S}\\mix/2006-03\\sub",
+                   0, true, "mix;mix\\2006-03;mix\\2006-03\\sub", nullptr, nullptr},
+        NamingCase{"a folder only, with a closing slash: pictures named img", "{S}/pics/", "{S}", "", 7, 1,
+                   "{S}/pics/img$TTL.", "{S}/pics/img000.PNG", "{S}/pics", 0, true, "pics", "pics\\PNG",
+                   nullptr},
+        NamingCase{"a relative template with slashes", "shots/$DAY/x.", "{S}", "", 7, 1, "shots/07/x.",
+                   "shots/07/x.PNG", "shots/07", 0, false, "shots;shots\\07", nullptr, nullptr}));
 
 // ---------------------------------------------------------------------------------------
 // When the passes run

@@ -3,7 +3,9 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -163,6 +165,9 @@ TEST(WithValue, ChangesOnlyTheKeysLine) {
          "\xD1\x8D\xD0\xBA\xD1\x80\xD0\xB0\xD0\xBD=-7\r\n"},
         {"the code page", "[SETTINGS]\r\nP=C:\\Снимки\r\n", "Снимать весь экран",
          "[SETTINGS]\r\nP=C:\\Снимки\r\nСнимать весь экран=-7\r\n"},
+        // A mark in front of the code page: the section is still found behind it.
+        {"the code page behind a UTF-8 mark", "\xEF\xBB\xBF[SETTINGS]\r\nP=Снимки\r\n", "P",
+         "\xEF\xBB\xBF[SETTINGS]\r\nP=-7\r\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.after, WithValue(c.before, "SETTINGS", c.key, "-7")) << c.label;
 }
@@ -227,6 +232,230 @@ TEST_F(SettingsFileTest, AFileTooLargeOrUnreadableIsNeverWritten) {
     ASSERT_EQ(SettingsFile::Access::read, missing.Open());
     EXPECT_EQ(7, NumberOf(missing, "SETTINGS", "AREA_LEFT"));
     EXPECT_FALSE(gctest::FileExists(std::string(missing.path) + ".new")) << "the new file was left beside";
+}
+
+// The code page text (the program's own, as in this source) as UTF-16 with its mark.
+std::string Utf16(const std::string& codePage, bool bigEndian) {
+    std::wstring wide(codePage.size(), L'\0');
+    wide.resize(size_t(MultiByteToWideChar(1251, 0, codePage.data(), int(codePage.size()), &wide[0],
+                                           int(wide.size()))));
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (wchar_t unit : wide) {
+        const char high = char((unsigned(unit) >> 8) & 0xFF), low = char(unsigned(unit) & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+// UTF-16 code units as bytes behind the mark: for characters the code page has not.
+std::string Units(std::initializer_list<unsigned> units, bool bigEndian) {
+    std::string bytes;
+    for (unsigned unit : units) {
+        bytes += char(bigEndian ? unit >> 8 : unit & 0xFF);
+        bytes += char(bigEndian ? unit & 0xFF : unit >> 8);
+    }
+    return bytes;
+}
+
+// A file Notepad saved as "Unicode" (LE) or "Unicode big endian" is read as the code page
+// file is, and every write leaves it UTF-16 with its mark: the other lines, characters
+// beyond the code page among them, stay as they were.
+TEST_F(SettingsFileTest, AUtf16FileIsReadAndStaysUtf16) {
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "UTF-16 BE" : "UTF-16 LE");
+        const std::string head = Utf16("; мои настройки\r\n[SETTINGS]\r\nСнимать весь экран=884\r\n"
+                                       "PATH_TEMPLATE=C:\\Снимки\\$YER\\img$TTL.\r\nAREA_LEFT = \"-5\"\r\nNOTE=",
+                                       big);
+        // U+4E2D and U+1F600 (a surrogate pair): no place in the code page.
+        const std::string user = head + Units({0x4E2D, 0xD83D, 0xDE00}, big) + Utf16("\r\n[OTHER]\r\nX=1\r\n", big).substr(2);
+        ASSERT_TRUE(gctest::WriteFileBytes(file.path, user));
+        EXPECT_EQ(big ? TextEncoding::utf16be : TextEncoding::utf16le, EncodingOf(user));
+        ASSERT_EQ(SettingsFile::Access::read, file.Open());
+        EXPECT_FALSE(file.IsRefused());
+        EXPECT_EQ(884, NumberOf(file, "SETTINGS", "Снимать весь экран"));
+        const SettingsFile::Stored folder = file.Read("SETTINGS", "PATH_TEMPLATE");
+        EXPECT_TRUE(folder.lossless);
+        EXPECT_EQ("C:\\Снимки\\$YER\\img$TTL.", folder.text);
+        EXPECT_EQ(-5, NumberOf(file, "SETTINGS", "AREA_LEFT"));
+        const SettingsFile::Stored note = file.Read("SETTINGS", "NOTE");
+        EXPECT_TRUE(note.found);
+        EXPECT_FALSE(note.lossless);
+        EXPECT_EQ(1, NumberOf(file, "OTHER", "X"));
+        EXPECT_EQ(user, Contents()) << "reading changed the file";
+
+        EXPECT_TRUE(file.Write("SETTINGS", {{"Снимать весь экран", "374"}, {"AREA_TOP", "7"}}));
+        const std::string expected =
+            Utf16("; мои настройки\r\n[SETTINGS]\r\nСнимать весь экран=374\r\n"
+                  "PATH_TEMPLATE=C:\\Снимки\\$YER\\img$TTL.\r\nAREA_LEFT = \"-5\"\r\nNOTE=", big) +
+            Units({0x4E2D, 0xD83D, 0xDE00}, big) + Utf16("\r\nAREA_TOP=7\r\n[OTHER]\r\nX=1\r\n", big).substr(2);
+        const std::string written = Contents();
+        EXPECT_EQ(expected, written);
+        EXPECT_EQ(big ? TextEncoding::utf16be : TextEncoding::utf16le, EncodingOf(written));
+        ASSERT_EQ(SettingsFile::Access::read, file.Open());
+        EXPECT_EQ(374, NumberOf(file, "SETTINGS", "Снимать весь экран"));
+        EXPECT_EQ(7, NumberOf(file, "SETTINGS", "AREA_TOP"));
+        EXPECT_EQ(std::string::npos, written.find("Снимать")) << "code page text in a UTF-16 file";
+    }
+}
+
+// The bytes a write leaves in a UTF-16 file: the key's line replaced, a new one added, a
+// file of the mark alone given the section; nothing in another encoding.
+TEST(WithValue, KeepsUtf16) {
+    for (const bool big : {false, true}) {
+        struct Case { const char* label; std::string before; const char* key; std::string after; };
+        const Case cases[] = {
+            {"in place", Utf16("[SETTINGS]\r\nСнимать весь экран=884\r\nX=1\r\n", big), "Снимать весь экран",
+             Utf16("[SETTINGS]\r\nСнимать весь экран=-7\r\nX=1\r\n", big)},
+            {"a new key", Utf16("[SETTINGS]\r\nX=1", big), "Снимать область",
+             Utf16("[SETTINGS]\r\nX=1\r\nСнимать область=-7\r\n", big)},
+            {"the mark alone", Utf16("", big), "AREA_LEFT", Utf16("[SETTINGS]\r\nAREA_LEFT=-7\r\n", big)},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(c.after, WithValue(c.before, "SETTINGS", c.key, "-7")) << c.label << (big ? " BE" : " LE");
+    }
+}
+
+// What the program cannot take as a text of settings is refused whole, as a file too
+// large is: read as missing, never written, not even by the counter after a picture.
+TEST_F(SettingsFileTest, UndecodableUtf16AndBinaryFilesAreRefusedAndNeverWritten) {
+    struct Case { const char* label; std::string bytes; SettingsFile::Access access; };
+    const std::string le = Utf16("[SETTINGS]\r\nAREA_LEFT=5\r\n", false);
+    const std::string be = Utf16("[SETTINGS]\r\nAREA_LEFT=5\r\n", true);
+    std::string png = "\x89PNG\r\n\x1A\n"s + std::string("\0\0\0\rIHDR\0\0\0\x10", 12) + "\r\n[SETTINGS]\r\nAREA_LEFT=5\r\n";
+    const Case cases[] = {
+        {"UTF-16 LE, an odd byte", le + "x", SettingsFile::Access::undecodable},
+        {"UTF-16 BE, an odd byte", be.substr(0, be.size() - 1), SettingsFile::Access::undecodable},
+        {"a high surrogate alone", le + Units({0xD83D, 'x'}, false), SettingsFile::Access::undecodable},
+        {"a low surrogate alone", be + Units({0xDE00}, true), SettingsFile::Access::undecodable},
+        {"a high surrogate at the end", le + Units({0xD83D}, false), SettingsFile::Access::undecodable},
+        {"NUL bytes", std::string(4096, '\0'), SettingsFile::Access::binary},
+        {"a NUL byte in the header", "[SETTINGS\0]\r\nAREA_LEFT=5\r\n"s, SettingsFile::Access::binary},
+        {"a NUL byte in a key", "[SETTINGS]\r\nAREA\0_LEFT=5\r\n"s, SettingsFile::Access::binary},
+        {"UTF-16 without its mark", le.substr(2), SettingsFile::Access::binary},
+        {"a picture", png, SettingsFile::Access::binary},
+        {"UTF-16 of NUL characters", "\xFF\xFE"s + std::string(64, '\0'), SettingsFile::Access::binary},
+        {"control bytes above any header", "\x01\x02\x03=\x04\r\n[SETTINGS]\r\nAREA_LEFT=5\r\n",
+         SettingsFile::Access::binary},
+    };
+    for (const Case& c : cases) {
+        SettingsFile refused;
+        ASSERT_TRUE(refused.SetPath(file.path));
+        ASSERT_TRUE(gctest::WriteFileBytes(refused.path, c.bytes));
+        EXPECT_EQ(c.access, refused.Open()) << c.label;
+        EXPECT_EQ(ERROR_INVALID_DATA, GetLastError()) << c.label;
+        EXPECT_TRUE(refused.IsRefused()) << c.label;
+        EXPECT_FALSE(refused.Read("SETTINGS", "AREA_LEFT").found) << c.label;
+        EXPECT_TRUE(refused.Findings("SETTINGS", {"AREA_LEFT"}).empty()) << c.label;
+        EXPECT_TRUE(refused.WriteInt("SETTINGS", "TOTAL_PICTURES", 3)) << c.label;
+        EXPECT_TRUE(refused.Write("SETTINGS", {{"AREA_LEFT", "6"}, {"PATH_TEMPLATE", "C:\\"}})) << c.label;
+        EXPECT_EQ(c.bytes, Contents()) << c.label << ": the refused file was written";
+        if (c.access == SettingsFile::Access::undecodable) {
+            EXPECT_EQ(c.bytes, WithValue(c.bytes, "SETTINGS", "AREA_LEFT", "6")) << c.label;
+        }
+    }
+
+    // Control characters in a value are the user's mistake in that value, said as such:
+    // the file is read.
+    for (const std::string& value : {"1\0002"s, "\x01\x7F\x80\xFE"s}) {
+        ASSERT_TRUE(gctest::WriteFileBytes(file.path, "[SETTINGS]\r\nCORRECT_BOTTOM=" + value + "\r\n"));
+        EXPECT_EQ(SettingsFile::Access::read, file.Open());
+        EXPECT_EQ(value, file.Read("SETTINGS", "CORRECT_BOTTOM").text);
+    }
+
+    // A file that turned binary after the start is not written either; the write says so.
+    ASSERT_TRUE(gctest::WriteFileBytes(file.path, "[SETTINGS]\r\nAREA_LEFT=5\r\n"));
+    ASSERT_EQ(SettingsFile::Access::read, file.Open());
+    ASSERT_TRUE(gctest::WriteFileBytes(file.path, std::string(100, '\0')));
+    EXPECT_FALSE(file.WriteInt("SETTINGS", "TOTAL_PICTURES", 3));
+    EXPECT_EQ(ERROR_INVALID_DATA, GetLastError());
+    EXPECT_EQ(std::string(100, '\0'), Contents());
+}
+
+// The profile functions drop one pair of quotes around a value; the program never writes
+// them, so the value as written is kept for the rule of values not as it writes them.
+TEST_F(SettingsFileTest, AQuotedValueIsTakenWithoutItsQuotesAndKnownAsWritten) {
+    struct Case { const char* line; const char* text; const char* asWritten; };
+    const Case cases[] = {
+        {"V = \"5\" ", "5", "\"5\""}, {"V='5'", "5", "'5'"}, {"V=\"C:\\shots\\\"", "C:\\shots\\", "\"C:\\shots\\\""},
+        {"V=\"5'", "\"5'", "\"5'"}, {"V=\"\"5\"\"", "\"5\"", "\"\"5\"\""}, {"V=\"", "\"", "\""}, {"V=5", "5", "5"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(gctest::WriteFileBytes(file.path, std::string("[SETTINGS]\r\n") + c.line + "\r\n"));
+        ASSERT_EQ(SettingsFile::Access::read, file.Open());
+        const SettingsFile::Stored stored = file.Read("SETTINGS", "V");
+        EXPECT_EQ(c.text, stored.text) << c.line;
+        EXPECT_EQ(c.asWritten, stored.asWritten) << c.line;
+    }
+}
+
+// Lines no read takes, each with its line for error.log: a repeated key (the first one
+// counts), a repeated section (the first one counts), a key above every header. Keys the
+// program does not read, and comments, are not its business.
+TEST_F(SettingsFileTest, LinesThatNoReadTakesAreFound) {
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::vector<SettingsFile::Finding> findings;
+        const char* used;  // AREA_LEFT as read
+    };
+    const Case cases[] = {
+        {"a repeated key", "[SETTINGS]\r\nAREA_LEFT=5\r\nAREA_TOP=1\r\narea_left = \"7\"\r\nNOTE=a\r\nNOTE=b\r\n",
+         {{"AREA_LEFT", 4, "AREA_LEFT=\"7\" — ключ повторён (строка 4), взято значение из строки 2"}}, "5"},
+        {"a key three times", "[SETTINGS]\nAREA_LEFT=5\nAREA_LEFT=6\nAREA_LEFT=7\x01\n",
+         {{"AREA_LEFT", 3, "AREA_LEFT=6 — ключ повторён (строка 3), взято значение из строки 2"},
+          {"AREA_LEFT", 4, "AREA_LEFT=7\\x01 — ключ повторён (строка 4), взято значение из строки 2"}},
+         "5"},
+        {"a repeated section", "[SETTINGS]\r\nAREA_LEFT=5\r\n[OTHER]\r\nAREA_LEFT=6\r\n[ settings ]\r\nAREA_LEFT=7\r\n",
+         {{"SETTINGS", 5, "[SETTINGS] — раздел повторён (строка 5), его ключи не прочитаны, взят раздел из строки 1"}},
+         "5"},
+        {"keys above every header", "; comment\r\nAREA_LEFT=1\r\nNOTE=x\r\nСнимать весь экран=884\r\n[SETTINGS]\r\n",
+         {{"AREA_LEFT", 2, "AREA_LEFT=1 — вне раздела (строка 2, до первого заголовка раздела), не прочитано"},
+          {"Снимать весь экран", 4,
+           "Снимать весь экран=884 — вне раздела (строка 4, до первого заголовка раздела), не прочитано"}},
+         nullptr},
+        {"UTF-16", Utf16("[SETTINGS]\r\nСнимать весь экран=884\r\nСнимать весь экран=374\r\n", false),
+         {{"Снимать весь экран", 3, "Снимать весь экран=374 — ключ повторён (строка 3), взято значение из строки 2"}},
+         nullptr},
+        {"nothing to say", "[OTHER]\r\nAREA_LEFT=1\r\nAREA_LEFT=2\r\n[SETTINGS]\r\nAREA_LEFT=3\r\n[OTHER]\r\n", {},
+         "3"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(gctest::WriteFileBytes(file.path, c.bytes));
+        ASSERT_EQ(SettingsFile::Access::read, file.Open()) << c.label;
+        const std::vector<SettingsFile::Finding> found =
+            file.Findings("SETTINGS", {"AREA_LEFT", "AREA_TOP", "Снимать весь экран"});
+        ASSERT_EQ(c.findings.size(), found.size()) << c.label;
+        for (size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(c.findings[i].key, found[i].key) << c.label;
+            EXPECT_EQ(c.findings[i].line, found[i].line) << c.label;
+            EXPECT_EQ(c.findings[i].text, found[i].text) << c.label;
+        }
+        EXPECT_EQ(c.used != nullptr, file.Read("SETTINGS", "AREA_LEFT").found) << c.label;
+        if (c.used) {
+            EXPECT_EQ(c.used, file.Read("SETTINGS", "AREA_LEFT").text) << c.label;
+        }
+        // The user's lines stay: a write changes the first line of the key alone.
+        EXPECT_TRUE(file.WriteInt("SETTINGS", "AREA_TOP", 1));
+        EXPECT_EQ(WithValue(c.bytes, "SETTINGS", "AREA_TOP", "1"), Contents()) << c.label;
+    }
+}
+
+// Another program holding the file (no sharing) makes a write fail and say why; the
+// file is untouched, and the next write after it lets go succeeds.
+TEST_F(SettingsFileTest, AWriteWhileAnotherProgramHoldsTheFileFailsWithItsReason) {
+    const std::string user = "[SETTINGS]\r\nTOTAL_PICTURES=4\r\n";
+    ASSERT_TRUE(gctest::WriteFileBytes(file.path, user));
+    ASSERT_EQ(SettingsFile::Access::read, file.Open());
+    HANDLE holder = CreateFileA(file.path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    SetLastError(0);
+    EXPECT_FALSE(file.WriteInt("SETTINGS", "TOTAL_PICTURES", 5));
+    EXPECT_EQ(ERROR_SHARING_VIOLATION, GetLastError());
+    CloseHandle(holder);
+    EXPECT_EQ(user, Contents());
+    EXPECT_TRUE(file.WriteInt("SETTINGS", "TOTAL_PICTURES", 5));
+    EXPECT_EQ("[SETTINGS]\r\nTOTAL_PICTURES=5\r\n", Contents());
 }
 
 TEST_F(SettingsFileTest, APathThatDoesNotFitIsRefused) {
