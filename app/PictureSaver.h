@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 #include "app/ErrorReport.h"
 #include "app/Settings.h"
 #include "app/SettingsStore.h"
@@ -16,8 +18,10 @@ constexpr unsigned char currentFormat = 255;  // format code: the current compre
 class PictureSaver {
 public:
     // counterView: the open dialog that shows the counter, or null; read at each save.
+    // window: the main window, the clipboard's owner.
     PictureSaver(ScreenGrabber& grabber, ImageEncoders& encoders, SavePath& path, Settings& settings,
-                 SettingsStore& store, ErrorReport& report, TrayIcon& tray, const HWND& counterView);
+                 SettingsStore& store, ErrorReport& report, TrayIcon& tray, const HWND& counterView,
+                 const HWND& window);
     PictureSaver(const PictureSaver&) = delete;
     PictureSaver& operator=(const PictureSaver&) = delete;
 
@@ -37,12 +41,21 @@ public:
     // and the counter moves on.
     void CountSavedPicture();
 
+    // While set, the saves are auto-capture's: at most one notification per noticeGap.
+    void SetAutoCapturing(bool on) { autoCapturing = on; }
+    // The file that the last notification named ("" after a copy to the clipboard alone).
+    const std::string& NoticeFile() const { return noticeFile; }
+
 private:
+    // The capture's bitmap as a copy of the clipboard's own; false when it did not get there.
+    bool PutOnClipboard(HWND owner, HBITMAP bitmap);
+    // The notification after a saved picture (fileName) or a copy alone (null).
+    void Notify(const char* fileName, bool copied);
     int WritePicture(HDC memoryDC, HBITMAP bitmap, unsigned int formatCode, const char* fileName, HANDLE file);
     // Counts the picture or logs why it is not there; the capture is released either
     // way. counted: the picture moves the counter (the template's and the floppy's
     // names, not a Save As name).
-    bool FinishSave(bool written, const char* fileName, bool counted);
+    bool FinishSave(bool written, const char* fileName, bool counted, HBITMAP bitmap);
     void LogSaveFailure(const char* fileName);
     // templateName: the name is the template's (a folder made new for it restarts the
     // counter only when the picture is saved).
@@ -58,4 +71,15 @@ private:
     ErrorReport& report;
     TrayIcon& tray;
     const HWND& counterView;
+    const HWND& window;
+    bool autoCapturing;
+    DWORD lastNotice;  // GetTickCount of the last notification
+    bool notifiedYet;
+    std::string noticeFile;
 };
+
+// Auto-capture's notifications: one per this time at most.
+constexpr DWORD noticeGap = 5000;  // ms
+
+// The path, shortened to `room` characters by keeping its beginning and the file's name.
+std::string ShortenedPath(const char* fileName, size_t room);

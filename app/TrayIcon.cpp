@@ -107,6 +107,17 @@ bool TrayIcon::SetTipAndIcon(const char* tip, int iconId) {
     return done;
 }
 
+bool TrayIcon::ShowBalloon(const char* title, const char* text) {
+    if (!shown) return false;
+    NOTIFYICONDATAA balloon = notifyData;
+    balloon.uFlags = NIF_INFO;
+    CopyTextFitting(balloon.szInfoTitle, sizeof balloon.szInfoTitle, title);
+    CopyTextFitting(balloon.szInfo, sizeof balloon.szInfo, text);
+    // No sound, and none while the user has asked for quiet (a presentation, full screen).
+    balloon.dwInfoFlags = NIIF_INFO | NIIF_NOSOUND | NIIF_RESPECT_QUIET_TIME;
+    return Shell_NotifyIconA(NIM_MODIFY, &balloon) != FALSE;
+}
+
 TrayNotification TrayIcon::Interpret(WPARAM wParam, LPARAM lParam) const {
     TrayNotification notification;
     const UINT event = LOWORD(lParam);
@@ -121,6 +132,7 @@ TrayNotification TrayIcon::Interpret(WPARAM wParam, LPARAM lParam) const {
         case NIN_KEYSELECT: notification.event = TrayEvent::select; break;
         case WM_CONTEXTMENU: notification.event = TrayEvent::menu; break;
         case WM_LBUTTONDBLCLK: notification.event = TrayEvent::doubleClick; break;
+        case NIN_BALLOONUSERCLICK: notification.event = TrayEvent::balloonClick; break;
         default: break;
         }
     } else {
@@ -128,6 +140,7 @@ TrayNotification TrayIcon::Interpret(WPARAM wParam, LPARAM lParam) const {
         case WM_LBUTTONDOWN: notification.event = TrayEvent::select; break;
         case WM_RBUTTONDOWN: notification.event = TrayEvent::menu; break;
         case WM_LBUTTONDBLCLK: notification.event = TrayEvent::doubleClick; break;
+        case NIN_BALLOONUSERCLICK: notification.event = TrayEvent::balloonClick; break;
         default: break;
         }
     }

@@ -38,5 +38,8 @@ constexpr char correctLeft[] = "COORECT_LEFT";  // this spelling is what existin
 constexpr char correctTop[] = "CORRECT_TOP";
 constexpr char correctRight[] = "CORRECT_RIGHT";
 constexpr char correctBottom[] = "CORRECT_BOTTOM";
+constexpr char captureDelay[] = "CAPTURE_DELAY";
+constexpr char notifyOnSave[] = "NOTIFY_ON_SAVE";
+constexpr char copyOnSave[] = "COPY_ON_SAVE";
 
 }  // namespace configtexts
