@@ -1,0 +1,120 @@
+// What follows the capture key: a notification naming each saved picture, which goes by
+// itself and whose click shows the file in its folder; every saved picture also on the
+// clipboard when asked for; and a delay before the capture, which Esc or the same key
+// cancels. Driven from outside the real program.
+#include "driver/Driver.h"
+
+#include "support/ImageMagick.h"
+
+#include <shellapi.h>
+
+using namespace gce2e;
+
+namespace {
+
+// Shift+F7 on the whole-desktop slot: no Ctrl, so the picture is saved at once.
+const char desktopKey[] = "Снимать весь экран=374\r\n";
+const KeyCombination shiftF7 = {MOD_SHIFT, VK_F7};
+// Wine's shell shows a notification 2 s after it was asked for, for 10 to 30 s.
+constexpr DWORD balloonLife = 40000;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class AfterCapture : public GlintcatcherApp {
+protected:
+    // The pictures go to a folder of their own, whose window the shell titles by its name.
+    void WriteSettingsWith(const std::string& more) {
+        CreateDirectoryA(PathOf("pictures").c_str(), nullptr);
+        WriteSettings(std::string("[SETTINGS]\r\n") + desktopKey + "CAPTURE_WITH_CURSOR=0\r\nPATH_TEMPLATE=" +
+                      PathOf("pictures\\img$TTL.") + "\r\n" + more);
+    }
+    std::vector<std::string> Pictures() { return FilesEndingWith(PathOf("pictures"), ".PNG"); }
+};
+
+TEST_F(AfterCapture, ANoticeNamesTheSavedFileGoesByItselfAndItsClickShowsTheFolder) {
+    WriteSettingsWith("");
+    ASSERT_TRUE(Start());
+    MoveMouseTo(restingPoint);
+    const HWND front = GetForegroundWindow();
+    PressCombination(shiftF7);
+    const std::string file = PathOf("pictures\\img000.PNG");
+    ASSERT_TRUE(WaitForFile(file));
+
+    HWND balloon = WaitForBalloon();
+    ASSERT_NE(nullptr, balloon) << "no notification after the saved picture";
+    EXPECT_TRUE(Contains(TextOf(balloon), file)) << "the notification says \"" << TextOf(balloon) << "\"";
+    EXPECT_EQ(front, GetForegroundWindow()) << "the notification took the focus";
+    EXPECT_TRUE(ProcessWindows(App().Id(), nullptr, true).empty()) << "a window of the program came up";
+    EXPECT_TRUE(Answers(Window())) << "the program waits for the notification";
+
+    // A click on it, as a version 4 shell tells the program (Wine's shell does not relay
+    // clicks on its balloons): the shell's window of the picture's folder comes up.
+    RECT at = WindowRect(balloon);
+    SendTrayEvent(Window(), NIN_BALLOONUSERCLICK, Inside(at));
+    HWND shown = nullptr;
+    EXPECT_TRUE(WaitFor("a window titled \"pictures\"", waitTimeout,
+                        [&] { return (shown = FindWindowA(nullptr, "pictures")) != nullptr; }));
+    if (shown) {
+        PostMessageA(shown, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(WaitUntilGone(shown));
+    }
+
+    EXPECT_TRUE(WaitFor("the notification to go by itself", balloonLife, [] { return ShownBalloons().empty(); }));
+    EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
+// Switched off, no notification comes; and under COPY_ON_SAVE the clipboard holds the
+// very pixels of the saved file, as ImageMagick reads them.
+TEST_F(AfterCapture, SwitchedOffNoNoticeComesAndSaveAndCopyPutsTheFilesPixelsOnTheClipboard) {
+    WriteSettingsWith("NOTIFY_ON_SAVE=0\r\nCOPY_ON_SAVE=1\r\n");
+    ASSERT_TRUE(Start());
+    MoveMouseTo(restingPoint);
+    PressCombination(shiftF7);
+    const std::string file = PathOf("pictures\\img000.PNG");
+    ASSERT_TRUE(WaitForFile(file));
+    gctest::Pixels copied, saved;
+    ASSERT_TRUE(ClipboardPixels(&copied)) << "no picture on the clipboard";
+    ASSERT_TRUE(gctest::DecodeWithImageMagick(file, &saved));
+    EXPECT_EQ("", gctest::ComparePixels(saved, copied));
+    // The shell would have shown one 2 s after the save.
+    EXPECT_EQ(nullptr, WaitForBalloon(5000)) << "a notification came while switched off";
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_EQ("0", Stored("NOTIFY_ON_SAVE"));
+    EXPECT_EQ("1", Stored("COPY_ON_SAVE"));
+}
+
+// With a delay the key's picture is taken that long after the key, the tray tip counting
+// down meanwhile; Esc, or the same key again, cancels the wait, and nothing is saved or
+// counted then.
+TEST_F(AfterCapture, ADelayedCaptureWaitsAndEscOrTheSameKeyCancelsIt) {
+    WriteSettingsWith("CAPTURE_DELAY=5\r\nTOTAL_PICTURES=4\r\nNOTIFY_ON_SAVE=0\r\n");
+    ASSERT_TRUE(Start());
+    MoveMouseTo(restingPoint);
+
+    PressCombination(shiftF7);
+    const std::string tip = ReadTrayTip();
+    EXPECT_TRUE(Contains(tip, "Снимок через ")) << "the tip during the wait: " << tip;
+    PressKey(VK_ESCAPE);
+    // Past the end of the delay (5 s), nothing was saved.
+    Sleep(5500);
+    EXPECT_TRUE(Pictures().empty()) << "Esc did not cancel";
+
+    PressCombination(shiftF7);
+    PressCombination(shiftF7);
+    Sleep(5500);
+    EXPECT_TRUE(Pictures().empty()) << "the same key again did not cancel";
+    EXPECT_EQ("Glintcatcher v3.1", ReadTrayTip()) << "the tip the wait replaced did not come back";
+
+    const std::string file = PathOf("pictures\\img004.PNG");
+    const DWORD before = GetTickCount();
+    PressCombination(shiftF7);
+    ASSERT_TRUE(WaitFor("the delayed picture", 15000, [&] { return gctest::FileExists(file); }, 10));
+    EXPECT_GE(GetTickCount() - before, 5000u) << "the picture came before its delay";
+    ASSERT_TRUE(WaitForFile(file));
+    EXPECT_EQ(1u, Pictures().size());
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_EQ("5", Stored("TOTAL_PICTURES")) << "a cancelled capture was counted";
+}
+
+}  // namespace
