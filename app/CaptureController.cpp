@@ -172,6 +172,8 @@ bool OnSomeMonitor(int left, int top, int width, int height) {
 
 void CaptureController::RunAction(unsigned int action, UINT hotkeyModifiers) {
     if (choosingWhereToSave && action <= actionSelectArea) return;
+    // The notification of the last picture is not to be in this one.
+    if (action <= actionSelectArea) saver.ClearNotice();
 
     switch (action) {
     case actionActiveWindow:

@@ -57,6 +57,13 @@ bool PictureSaver::FinishSave(bool written, const char* fileName, bool counted, 
     return true;
 }
 
+void PictureSaver::ClearNotice() {
+    if (autoCapturing || !notifiedYet || GetTickCount() - lastNotice >= noticeLife) return;
+    tray.HideBalloon();
+    notifiedYet = false;
+    Sleep(noticeGoneDelay);
+}
+
 void PictureSaver::Notify(const char* fileName, bool copied) {
     if (!settings.notifyOnSave) return;
     const DWORD now = GetTickCount();

@@ -43,6 +43,10 @@ public:
 
     // While set, the saves are auto-capture's: at most one notification per noticeGap.
     void SetAutoCapturing(bool on) { autoCapturing = on; }
+    // Before a capture the user asked for: a notification that may still be on the screen
+    // goes, and the screen below it has a moment to be drawn again, so that the picture
+    // shows the screen without it. Auto-capture's ticks leave it.
+    void ClearNotice();
     // The file that the last notification named ("" after a copy to the clipboard alone).
     const std::string& NoticeFile() const { return noticeFile; }
 
@@ -80,6 +84,10 @@ private:
 
 // Auto-capture's notifications: one per this time at most.
 constexpr DWORD noticeGap = 5000;  // ms
+// How long a notification may stay up after it was asked for (the shells show one for
+// up to 30 s, some only after a wait), and how long the windows below take to draw again.
+constexpr DWORD noticeLife = 35000;     // ms
+constexpr DWORD noticeGoneDelay = 350;  // ms
 
 // The path, shortened to `room` characters by keeping its beginning and the file's name.
 std::string ShortenedPath(const char* fileName, size_t room);

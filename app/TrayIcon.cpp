@@ -118,6 +118,16 @@ bool TrayIcon::ShowBalloon(const char* title, const char* text) {
     return Shell_NotifyIconA(NIM_MODIFY, &balloon) != FALSE;
 }
 
+void TrayIcon::HideBalloon() {
+    if (!shown) return;
+    // An empty text is the shell's way to take a notification away.
+    NOTIFYICONDATAA balloon = notifyData;
+    balloon.uFlags = NIF_INFO;
+    balloon.szInfo[0] = '\0';
+    balloon.szInfoTitle[0] = '\0';
+    Shell_NotifyIconA(NIM_MODIFY, &balloon);
+}
+
 TrayNotification TrayIcon::Interpret(WPARAM wParam, LPARAM lParam) const {
     TrayNotification notification;
     const UINT event = LOWORD(lParam);

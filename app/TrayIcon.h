@@ -50,6 +50,8 @@ public:
     // the focus nor waits for the user; it replaces one still shown. Texts that do not fit
     // end with "...".
     bool ShowBalloon(const char* title, const char* text);
+    // The notification shown (or about to be) goes.
+    void HideBalloon();
     void ShowMenu(HWND owner, int menuId, int subMenu) { menus.Show(owner, menuId, subMenu); }
     void ShowMenuAt(HWND owner, int menuId, int subMenu, POINT at) { menus.ShowAt(owner, menuId, subMenu, at); }
 
