@@ -31,26 +31,42 @@ protected:
     std::vector<std::string> Pictures() { return FilesEndingWith(PathOf("pictures"), ".PNG"); }
 };
 
-TEST_F(AfterCapture, ANoticeNamesTheSavedFileGoesByItselfAndItsClickShowsTheFolder) {
+TEST_F(AfterCapture, ANoticeNamesTheSavedFileGoesByItselfStaysOutOfTheNextPictureAndItsClickShowsTheFolder) {
     WriteSettingsWith("");
     ASSERT_TRUE(Start());
     MoveMouseTo(restingPoint);
+    const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const gctest::Pixels before = ScreenPixels(screen);
     const HWND front = GetForegroundWindow();
     PressCombination(shiftF7);
-    const std::string file = PathOf("pictures\\img000.PNG");
-    ASSERT_TRUE(WaitForFile(file));
+    ASSERT_TRUE(WaitForFile(PathOf("pictures\\img000.PNG")));
 
     HWND balloon = WaitForBalloon();
     ASSERT_NE(nullptr, balloon) << "no notification after the saved picture";
-    EXPECT_TRUE(Contains(TextOf(balloon), file)) << "the notification says \"" << TextOf(balloon) << "\"";
+    EXPECT_TRUE(Contains(TextOf(balloon), PathOf("pictures\\img000.PNG"))) << "it says \"" << TextOf(balloon) << "\"";
     EXPECT_EQ(front, GetForegroundWindow()) << "the notification took the focus";
     EXPECT_TRUE(ProcessWindows(App().Id(), nullptr, true).empty()) << "a window of the program came up";
     EXPECT_TRUE(Answers(Window())) << "the program waits for the notification";
+    EXPECT_TRUE(WaitFor("the notification to go by itself", balloonLife, [] { return ShownBalloons().empty(); }));
 
-    // A click on it, as a version 4 shell tells the program (Wine's shell does not relay
-    // clicks on its balloons): the shell's window of the picture's folder comes up.
-    RECT at = WindowRect(balloon);
-    SendTrayEvent(Window(), NIN_BALLOONUSERCLICK, Inside(at));
+    // The next picture, taken while the last one's notification is up, shows the screen
+    // without it.
+    PressCombination(shiftF7);
+    ASSERT_TRUE(WaitForFile(PathOf("pictures\\img001.PNG")));
+    ASSERT_NE(nullptr, WaitForBalloon());
+    PressCombination(shiftF7);
+    const std::string file = PathOf("pictures\\img002.PNG");
+    ASSERT_TRUE(WaitForFile(file));
+    gctest::Pixels seen;
+    ASSERT_TRUE(gctest::DecodeWithImageMagick(file, &seen));
+    EXPECT_EQ("", gctest::ComparePixels(before, seen)) << "the notification is in the picture";
+
+    // A click on its notification, as a version 4 shell tells the program (Wine's shell
+    // does not relay clicks on its balloons): the shell's window of the picture's folder.
+    balloon = WaitForBalloon();
+    ASSERT_NE(nullptr, balloon);
+    EXPECT_TRUE(Contains(TextOf(balloon), file)) << "it says \"" << TextOf(balloon) << "\"";
+    SendTrayEvent(Window(), NIN_BALLOONUSERCLICK, Inside(WindowRect(balloon)));
     HWND shown = nullptr;
     EXPECT_TRUE(WaitFor("a window titled \"pictures\"", waitTimeout,
                         [&] { return (shown = FindWindowA(nullptr, "pictures")) != nullptr; }));
@@ -58,8 +74,6 @@ TEST_F(AfterCapture, ANoticeNamesTheSavedFileGoesByItselfAndItsClickShowsTheFold
         PostMessageA(shown, WM_CLOSE, 0, 0);
         EXPECT_TRUE(WaitUntilGone(shown));
     }
-
-    EXPECT_TRUE(WaitFor("the notification to go by itself", balloonLife, [] { return ShownBalloons().empty(); }));
     EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
     EXPECT_EQ(0, ExitThroughTrayMenu());
 }
