@@ -4,9 +4,12 @@
 // cancels. Driven from outside the real program.
 #include "driver/Driver.h"
 
+#include "res/resource.h"
 #include "support/ImageMagick.h"
 
 #include <shellapi.h>
+
+#include <algorithm>
 
 using namespace gce2e;
 
@@ -129,6 +132,53 @@ TEST_F(AfterCapture, ADelayedCaptureWaitsAndEscOrTheSameKeyCancelsIt) {
     EXPECT_EQ(1u, Pictures().size());
     EXPECT_EQ(0, ExitThroughTrayMenu());
     EXPECT_EQ("5", Stored("TOTAL_PICTURES")) << "a cancelled capture was counted";
+}
+
+// The dialog shows the three settings as stored, refuses a delay beyond 30 s, and OK
+// puts what was set into effect at once: a 2 s delay holds the next picture back 2 s.
+TEST_F(AfterCapture, TheDialogRefusesADelayBeyondItsRangeAndOkPutsTheSettingsIntoEffect) {
+    WriteSettingsWith("");
+    ASSERT_TRUE(Start());
+    HWND dialog = OpenSettingsDialog();
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_TRUE(IsChecked(dialog, IDC_NOTIFY_ON_SAVE));
+    EXPECT_FALSE(IsChecked(dialog, IDC_COPY_ON_SAVE));
+    EXPECT_EQ("0", FieldText(dialog, IDC_CAPTURE_DELAY));
+    for (const char* typed : {"31", "", "4294967296"}) {
+        SCOPED_TRACE(typed);
+        SetFieldText(dialog, IDC_CAPTURE_DELAY, typed);
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_OK, BN_CLICKED), LPARAM(GetDlgItem(dialog, IDC_OK)));
+        HWND box = WaitForDialog(App().Id(), "Glintcatcher v3.1");
+        ASSERT_NE(nullptr, box) << "OK showed no message";
+        const DialogView view = ReadDialog(box);
+        EXPECT_TRUE(std::any_of(view.texts.begin(), view.texts.end(),
+                                [](const std::string& t) { return Contains(t, "от 0 до 30 с"); }));
+        ASSERT_TRUE(PressDialogButton(box, IDOK));
+        ASSERT_TRUE(WaitUntilGone(box));
+        EXPECT_TRUE(IsWindowVisible(dialog)) << "the dialog closed";
+    }
+    SetFieldText(dialog, IDC_CAPTURE_DELAY, "2");
+    Click(dialog, IDC_NOTIFY_ON_SAVE);
+    Click(dialog, IDC_COPY_ON_SAVE);
+    Click(dialog, IDC_OK);
+    ASSERT_TRUE(WaitUntilGone(dialog));
+    EXPECT_EQ("2", Stored("CAPTURE_DELAY"));
+    EXPECT_EQ("0", Stored("NOTIFY_ON_SAVE"));
+    EXPECT_EQ("1", Stored("COPY_ON_SAVE"));
+
+    const std::string file = PathOf("pictures\\img000.PNG");
+    MoveMouseTo(restingPoint);
+    const DWORD before = GetTickCount();
+    PressCombination(shiftF7);
+    ASSERT_TRUE(WaitFor("the delayed picture", 15000, [&] { return gctest::FileExists(file); }, 10));
+    EXPECT_GE(GetTickCount() - before, 2000u) << "the picture came before its delay";
+    ASSERT_TRUE(WaitForFile(file));
+    gctest::Pixels copied, saved;
+    ASSERT_TRUE(ClipboardPixels(&copied));
+    ASSERT_TRUE(gctest::DecodeWithImageMagick(file, &saved));
+    EXPECT_EQ("", gctest::ComparePixels(saved, copied));
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
 }
 
 }  // namespace
