@@ -110,7 +110,8 @@ bool TrayIcon::SetTipAndIcon(const char* tip, int iconId) {
 bool TrayIcon::ShowBalloon(const char* title, const char* text) {
     if (!shown) return false;
     NOTIFYICONDATAA balloon = notifyData;
-    balloon.uFlags = NIF_INFO;
+    // The standard tip is asked for again: under version 4 a change without it hides the tip.
+    balloon.uFlags = NIF_INFO | NIF_SHOWTIP;
     CopyTextFitting(balloon.szInfoTitle, sizeof balloon.szInfoTitle, title);
     CopyTextFitting(balloon.szInfo, sizeof balloon.szInfo, text);
     // No sound, and none while the user has asked for quiet (a presentation, full screen).
@@ -122,7 +123,7 @@ void TrayIcon::HideBalloon() {
     if (!shown) return;
     // An empty text is the shell's way to take a notification away.
     NOTIFYICONDATAA balloon = notifyData;
-    balloon.uFlags = NIF_INFO;
+    balloon.uFlags = NIF_INFO | NIF_SHOWTIP;
     balloon.szInfo[0] = '\0';
     balloon.szInfoTitle[0] = '\0';
     Shell_NotifyIconA(NIM_MODIFY, &balloon);
