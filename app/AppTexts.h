@@ -83,6 +83,18 @@ constexpr char templateTooLongTyped[] =
 // The two actions whose fields hold the same combination follow, each in quotes.
 constexpr char sameHotkeyTwice[] = "Одно и то же сочетание клавиш назначено двум действиям: «%s» и «%s». "
                                    "Назначьте одному из них другое или очистите его поле.";
+constexpr char captureDelayRefused[] = "Задержка снимка должна быть числом от 0 до 30 с.";
+// The notification after a saved picture (its title; the file's path is its text), and
+// after a copy to the clipboard.
+constexpr char savedNotice[] = "Снимок сохранён";
+constexpr char savedAndCopiedNotice[] = "Снимок сохранён и скопирован в буфер обмена";
+constexpr char copiedNotice[] = "Снимок скопирован в буфер обмена";
+constexpr char copiedNoticeText[] = "Вставьте его в другую программу: Ctrl+V";
+// The tray tip while a delayed capture waits: the seconds left.
+constexpr char delayTipFormat[] = "Снимок через %d с (Esc или та же клавиша — отмена)";
+// The shell's program that shows a file selected in its folder, in the Windows folder.
+constexpr char explorerName[] = "\\explorer.exe";
+constexpr char explorerSelect[] = "/select,";
 constexpr char autoPauseRefused[] =
     "Задержка автосъёмки должна быть числом от 100 до 86400000 мс (24 ч).";
 

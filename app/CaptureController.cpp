@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -29,11 +30,15 @@ CaptureController::CaptureController(HINSTANCE instance)
       hotkeys(),
       store(report, startFolder),
       openDialog(nullptr),
-      saver(grabber, encoders, savePath, settings, store, report, tray, openDialog),
+      saver(grabber, encoders, savePath, settings, store, report, tray, openDialog, window),
       shell(report, startFolder, openDialog),
       choosingWhereToSave(false),
       autoCaptureRunning(false),
-      idleReleasePending(false) {
+      idleReleasePending(false),
+      delayedAction(noDelayedAction),
+      delayedModifiers(notFromHotkey),
+      delayStart(0),
+      shownSeconds(0) {
     grabber.withCursor = true;
 }
 
@@ -176,6 +181,8 @@ bool OnSomeMonitor(int left, int top, int width, int height) {
 
 void CaptureController::RunAction(unsigned int action, UINT hotkeyModifiers) {
     if (choosingWhereToSave && action <= actionSelectArea) return;
+    // The notification of the last picture is not to be in this one.
+    if (action <= actionSelectArea) saver.ClearNotice();
 
     switch (action) {
     case actionActiveWindow:
@@ -239,14 +246,92 @@ void CaptureController::RunAutoCaptureTick() {
     // A tick that another program posted while no auto-capture runs takes no picture.
     if (!autoCaptureRunning) return;
     const unsigned int action = ActionOfAutoEntry(settings.autoAction);
+    saver.SetAutoCapturing(true);
     if (action != actionSelectArea || choosingWhereToSave) {
         RunAction(action);
+        saver.SetAutoCapturing(false);
         return;
     }
     // The overlay covers the whole screen at every tick: the user's Esc or "Отмена"
     // must end what keeps reopening it.
     const INT_PTR end = SelectAndCapture();
+    saver.SetAutoCapturing(false);
     if (end == overlayCancelled || end == overlayEscaped) StopAutoCapture();
+}
+
+namespace {
+
+bool IsDelayable(unsigned int action) {
+    return action <= actionFixedArea || action == actionSelectArea;
+}
+
+}  // namespace
+
+void CaptureController::RequestAction(unsigned int action, UINT hotkeyModifiers) {
+    if (!IsDelayable(action) || (settings.captureDelay <= 0 && !IsDelaying())) {
+        RunAction(action, hotkeyModifiers);
+        return;
+    }
+    // A capture pending in the where-to-save menu is not to be replaced (RunAction).
+    if (choosingWhereToSave) return;
+    if (IsDelaying() && delayedAction == action) {
+        CancelDelayedCapture();
+        return;
+    }
+    if (settings.captureDelay <= 0) {
+        CancelDelayedCapture();
+        RunAction(action, hotkeyModifiers);
+        return;
+    }
+    if (!IsDelaying()) {
+        tipBeforeDelay = tray.tipText;
+        // Held only while waiting: Esc belongs to the other programs otherwise.
+        RegisterHotKey(window, delayCancelHotkeyId, 0, VK_ESCAPE);
+        SetTimer(window, captureDelayTimerId, captureDelayPeriod, nullptr);
+    }
+    delayedAction = action;
+    delayedModifiers = hotkeyModifiers;
+    delayStart = GetTickCount();
+    ShowCountdown(settings.captureDelay);
+}
+
+void CaptureController::ShowCountdown(int seconds) {
+    shownSeconds = seconds;
+    char tip[sizeof apptexts::delayTipFormat + 16];
+    std::snprintf(tip, sizeof tip, apptexts::delayTipFormat, seconds);
+    // The icon stays: an error shown before the wait is still to be seen.
+    tray.Modify(tip, OwnedIcon());
+}
+
+void CaptureController::OnDelayTick() {
+    if (!IsDelaying()) {
+        KillTimer(window, captureDelayTimerId);
+        return;
+    }
+    const DWORD delay = DWORD(settings.captureDelay) * 1000;
+    const DWORD elapsed = GetTickCount() - delayStart;
+    if (elapsed < delay) {
+        const int left = int((delay - elapsed + 999) / 1000);
+        if (left != shownSeconds) ShowCountdown(left);
+        return;
+    }
+    const unsigned int action = delayedAction;
+    const UINT modifiers = delayedModifiers;
+    EndDelay();
+    RunAction(action, modifiers);
+}
+
+void CaptureController::CancelDelayedCapture() {
+    if (IsDelaying()) EndDelay();
+}
+
+void CaptureController::EndDelay() {
+    KillTimer(window, captureDelayTimerId);
+    UnregisterHotKey(window, delayCancelHotkeyId);
+    delayedAction = noDelayedAction;
+    delayedModifiers = notFromHotkey;
+    if (!tipBeforeDelay.empty()) tray.Modify(tipBeforeDelay.c_str(), OwnedIcon());
+    tipBeforeDelay.clear();
 }
 
 void CaptureController::StopAutoCapture() {
@@ -254,6 +339,7 @@ void CaptureController::StopAutoCapture() {
     autoCaptureRunning = false;
     // A failure that repeated with every tick has stopped with them.
     report.EndRepeats();
+    saver.NotifyAfterAutoCapture();
     ScheduleIdleRelease();
 }
 

@@ -40,6 +40,10 @@ enum CaptureAction : unsigned int {
 // Esc, held as a hotkey of the main window while the window picker frames, ends it;
 // beyond the slots' ids 0 to 8.
 constexpr int pickerCancelHotkeyId = 0x100;
+// Esc, held the same way while a delayed capture waits, cancels it.
+constexpr int delayCancelHotkeyId = 0x101;
+// No capture waits for its delay.
+constexpr unsigned int noDelayedAction = 0xFFFFFFFFu;
 // The auto-capture intervals that start: one picture per 100 ms at most, and at least
 // one a day.
 constexpr int minAutoPause = 100;            // ms
@@ -78,6 +82,20 @@ public:
 
     // Dispatcher
     void RunAction(unsigned int action, UINT hotkeyModifiers = notFromHotkey);
+    // A capture the user asks for (a hotkey, "Снимок", the tray's double-click). With a
+    // capture delay, actions 0 to 4 and 6 wait that long, the tray tip counting down; the
+    // same action asked again, or Esc, cancels the wait, and another capture action
+    // meanwhile takes the waiting one's place with a wait of its own. The window picker
+    // (its second press is already the moment the user chose) and the auto-capture's
+    // start and stop run at once, and leave a wait as it is.
+    void RequestAction(unsigned int action, UINT hotkeyModifiers = notFromHotkey);
+    // The delay's timer: the tip's count, or the capture once the time is up.
+    void OnDelayTick();
+    // The waiting capture is dropped: nothing is captured or counted, the tip is back.
+    void CancelDelayedCapture();
+    bool IsDelaying() const { return delayedAction != noDelayedAction; }
+    // The notification's file in its folder, selected (a click on the notification).
+    void ShowNotifiedFile() { shell.ShowInFolder(saver.NoticeFile()); }
     bool OnCaptured(HDC memoryDC, HBITMAP bitmap, UINT hotkeyModifiers = notFromHotkey);
     // After a capture mode, which says whether the grabber holds a capture: OnCaptured,
     // or else the grab's reason in error.log, and no name is taken.
@@ -178,6 +196,9 @@ private:
     void StopAutoCapture();
     // The options the grabber works with, handed over whenever they change.
     void HandGrabberItsOptions();
+    void ShowCountdown(int seconds);
+    // The tip the wait replaced comes back; the timer and Esc are let go.
+    void EndDelay();
 
     HINSTANCE instance;
     HWND window;
@@ -202,4 +223,11 @@ private:
     bool choosingWhereToSave;
     bool autoCaptureRunning;
     bool idleReleasePending;
+    // The capture waiting for its delay: its action and modifiers, when the wait began
+    // (GetTickCount), the seconds the tip shows, and the tip it replaced.
+    unsigned int delayedAction;
+    UINT delayedModifiers;
+    DWORD delayStart;
+    int shownSeconds;
+    std::string tipBeforeDelay;
 };

@@ -96,6 +96,7 @@ void MainWindow::CloseWhatIsOpen() {
 LRESULT MainWindow::OnDestroy(WPARAM, LPARAM) {
     KillTimer(window, autoCaptureTimerId);
     KillTimer(window, closingTimerId);
+    controller.CancelDelayedCapture();
     controller.StopWindowPicker();
     controller.Tray().Delete();
     controller.UnregisterAllHotkeys();
@@ -125,6 +126,7 @@ void MainWindow::OnExitCommand() {
         exitRequested = true;
         KillTimer(window, autoCaptureTimerId);
         KillTimer(window, trayRetryTimerId);
+        controller.CancelDelayedCapture();
         controller.StopWindowPicker();
         controller.UnregisterAllHotkeys();
         SetTimer(window, closingTimerId, closingPeriod, nullptr);
@@ -132,9 +134,11 @@ void MainWindow::OnExitCommand() {
     CloseWhatIsOpen();
 }
 
-// The user has turned to the program itself: a picker still framing ends without a picture.
+// The user has turned to the program itself: a picker still framing, or a capture still
+// waiting for its delay, ends without a picture.
 void MainWindow::OpenSettings() {
     controller.StopWindowPicker();
+    controller.CancelDelayedCapture();
     settingsDialog.Show(window);
 }
 
@@ -144,7 +148,7 @@ LRESULT MainWindow::OnCommand(WPARAM command, LPARAM) {
     case CMD_ABOUT: about.Show(nullptr, controller.FactsForAbout()); break;
     case CMD_EXIT: OnExitCommand(); break;
     case CMD_SETTINGS: OpenSettings(); break;
-    case CMD_SNAPSHOT: controller.RunAction(actionSelectArea); break;
+    case CMD_SNAPSHOT: controller.RequestAction(actionSelectArea); break;
     default: break;
     }
     return 0;
@@ -162,6 +166,7 @@ LRESULT MainWindow::OnTimer(WPARAM id, LPARAM) {
     case trayRetryTimerId: controller.Tray().Retry(); break;
     case idleReleaseTimerId: controller.ReleaseIdleMemory(); break;
     case autoCaptureTimerId: controller.RunAutoCaptureTick(); break;
+    case captureDelayTimerId: controller.OnDelayTick(); break;
     default: break;
     }
     return 0;
@@ -183,8 +188,11 @@ LRESULT MainWindow::OnTrayNotify(WPARAM wParam, LPARAM lParam) {
             OpenSettings();
         } else {
             controller.StopWindowPicker();
-            controller.RunAction(actionSelectArea);
+            controller.RequestAction(actionSelectArea);
         }
+        break;
+    case TrayEvent::balloonClick:
+        controller.ShowNotifiedFile();
         break;
     case TrayEvent::none:
         break;
@@ -195,7 +203,8 @@ LRESULT MainWindow::OnTrayNotify(WPARAM wParam, LPARAM lParam) {
 // The low word of lParam holds the hotkey's modifiers.
 LRESULT MainWindow::OnHotkey(WPARAM id, LPARAM keys) {
     if (id == pickerCancelHotkeyId) controller.StopWindowPicker();
-    else controller.RunAction(unsigned(id), LOWORD(keys));
+    else if (id == delayCancelHotkeyId) controller.CancelDelayedCapture();
+    else controller.RequestAction(unsigned(id), LOWORD(keys));
     return 0;
 }
 

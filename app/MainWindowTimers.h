@@ -7,9 +7,12 @@ enum MainWindowTimer : UINT_PTR {
     closingTimerId = 2,      // while the exit waits, closes what a nested loop opens anew
     trayRetryTimerId = 3,    // while the shell does not take the tray icon (not up yet at logon)
     idleReleaseTimerId = 4,  // one-shot: gives back what is kept for fast captures
+    captureDelayTimerId = 5, // while a delayed capture waits: its count-down
 };
 
 constexpr UINT closingPeriod = 100;      // ms
 constexpr UINT trayRetryPeriod = 1000;   // ms
+// The delayed capture's clock is read this often: the count-down's seconds and the end.
+constexpr UINT captureDelayPeriod = 50;  // ms
 // Once the program has been idle this long.
 constexpr UINT idleReleaseDelay = 2000;  // ms

@@ -14,14 +14,16 @@
 #include <string>
 
 PictureSaver::PictureSaver(ScreenGrabber& grabber, ImageEncoders& encoders, SavePath& path, Settings& settings,
-                           SettingsStore& store, ErrorReport& report, TrayIcon& tray, const HWND& counterView)
+                           SettingsStore& store, ErrorReport& report, TrayIcon& tray, const HWND& counterView,
+                           const HWND& window)
     : grabber(grabber), encoders(encoders), path(path), settings(settings), store(store), report(report),
-      tray(tray), counterView(counterView) {}
+      tray(tray), counterView(counterView), window(window), autoCapturing(false), lastNotice(0),
+      notifiedYet(false) {}
 
 bool PictureSaver::SaveCapture(HDC memoryDC, HBITMAP bitmap, const char* fileName, unsigned int formatCode,
                                bool counted) {
     const bool written = WritePicture(memoryDC, bitmap, formatCode, fileName, nullptr) == 0;
-    return FinishSave(written, fileName, counted);
+    return FinishSave(written, fileName, counted, bitmap);
 }
 
 // Into the file of a name, or through a file that is already open.
@@ -39,7 +41,7 @@ void PictureSaver::CountSavedPicture() {
     if (settings.totalPictures < lastCounterValue) ++settings.totalPictures;
 }
 
-bool PictureSaver::FinishSave(bool written, const char* fileName, bool counted) {
+bool PictureSaver::FinishSave(bool written, const char* fileName, bool counted, HBITMAP bitmap) {
     if (!written) {
         LogSaveFailure(fileName);
         grabber.Recycle();
@@ -48,9 +50,51 @@ bool PictureSaver::FinishSave(bool written, const char* fileName, bool counted) 
     if (counted) CountSavedPicture();
     // A failure that repeated (a full disk, say) has stopped.
     report.EndRepeats();
+    const bool copied = settings.copyOnSave && PutOnClipboard(window, bitmap);
     ShowSavedTip(fileName);
+    Notify(fileName, copied);
     grabber.Recycle();
     return true;
+}
+
+void PictureSaver::ClearNotice() {
+    if (autoCapturing || !notifiedYet || GetTickCount() - lastNotice >= noticeLife) return;
+    tray.HideBalloon();
+    notifiedYet = false;
+    Sleep(noticeGoneDelay);
+}
+
+void PictureSaver::Notify(const char* fileName, bool copied) {
+    if (!settings.notifyOnSave) return;
+    if (autoCapturing) {
+        autoNoticeWaiting = true;
+        autoNoticeCopied = copied;
+        autoNoticeFile = fileName ? fileName : "";
+        return;
+    }
+    ShowNotice(fileName, copied);
+}
+
+void PictureSaver::NotifyAfterAutoCapture() {
+    if (!autoNoticeWaiting) return;
+    autoNoticeWaiting = false;
+    if (settings.notifyOnSave) ShowNotice(autoNoticeFile.empty() ? nullptr : autoNoticeFile.c_str(), autoNoticeCopied);
+}
+
+void PictureSaver::ShowNotice(const char* fileName, bool copied) {
+    const DWORD now = GetTickCount();
+    bool shown = false;
+    if (fileName) {
+        shown = tray.ShowBalloon(copied ? apptexts::savedAndCopiedNotice : apptexts::savedNotice,
+                                 ShortenedPath(fileName, sizeof tray.notifyData.szInfo - 1).c_str());
+    } else {
+        shown = tray.ShowBalloon(apptexts::copiedNotice, apptexts::copiedNoticeText);
+    }
+    if (!shown) return;
+    // A click on a notice of the clipboard alone has no file to show.
+    noticeFile = fileName ? fileName : "";
+    lastNotice = now;
+    notifiedYet = true;
 }
 
 void PictureSaver::LogSaveFailure(const char* fileName) {
@@ -69,23 +113,25 @@ void PictureSaver::LogSaveFailure(const char* fileName) {
     report.LogError(fileName, int(error), folder.c_str());
 }
 
+std::string ShortenedPath(const char* fileName, size_t room) {
+    std::string shown = fileName;
+    if (shown.size() <= room || room < 3) return shown;
+    // From the separator before the file's name.
+    const size_t folderLength = FolderLengthOf(fileName);
+    const size_t lastPart = folderLength > 0 ? folderLength - 1 : 0;
+    const size_t tail = (std::min)(shown.size() - lastPart, room - 3);
+    const size_t front = room - 3 - tail;
+    return shown.substr(0, front) + "..." + shown.substr(shown.size() - tail);
+}
+
 void PictureSaver::ShowSavedTip(const char* fileName) {
     SYSTEMTIME now;
     GetLocalTime(&now);
     char head[64];
     std::snprintf(head, sizeof head, apptexts::savedTipFormat, now.wHour, now.wMinute, now.wSecond);
     // The tip shows 127 characters: a longer path keeps its beginning and its file name.
-    std::string shown = fileName;
     const size_t room = sizeof tray.notifyData.szTip - 1 - std::strlen(head);
-    if (shown.size() > room) {
-        // From the separator before the file's name.
-        const size_t folderLength = FolderLengthOf(fileName);
-        const size_t lastPart = folderLength > 0 ? folderLength - 1 : 0;
-        const size_t tail = (std::min)(shown.size() - lastPart, room - 3);
-        const size_t front = room - 3 - tail;
-        shown = shown.substr(0, front) + "..." + shown.substr(shown.size() - tail);
-    }
-    tray.SetTipAndIcon((head + shown).c_str(), IDI_TRAY_NORMAL);
+    tray.SetTipAndIcon((head + ShortenedPath(fileName, room)).c_str(), IDI_TRAY_NORMAL);
 }
 
 bool PictureSaver::SaveReserved(HDC memoryDC, HBITMAP bitmap, ReservedName target, bool templateName) {
@@ -97,7 +143,7 @@ bool PictureSaver::SaveReserved(HDC memoryDC, HBITMAP bitmap, ReservedName targe
     if (!target.Reserved()) {
         // Nothing was created: the last error says why (taken folder, no drive, too long).
         if (templateName) path.PictureNotSaved(settings.totalPictures);
-        return FinishSave(false, target.name ? target.name : path.GetTemplate(), true);
+        return FinishSave(false, target.name ? target.name : path.GetTemplate(), true, bitmap);
     }
     bool written = WritePicture(memoryDC, bitmap, currentFormat, nullptr, target.File()) == 0;
     if (written) {
@@ -117,7 +163,7 @@ bool PictureSaver::SaveReserved(HDC memoryDC, HBITMAP bitmap, ReservedName targe
             path.PictureNotSaved(settings.totalPictures);
         }
     }
-    return FinishSave(written, target.name, true);
+    return FinishSave(written, target.name, true, bitmap);
 }
 
 bool PictureSaver::SaveUsual(HDC memoryDC, HBITMAP bitmap) {
@@ -166,13 +212,19 @@ HBITMAP CopyBitmap(HBITMAP source) {
 
 }  // namespace
 
-void PictureSaver::CopyToClipboard(HWND owner) {
-    GdiObject<HBITMAP> copy(CopyBitmap(grabber.Bitmap()));
-    if (!copy) return;
-    if (!OpenClipboard(owner)) return;
+bool PictureSaver::PutOnClipboard(HWND owner, HBITMAP bitmap) {
+    GdiObject<HBITMAP> copy(CopyBitmap(bitmap));
+    if (!copy) return false;
+    if (!OpenClipboard(owner)) return false;
     const auto close = [] { CloseClipboard(); };
     const ScopeExit<decltype(close)> closed(close);
     EmptyClipboard();
     // The clipboard owns the bitmap once it took it.
-    if (SetClipboardData(CF_BITMAP, copy.Get())) copy.Release();
+    if (!SetClipboardData(CF_BITMAP, copy.Get())) return false;
+    copy.Release();
+    return true;
+}
+
+void PictureSaver::CopyToClipboard(HWND owner) {
+    if (PutOnClipboard(owner, grabber.Bitmap())) Notify(nullptr, true);
 }

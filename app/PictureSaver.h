@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 #include "app/ErrorReport.h"
 #include "app/Settings.h"
 #include "app/SettingsStore.h"
@@ -16,8 +18,10 @@ constexpr unsigned char currentFormat = 255;  // format code: the current compre
 class PictureSaver {
 public:
     // counterView: the open dialog that shows the counter, or null; read at each save.
+    // window: the main window, the clipboard's owner.
     PictureSaver(ScreenGrabber& grabber, ImageEncoders& encoders, SavePath& path, Settings& settings,
-                 SettingsStore& store, ErrorReport& report, TrayIcon& tray, const HWND& counterView);
+                 SettingsStore& store, ErrorReport& report, TrayIcon& tray, const HWND& counterView,
+                 const HWND& window);
     PictureSaver(const PictureSaver&) = delete;
     PictureSaver& operator=(const PictureSaver&) = delete;
 
@@ -37,12 +41,30 @@ public:
     // and the counter moves on.
     void CountSavedPicture();
 
+    // While set, the saves are auto-capture's: a notification would stand in the next
+    // ticks' pictures, so none is shown; the last picture's comes once auto-capture stops.
+    void SetAutoCapturing(bool on) { autoCapturing = on; }
+    // Auto-capture has stopped: the notification of its last picture, if it saved one.
+    void NotifyAfterAutoCapture();
+    // Before a capture the user asked for: a notification that may still be on the screen
+    // goes, and the screen below it has a moment to be drawn again, so that the picture
+    // shows the screen without it. Auto-capture's ticks leave it.
+    void ClearNotice();
+    // The file that the last notification named ("" after a copy to the clipboard alone).
+    const std::string& NoticeFile() const { return noticeFile; }
+
 private:
+    // The capture's bitmap as a copy of the clipboard's own; false when it did not get there.
+    bool PutOnClipboard(HWND owner, HBITMAP bitmap);
+    // The notification after a saved picture (fileName) or a copy alone (null); during
+    // auto-capture, kept for its end.
+    void Notify(const char* fileName, bool copied);
+    void ShowNotice(const char* fileName, bool copied);
     int WritePicture(HDC memoryDC, HBITMAP bitmap, unsigned int formatCode, const char* fileName, HANDLE file);
     // Counts the picture or logs why it is not there; the capture is released either
     // way. counted: the picture moves the counter (the template's and the floppy's
     // names, not a Save As name).
-    bool FinishSave(bool written, const char* fileName, bool counted);
+    bool FinishSave(bool written, const char* fileName, bool counted, HBITMAP bitmap);
     void LogSaveFailure(const char* fileName);
     // templateName: the name is the template's (a folder made new for it restarts the
     // counter only when the picture is saved).
@@ -58,4 +80,21 @@ private:
     ErrorReport& report;
     TrayIcon& tray;
     const HWND& counterView;
+    const HWND& window;
+    bool autoCapturing;
+    DWORD lastNotice;  // GetTickCount of the last notification
+    bool notifiedYet;
+    std::string noticeFile;
+    // Auto-capture's last saved picture, whose notification waits for its end.
+    bool autoNoticeWaiting = false;
+    bool autoNoticeCopied = false;
+    std::string autoNoticeFile;
 };
+
+// How long a notification may stay up after it was asked for (the shells show one for
+// up to 30 s, some only after a wait), and how long the windows below take to draw again.
+constexpr DWORD noticeLife = 35000;     // ms
+constexpr DWORD noticeGoneDelay = 350;  // ms
+
+// The path, shortened to `room` characters by keeping its beginning and the file's name.
+std::string ShortenedPath(const char* fileName, size_t room);

@@ -6,6 +6,8 @@
 
 #include "capture/ScreenGrabber.h"
 
+constexpr int maxCaptureDelay = 30;  // s
+
 struct Settings {
     // The fixed area: its corner and size (AREA_RIGHT and AREA_BOTTOM hold the size).
     int areaLeft = 0;
@@ -28,6 +30,12 @@ struct Settings {
     int correctTop = 0;
     int correctRight = 0;
     int correctBottom = 0;
+    // After the key: seconds until the capture (0 to maxCaptureDelay; 0 captures at once).
+    int captureDelay = 0;
+    // Flags: a notification from the tray icon after each saved picture, and each saved
+    // picture also on the clipboard.
+    int notifyOnSave = 0;
+    int copyOnSave = 0;
     // The save path's template as the program holds it (the default is the current
     // directory of this start), and whether the user set it: settings.ini holds the
     // default empty, so that a moved folder takes its pictures along.

@@ -90,6 +90,8 @@ bool SettingsDialog::CheckFields(HWND dialog) const {
     const UINT pause = GetDlgItemInt(dialog, IDC_AUTO_PAUSE, &number, FALSE);
     if (!number || pause < UINT(minAutoPause) || pause > UINT(maxAutoPause))
         return Refuse(dialog, IDC_AUTO_PAUSE, apptexts::autoPauseRefused);
+    const UINT delay = GetDlgItemInt(dialog, IDC_CAPTURE_DELAY, &number, FALSE);
+    if (!number || delay > UINT(maxCaptureDelay)) return Refuse(dialog, IDC_CAPTURE_DELAY, apptexts::captureDelayRefused);
     const std::string pathTemplate = TemplateOfField(dialog, edited.pathTemplate.c_str());
     if (pathTemplate.size() > maxTemplateLength) {
         char message[sizeof apptexts::templateTooLongTyped + 16];

@@ -29,6 +29,8 @@ int AsFormat(int number, bool fits, const char*& refusal) {
 int FormatOf(long long value) { return static_cast<unsigned char>(value); }
 int AsQuality(int number, bool, const char*&) { return JpegQualityOf(number); }
 int QualityOf(long long value) { return JpegQualityOf(value); }
+int DelayOf(long long value) { return value < 0 ? 0 : value > maxCaptureDelay ? maxCaptureDelay : int(value); }
+int AsDelay(int number, bool, const char*&) { return DelayOf(number); }
 int NoNumber(int, bool, const char*&) { return 0; }
 int NoDialogNumber(long long) { return 0; }
 
@@ -48,6 +50,7 @@ const SettingRule flag = {AsFlag, FlagOf, apptexts::notAFlag, false};
 const SettingRule counter = {AsCounter, AsInt, apptexts::notAsWritten, false};
 const SettingRule format = {AsFormat, FormatOf, apptexts::notAsWritten, false};
 const SettingRule jpegQuality = {AsQuality, QualityOf, apptexts::notAsWritten, false};
+const SettingRule captureDelay = {AsDelay, DelayOf, apptexts::notAsWritten, false};
 const SettingRule pathTemplate = {NoNumber, NoDialogNumber, apptexts::notAsWritten, true};
 }  // namespace rules
 
@@ -75,6 +78,10 @@ const std::array<Setting, settingCount> settingRows = {{
     Number(keys::correctTop, 0, &Settings::correctTop, Control::signedField, IDC_CORRECT_TOP),
     Number(keys::correctRight, 0, &Settings::correctRight, Control::signedField, IDC_CORRECT_RIGHT),
     Number(keys::correctBottom, 0, &Settings::correctBottom, Control::signedField, IDC_CORRECT_BOTTOM),
+    {keys::captureDelay, 0, &rules::captureDelay, &Settings::captureDelay, Control::unsignedField, IDC_CAPTURE_DELAY,
+     0, nullptr, 0},
+    Flag(keys::notifyOnSave, 1, &Settings::notifyOnSave, IDC_NOTIFY_ON_SAVE),
+    Flag(keys::copyOnSave, 0, &Settings::copyOnSave, IDC_COPY_ON_SAVE),
 }};
 
 std::string WrittenText(const Settings& settings, const Setting& row) {

@@ -32,6 +32,7 @@ extern const SettingRule flag;         // 0 or 1; any other number is on, writte
 extern const SettingRule counter;      // 0 to the largest 32-bit number
 extern const SettingRule format;       // a format code 0..255; a number beyond a byte gives no format
 extern const SettingRule jpegQuality;  // 0 to 100; a number beyond that range is the best
+extern const SettingRule captureDelay; // 0 to maxCaptureDelay s; a number beyond it is the nearest end
 extern const SettingRule pathTemplate;
 }  // namespace rules
 
@@ -57,7 +58,7 @@ struct Setting {
     int entryCount;
 };
 
-constexpr size_t settingCount = 19;
+constexpr size_t settingCount = 22;
 extern const std::array<Setting, settingCount> settingRows;
 
 // The text the program writes for the option.

@@ -58,6 +58,24 @@ void ShellLauncher::OpenInShell(const char* target) {
     if (!ShellExecuteExA(&request)) report.LogError(target, -1);
 }
 
+// explorer.exe itself, not a command interpreter, reads the line: the path is one quoted
+// argument, and since no Windows name can hold a quote, nothing in it can end the quotes
+// early and add to the command. A path with a quote is no file the program saved.
+void ShellLauncher::ShowInFolder(const std::string& file) {
+    if (file.empty() || file.find('"') != std::string::npos) return;
+    char windows[MAX_PATH] = {};
+    const UINT length = GetWindowsDirectoryA(windows, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        report.LogError(file.c_str(), -1);
+        return;
+    }
+    const std::string explorer = std::string(windows) + apptexts::explorerName;
+    const std::string arguments = std::string(apptexts::explorerSelect) + "\"" + file + "\"";
+    SHELLEXECUTEINFOA request = OpenRequest(explorer.c_str(), 0);
+    request.lpParameters = arguments.c_str();
+    if (!ShellExecuteExA(&request)) report.LogError(file.c_str(), -1);
+}
+
 void ShellLauncher::OpenOutputFolder(const SavePath& path, int counter) {
     char folder[MAX_PATH];
     bool exists = path.NextFolder(folder, counter);

@@ -19,6 +19,9 @@ public:
 
     // Hands a file or folder to the shell; a failure is logged with the target.
     void OpenInShell(const char* target);
+    // The file's folder in the shell's window, with the file selected; a failure is logged
+    // with the file's path.
+    void ShowInFolder(const std::string& file);
     // The folder the next picture would go to, or the start-up folder while that folder
     // does not exist, in the shell's window.
     void OpenOutputFolder(const SavePath& path, int counter);

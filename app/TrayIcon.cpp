@@ -124,6 +124,28 @@ bool TrayIcon::SilenceTip(bool silent) {
     return Shell_NotifyIconA(NIM_MODIFY, &change) != FALSE;
 }
 
+bool TrayIcon::ShowBalloon(const char* title, const char* text) {
+    if (!shown) return false;
+    NOTIFYICONDATAA balloon = notifyData;
+    // The standard tip is asked for again: under version 4 a change without it hides the tip.
+    balloon.uFlags = NIF_INFO | NIF_SHOWTIP;
+    CopyTextFitting(balloon.szInfoTitle, sizeof balloon.szInfoTitle, title);
+    CopyTextFitting(balloon.szInfo, sizeof balloon.szInfo, text);
+    // No sound, and none while the user has asked for quiet (a presentation, full screen).
+    balloon.dwInfoFlags = NIIF_INFO | NIIF_NOSOUND | NIIF_RESPECT_QUIET_TIME;
+    return Shell_NotifyIconA(NIM_MODIFY, &balloon) != FALSE;
+}
+
+void TrayIcon::HideBalloon() {
+    if (!shown) return;
+    // An empty text is the shell's way to take a notification away.
+    NOTIFYICONDATAA balloon = notifyData;
+    balloon.uFlags = NIF_INFO | NIF_SHOWTIP;
+    balloon.szInfo[0] = '\0';
+    balloon.szInfoTitle[0] = '\0';
+    Shell_NotifyIconA(NIM_MODIFY, &balloon);
+}
+
 TrayNotification TrayIcon::Interpret(WPARAM wParam, LPARAM lParam) const {
     TrayNotification notification;
     const UINT event = LOWORD(lParam);
@@ -138,6 +160,7 @@ TrayNotification TrayIcon::Interpret(WPARAM wParam, LPARAM lParam) const {
         case NIN_KEYSELECT: notification.event = TrayEvent::select; break;
         case WM_CONTEXTMENU: notification.event = TrayEvent::menu; break;
         case WM_LBUTTONDBLCLK: notification.event = TrayEvent::doubleClick; break;
+        case NIN_BALLOONUSERCLICK: notification.event = TrayEvent::balloonClick; break;
         default: break;
         }
     } else {
@@ -145,6 +168,7 @@ TrayNotification TrayIcon::Interpret(WPARAM wParam, LPARAM lParam) const {
         case WM_LBUTTONDOWN: notification.event = TrayEvent::select; break;
         case WM_RBUTTONDOWN: notification.event = TrayEvent::menu; break;
         case WM_LBUTTONDBLCLK: notification.event = TrayEvent::doubleClick; break;
+        case NIN_BALLOONUSERCLICK: notification.event = TrayEvent::balloonClick; break;
         default: break;
         }
     }

@@ -19,6 +19,7 @@ enum class TrayEvent {
     select,       // a left click, Enter or Space on the icon
     menu,         // a right click, Shift+F10 or the menu key: the tray menu at `anchor`
     doubleClick,
+    balloonClick,  // the user clicked the notification
 };
 struct TrayNotification {
     TrayEvent event = TrayEvent::none;
@@ -45,6 +46,12 @@ public:
     void Delete();
     // The resource's picture, loaded only when it is not the one shown already.
     bool SetTipAndIcon(const char* tip, int iconId);
+    // A notification from the icon (the notification area's balloon) that neither takes
+    // the focus nor waits for the user; it replaces one still shown. Texts that do not fit
+    // end with "...".
+    bool ShowBalloon(const char* title, const char* text);
+    // The notification shown (or about to be) goes.
+    void HideBalloon();
     void ShowMenu(HWND owner, int menuId, int subMenu) { menus.Show(owner, menuId, subMenu); }
     // The tray menu: while it is open the icon has no tip text, so that the shell shows no
     // tip over it.

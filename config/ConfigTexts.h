@@ -38,6 +38,9 @@ constexpr char correctLeft[] = "COORECT_LEFT";  // this spelling is what existin
 constexpr char correctTop[] = "CORRECT_TOP";
 constexpr char correctRight[] = "CORRECT_RIGHT";
 constexpr char correctBottom[] = "CORRECT_BOTTOM";
+constexpr char captureDelay[] = "CAPTURE_DELAY";
+constexpr char notifyOnSave[] = "NOTIFY_ON_SAVE";
+constexpr char copyOnSave[] = "COPY_ON_SAVE";
 
 // error.log lines of settings.ini's lines that no read takes. A repeated key: the key,
 // "=", its value, then start, the line's number, middle, the first line's number.

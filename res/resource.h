@@ -70,6 +70,10 @@
 #define IDC_BROWSE 1068
 #define IDC_OPEN_FOLDER 1069
 #define IDC_RESET_COUNTER 1070
+// After the capture key: the delay, the notification, the clipboard
+#define IDC_CAPTURE_DELAY 1071
+#define IDC_NOTIFY_ON_SAVE 1072
+#define IDC_COPY_ON_SAVE 1073
 #define IDC_HOTKEY_FIRST 2000  // 2000 + slot index, slots 0 to 8
 
 // About box controls

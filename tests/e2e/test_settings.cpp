@@ -43,6 +43,8 @@ Settings Defaults(const std::string&) {
         {"PATH_TEMPLATE", ""},
         {"COORECT_LEFT", "0"},        {"CORRECT_TOP", "0"},
         {"CORRECT_RIGHT", "0"},       {"CORRECT_BOTTOM", "0"},
+        {"CAPTURE_DELAY", "0"},       {"NOTIFY_ON_SAVE", "1"},
+        {"COPY_ON_SAVE", "0"},
     };
     all.insert(all.end(), rest.begin(), rest.end());
     return all;
@@ -127,6 +129,9 @@ TEST_F(SettingsFileTest, ValuesAsTheProgramWritesThemAreTakenSilentlyAndForeignL
         {"CORRECT_TOP", "-2147483648", "-2147483648"},
         {"CORRECT_RIGHT", "1", "1"},
         {"CORRECT_BOTTOM", "2147483647", "2147483647"},
+        {"CAPTURE_DELAY", "30", "30"},
+        {"NOTIFY_ON_SAVE", "0", "0"},
+        {"COPY_ON_SAVE", "1", "1"},
     };
     Settings stored = Defaults(Folder()), written = stored;
     for (const Case& c : cases) {

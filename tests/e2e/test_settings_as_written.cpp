@@ -160,7 +160,19 @@ INSTANTIATE_TEST_SUITE_P(
         },
         // The edges of the quality's range, one a start.
         Round{{"JPG_QUALITY", "101", "101", true, "", "100"}},
-        Round{{"JPG_QUALITY", "0", "0", false}}),
+        Round{{"JPG_QUALITY", "0", "0", false}},
+        // The capture delay runs from 0 to 30 s; beyond that the nearest end is taken.
+        Round{
+            {"CAPTURE_DELAY", "31", "31", true, "", "30"},
+            {"NOTIFY_ON_SAVE", "5", "5", true, "", "1"},
+            {"COPY_ON_SAVE", "0", "0", false},
+        },
+        Round{
+            {"CAPTURE_DELAY", "-1", "-1", true, "", "0"},
+            {"NOTIFY_ON_SAVE", "0", "0", false},
+            {"COPY_ON_SAVE", "99999999999", "99999999999", true},
+        },
+        Round{{"CAPTURE_DELAY", "30", "30", false}}),
     [](const ::testing::TestParamInfo<Round>& info) { return "Round" + std::to_string(info.index); });
 
 INSTANTIATE_TEST_SUITE_P(

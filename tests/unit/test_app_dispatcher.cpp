@@ -246,6 +246,34 @@ TEST_F(DispatcherTest, APressedHotkeyRunsTheActionOfItsSlot) {
     EXPECT_EQ(before + 1, MdiMisses());
 }
 
+// A delayed request waits; the same action asked again cancels it, another capture action
+// takes its place, and only the one in place at the end runs, once.
+TEST_F(DispatcherTest, ADelayedRequestIsCancelledByItsOwnActionAndReplacedByAnother) {
+    controller->CurrentSettings().captureDelay = 1;
+    const size_t misses = MdiMisses();
+    const size_t saved = AutoCaptures();
+
+    controller->RequestAction(actionActiveChild);
+    EXPECT_TRUE(controller->IsDelaying());
+    controller->RequestAction(actionActiveChild);
+    EXPECT_FALSE(controller->IsDelaying()) << "the same action again did not cancel the wait";
+
+    controller->RequestAction(actionActiveChild);
+    controller->RequestAction(actionFixedArea);
+    EXPECT_TRUE(controller->IsDelaying());
+    for (int i = 0; i < 100 && controller->IsDelaying(); ++i) gctest::PumpMessagesFor(50);
+    EXPECT_FALSE(controller->IsDelaying());
+    EXPECT_EQ(saved + 1, AutoCaptures()) << "the replacing capture did not run once";
+    EXPECT_EQ(misses, MdiMisses()) << "a cancelled or replaced capture ran";
+
+    // Auto-capture's start is never delayed.
+    controller->CurrentSettings().inAutoPause = 60000;
+    controller->RequestAction(actionStartAuto);
+    EXPECT_FALSE(controller->IsDelaying());
+    controller->RunAction(actionStopAuto);
+    controller->CurrentSettings().captureDelay = 0;
+}
+
 // Looks at the open popup menus from inside the menu's own loop, then closes them.
 struct MenuProbe {
     static int popupsSeen;

@@ -43,6 +43,9 @@ int Member(CaptureController& controller, const std::string& key) {
         {"CORRECT_TOP", margins.top},
         {"CORRECT_RIGHT", margins.right},
         {"CORRECT_BOTTOM", margins.bottom},
+        {"CAPTURE_DELAY", c.captureDelay},
+        {"NOTIFY_ON_SAVE", c.notifyOnSave},
+        {"COPY_ON_SAVE", c.copyOnSave},
     };
     for (const auto& m : members)
         if (key == m.key) return m.value;
@@ -121,6 +124,20 @@ TEST_F(SettingsStoreTest, EachKindTakesTheLeadingNumberOrItsDefaultAndKeepsWhatI
         {"JPG_QUALITY", "0", 0, false},
         {"TOTAL_PICTURES", "-3", 0, true},
         {"TOTAL_PICTURES", "\t42", 42, false},
+        // The capture delay: 0 to 30 s, a number beyond that the nearest end.
+        {"CAPTURE_DELAY", "", 0, true},
+        {"CAPTURE_DELAY", "30", 30, false},
+        {"CAPTURE_DELAY", "31", 30, true},
+        {"CAPTURE_DELAY", "-1", 0, true},
+        {"CAPTURE_DELAY", "99999999999", 30, true},
+        {"CAPTURE_DELAY", "2s", 2, true},
+        // The notification is on unless switched off; the copy off unless switched on.
+        {"NOTIFY_ON_SAVE", "", 1, true},
+        {"NOTIFY_ON_SAVE", "0", 0, false},
+        {"NOTIFY_ON_SAVE", "2", 1, true},
+        {"COPY_ON_SAVE", "", 0, true},
+        {"COPY_ON_SAVE", "1", 1, false},
+        {"COPY_ON_SAVE", "-1", 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.stored.c_str());

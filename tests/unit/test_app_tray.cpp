@@ -119,6 +119,8 @@ TEST_F(TrayIconInTheShell, CallbackMessagesMeanWhatTheShellsVersionSays) {
         {true, v4Anchor, v4(NIN_KEYSELECT), TrayEvent::select, true},
         {true, v4Anchor, v4(WM_CONTEXTMENU), TrayEvent::menu, true},
         {true, v4Anchor, v4(WM_LBUTTONDBLCLK), TrayEvent::doubleClick, true},
+        {true, v4Anchor, v4(NIN_BALLOONUSERCLICK), TrayEvent::balloonClick, true},
+        {true, v4Anchor, v4(NIN_BALLOONTIMEOUT), TrayEvent::none, true},
         // The mouse messages around them do nothing of their own.
         {true, v4Anchor, v4(WM_LBUTTONDOWN), TrayEvent::none, true},
         {true, v4Anchor, v4(WM_RBUTTONDOWN), TrayEvent::none, true},
@@ -127,6 +129,7 @@ TEST_F(TrayIconInTheShell, CallbackMessagesMeanWhatTheShellsVersionSays) {
         {false, 1, WM_LBUTTONDOWN, TrayEvent::select, false},
         {false, 1, WM_RBUTTONDOWN, TrayEvent::menu, false},
         {false, 1, WM_LBUTTONDBLCLK, TrayEvent::doubleClick, false},
+        {false, 1, NIN_BALLOONUSERCLICK, TrayEvent::balloonClick, false},
         {false, 1, WM_MOUSEMOVE, TrayEvent::none, false},
         {false, 1, WM_RBUTTONUP, TrayEvent::none, false},
     };

@@ -256,6 +256,11 @@ TrayPicture ProgramTrayPicture();
 // Polls until the program's icon shows the picture (nothing: until it is gone); the
 // failure names what the notification area showed instead.
 ::testing::AssertionResult TrayIconShows(TrayPicture picture, DWORD timeout = waitTimeout);
+// The notifications (balloons) that the notification area shows: under Wine, visible
+// tooltips of the shell's process with the TTS_BALLOON style; WM_GETTEXT gives the text.
+std::vector<HWND> ShownBalloons();
+// Polls until one is shown; null after the timeout.
+HWND WaitForBalloon(DWORD timeout = waitTimeout);
 // Hovers the program's icon with the real mouse and reads the tip that the shell shows;
 // "" when no tip appeared. Moves the mouse away again afterwards.
 std::string ReadTrayTip(DWORD timeout = waitTimeout);

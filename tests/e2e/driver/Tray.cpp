@@ -257,8 +257,20 @@ TrayPicture ProgramTrayPicture() {
 
 namespace {
 
+bool IsBalloon(HWND tooltip) { return (GetWindowLongA(tooltip, GWL_STYLE) & TTS_BALLOON) != 0; }
+
+// The icon's tip; a notification is a tooltip of the shell's too, but a balloon.
 std::vector<HWND> ShownTips(DWORD shell) {
-    return ProcessWindows(shell, TOOLTIPS_CLASSA, true);
+    std::vector<HWND> tips;
+    for (HWND tooltip : ProcessWindows(shell, TOOLTIPS_CLASSA, true))
+        if (!IsBalloon(tooltip)) tips.push_back(tooltip);
+    return tips;
+}
+
+DWORD ShellProcess() {
+    DWORD shell = 0;
+    if (HWND taskbar = Taskbar()) GetWindowThreadProcessId(taskbar, &shell);
+    return shell;
 }
 
 bool WaitForNoTip(DWORD shell, DWORD timeout) {
@@ -266,6 +278,25 @@ bool WaitForNoTip(DWORD shell, DWORD timeout) {
 }
 
 }  // namespace
+
+std::vector<HWND> ShownBalloons() {
+    std::vector<HWND> balloons;
+    const DWORD shell = ShellProcess();
+    if (!shell) return balloons;
+    for (HWND tooltip : ProcessWindows(shell, TOOLTIPS_CLASSA, true))
+        if (IsBalloon(tooltip)) balloons.push_back(tooltip);
+    return balloons;
+}
+
+HWND WaitForBalloon(DWORD timeout) {
+    HWND found = nullptr;
+    WaitFor("a notification of the notification area", timeout, [&] {
+        const std::vector<HWND> balloons = ShownBalloons();
+        found = balloons.empty() ? nullptr : balloons.front();
+        return found != nullptr;
+    });
+    return found;
+}
 
 std::string ReadTrayTip(DWORD timeout) {
     TrayPlace place;
