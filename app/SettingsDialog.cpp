@@ -158,6 +158,7 @@ void SettingsDialog::Forget() {
 
 INT_PTR SettingsDialog::OnInitDialog(HWND opened) {
     edited = controller.CurrentSettings();
+    for (int i = 0; i < hotkeyCount; ++i) hotkeyFields[i].Attach(GetDlgItem(opened, HotkeyControl(i)));
     SetDlgFromSettings(opened);
     // Key combinations typed into the hotkey controls must reach them, not capture.
     controller.UnregisterAllHotkeys();
@@ -257,7 +258,7 @@ void SettingsDialog::Show(HWND owner) {
     // life of the process.
     using Init = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
     static const Init init = OnDemandFunction<Init>("comctl32.dll", "InitCommonControlsEx");
-    INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_HOTKEY_CLASS};
+    INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_STANDARD_CLASSES};
     if (init) init(&classes);
     // No owner: an owned window has no taskbar button under Wine, even as an app window,
     // and a dialog gone behind another window must be found again there and in Alt+Tab.
