@@ -35,7 +35,6 @@ const Named namedKeys[] = {
     {VK_RIGHT, "Right"},
     {VK_DOWN, "Down"},
     {VK_SELECT, "Select"},
-    {VK_PRINT, "Print"},
     {VK_EXECUTE, "Execute"},
     {VK_SNAPSHOT, "Print Screen"},
     {VK_INSERT, "Insert"},
