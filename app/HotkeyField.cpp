@@ -124,9 +124,11 @@ LRESULT HotkeyField::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     // The system keys too: Alt alone opens no menu, F10 and Alt+F4 are combinations.
     case WM_KEYDOWN: case WM_SYSKEYDOWN: OnKeyDown(BYTE(wParam)); return 0;
     case WM_KEYUP: case WM_SYSKEYUP: OnKeyUp(BYTE(wParam)); return 0;
-    // The keys are the field's content; no character, paste or edit menu changes it.
+    // The keys are the field's content; no character, input method, paste or edit menu
+    // changes it.
     case WM_CHAR: case WM_SYSCHAR: case WM_DEADCHAR: case WM_SYSDEADCHAR: case WM_IME_CHAR:
     case WM_PASTE: case WM_CUT: case WM_CLEAR: case WM_UNDO: case EM_UNDO: case WM_CONTEXTMENU:
+    case WM_IME_STARTCOMPOSITION: case WM_IME_COMPOSITION: case WM_IME_ENDCOMPOSITION:
         return 0;
     // A click gives the focus and selects no part of the text.
     case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: SetFocus(field); return 0;

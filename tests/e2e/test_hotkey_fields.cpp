@@ -143,6 +143,21 @@ TEST_F(HotkeyFields, CodesFromSettingsIniAreShownByTheKeysProperNames) {
         const WORD expected = stored[slot].first == 36 ? 2084 : stored[slot].first;
         EXPECT_EQ(expected, HotkeyField(dialog, field)) << slotKeys[slot];
     }
+
+    // Every key, as settings.ini would hold it: no X keysym, and a keypad name for the
+    // keypad's keys only.
+    for (int key = 1; key < 256; ++key) {
+        const bool navigation = key == VK_PRIOR || key == VK_NEXT || key == VK_END || key == VK_HOME ||
+                                key == VK_INSERT || key == VK_DELETE;
+        SetHotkeyField(dialog, desktopField, WORD(key | (navigation ? HOTKEYF_EXT << 8 : 0)));
+        const std::string text = FieldText(dialog, desktopField);
+        SCOPED_TRACE(Hex(WORD(key)) + " \"" + text + "\"");
+        EXPECT_FALSE(text.empty());
+        EXPECT_EQ(std::string::npos, text.find('_')) << "an X keysym";
+        EXPECT_EQ(std::string::npos, text.find("KP")) << "an X keysym";
+        const bool keypad = (key >= VK_NUMPAD0 && key <= VK_DIVIDE && key != VK_SEPARATOR) || key == VK_NUMLOCK;
+        EXPECT_EQ(keypad, text.compare(0, 4, "Num ") == 0);
+    }
     Click(dialog, IDC_CANCEL);
     ASSERT_TRUE(WaitUntilGone(dialog));
     EXPECT_EQ(0, ExitThroughTrayMenu());
