@@ -2,6 +2,7 @@
 
 #include "config/HotkeySlot.h"
 #include "config/KeyNames.h"
+#include "platform/Owned.h"
 
 #include <commctrl.h>
 
@@ -27,12 +28,11 @@ bool Fits(HWND field, const std::string& text) {
     RECT client;
     GetClientRect(field, &client);
     const DWORD margins = DWORD(SendMessageA(field, EM_GETMARGINS, 0, 0));
-    HDC dc = GetDC(field);
-    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(field, WM_GETFONT, 0, 0)));
+    const WindowDC dc = TakeDC(field);
+    const HGDIOBJ old = SelectObject(dc.Get(), reinterpret_cast<HGDIOBJ>(SendMessageA(field, WM_GETFONT, 0, 0)));
     SIZE size = {};
-    GetTextExtentPoint32A(dc, text.c_str(), int(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(field, dc);
+    GetTextExtentPoint32A(dc.Get(), text.c_str(), int(text.size()), &size);
+    SelectObject(dc.Get(), old);
     // The caret's pixel after the text too.
     return size.cx + 1 <= client.right - LOWORD(margins) - HIWORD(margins);
 }

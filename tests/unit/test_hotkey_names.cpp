@@ -66,7 +66,7 @@ TEST(HotkeyNames, TheTightFormDropsTheSpacesAroundThePlusOnly) {
 // same either way.
 TEST(HotkeyNames, TheExtendedFlagChangesNoName) {
     for (int key = 1; key < 256; ++key) {
-        for (BYTE modifiers : {0x00, 0x01, 0x02, 0x04, 0x07}) {
+        for (int modifiers : {0x00, 0x01, 0x02, 0x04, 0x07}) {
             const WORD plain = MAKEWORD(key, modifiers);
             EXPECT_EQ(HotkeyText(plain), HotkeyText(WORD(plain | (HOTKEYF_EXT << 8)))) << std::hex << plain;
         }
