@@ -160,6 +160,7 @@ void SettingsDialog::Forget() {
 
 INT_PTR SettingsDialog::OnInitDialog(HWND opened) {
     edited = controller.CurrentSettings();
+    for (int i = 0; i < hotkeyCount; ++i) hotkeyFields[i].Attach(GetDlgItem(opened, HotkeyControl(i)));
     SetDlgFromSettings(opened);
     // Key combinations typed into the hotkey controls must reach them, not capture.
     controller.UnregisterAllHotkeys();
@@ -259,7 +260,7 @@ void SettingsDialog::Show(HWND owner) {
     // DLL is there and the look-up costs next to nothing.
     using Init = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
     const Init init = OnDemandFunction<Init>("comctl32.dll", "InitCommonControlsEx");
-    INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_HOTKEY_CLASS};
+    INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_STANDARD_CLASSES};
     if (init) init(&classes);
     // No owner: an owned window has no taskbar button under Wine, even as an app window,
     // and a dialog gone behind another window must be found again there and in Alt+Tab.

@@ -5,6 +5,7 @@
 
 #include "app/AboutBox.h"
 #include "app/CaptureController.h"
+#include "app/HotkeyField.h"
 #include "app/Settings.h"
 
 class SettingsDialog {
@@ -42,6 +43,7 @@ private:
     CaptureController& controller;
     AboutBox& about;
     Settings edited;  // the copy the controls edit
+    HotkeyField hotkeyFields[hotkeyCount];
     HWND dialog;      // the open dialog, or null
     HWND mainWindow;
 };

@@ -117,8 +117,10 @@ TEST_F(SettingsDialog, EveryCaptionFitsItsControlAndNoControlsOverlap) {
             EXPECT_LE(CaptionWidth(text, kind), rect.right - rect.left) << "the caption does not fit its control";
         }
         if (kind != groupBox) solid.push_back({Name(control), rect});
-        // The hotkey control trades the border it was given for a client edge.
-        if (_stricmp(ClassOf(control).c_str(), HOTKEY_CLASSA) == 0) {
+        // A hotkey field has a frame; the dialog may trade the border it was given for a
+        // client edge.
+        const int id = GetDlgCtrlID(control);
+        if (id >= IDC_HOTKEY_FIRST && id < IDC_HOTKEY_FIRST + 9) {
             const LONG style = GetWindowLongA(control, GWL_STYLE), exStyle = GetWindowLongA(control, GWL_EXSTYLE);
             EXPECT_TRUE((style & WS_BORDER) || (exStyle & WS_EX_CLIENTEDGE)) << "no border";
         }

@@ -209,7 +209,7 @@ TEST_F(WhereTheUserIs, TheSettingsDialogsTextsFitTheirControlsAtTheWorldsDpi) {
 
     HMODULE module = LoadLibraryExA(GlintcatcherExe().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(nullptr, module);
-    INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_HOTKEY_CLASS};
+    INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&classes);
     const DLGPROC quiet = [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR { return message == WM_INITDIALOG; };
     HWND own = CreateDialogParamA(module, MAKEINTRESOURCEA(IDD_SETTINGS), nullptr, quiet, 0);
