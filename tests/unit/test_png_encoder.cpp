@@ -186,11 +186,13 @@ std::string Difference(const std::vector<uint32_t>& expected, const std::vector<
     return "";
 }
 
-// Screen-like rows: flat panels with runs of glyphs in a few colours.
+// Screen-like rows: flat panels with runs of glyphs, each word in a colour of its own
+// (more than 256 in all).
 uint32_t TextPixel(int x, int y) {
     const int glyph = (x / 7 + y / 13 * 3) % 11;
     const bool ink = y % 13 < 10 && x % 7 < 5 && ((glyph * 5 + y % 13 * 3 + x % 7) % 4 == 0);
-    return ink ? 0x202020u + uint32_t(glyph) * 0x0A0000u : (x / 300) % 2 ? 0xF0F0F0u : 0xD4D0C8u;
+    const uint32_t word = uint32_t(x / 42 + y / 13 * 23) % 400;
+    return ink ? 0x100000u + word * 0x000A03u : (x / 300) % 2 ? 0xF0F0F0u : 0xD4D0C8u;
 }
 
 // Photo-like rows: smooth gradients with a little noise, nearly every pixel its own.
