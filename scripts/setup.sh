@@ -20,7 +20,7 @@ packages=(
     # zopflipng: the benchmark's PNG of the same picture at the practical deflate limit;
     # optipng, another reference writer.
     zopfli optipng
-    # The benchmark's photographs (a wallpaper, a web page's pictures) and the browser
+    # The benchmark's photographs (a wallpaper, the pictures of a web page) and the browser
     # that renders the page.
     mate-backgrounds chromium
     wine wine64 libwine
