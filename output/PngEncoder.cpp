@@ -117,6 +117,9 @@ const int minRunStrips = 3;
 const size_t maxPieceBytes = size_t(1) << 18;
 // The colours are counted in at most this many chunks of strips.
 const int maxCountChunks = 32;
+// zlib's quick matching (levels 1 to 3): on photo-like rows the lazier levels find
+// little more in several times the time.
+const int photoLevel = 3;
 
 // One chunk of strips for the colour count, which also tells the kind of each strip.
 struct CountChunk {
@@ -277,9 +280,20 @@ struct Worker {
         std::memcpy(out + 1, rows[best], n);
     }
 
+    // A row of screen content (seven pixels in eight repeat the one on the left or above)
+    // stays unfiltered: the screen deflate finds the rows above and the glyphs drawn
+    // before in the pixels themselves.
+    bool MostlyRepeated(int y) const {
+        const uint32_t* row = job->pixels + size_t(y) * size_t(job->width);
+        const uint32_t* up = y > 0 ? row - job->width : nullptr;
+        int repeated = 0;
+        for (int x = 1; x < job->width; ++x) repeated += row[x] == row[x - 1] || (up && row[x] == up[x]);
+        return int64_t(repeated) * 8 >= int64_t(job->width) * 7;
+    }
+
     void Filter(const Piece& piece) const {
         unsigned char* raw[2] = {candidates + 5 * job->rowBytes, candidates + 6 * job->rowBytes};
-        if (!job->format.indexed && piece.kind != screenPiece && piece.firstRow > 0) {
+        if (!job->format.indexed && piece.firstRow > 0) {
             RawRow(piece.firstRow - 1, raw[(piece.firstRow - 1) & 1]);
         }
         for (int y = piece.firstRow; y < piece.firstRow + piece.rows; ++y) {
@@ -287,13 +301,15 @@ struct Worker {
             // Palette indices stay unfiltered: a difference of two indices means nothing.
             if (job->format.indexed) {
                 WriteIndexRow(y, out);
-            } else if (piece.kind == screenPiece) {
-                out[0] = 0;  // None
-                RawRow(y, out + 1);
             } else {
                 unsigned char* current = raw[y & 1];
                 RawRow(y, current);
-                WriteFilteredRow(current, y > 0 ? raw[(y + 1) & 1] : nullptr, out);
+                if (MostlyRepeated(y)) {
+                    out[0] = 0;  // None
+                    std::memcpy(out + 1, current, job->rowBytes - 1);
+                } else {
+                    WriteFilteredRow(current, y > 0 ? raw[(y + 1) & 1] : nullptr, out);
+                }
             }
         }
     }
@@ -318,12 +334,12 @@ struct Worker {
         return true;
     }
 
-    // Photo-like rows (gradients, noise) give string matching little to find and much
-    // time to spend: run-length deflate first, then Huffman codes alone, which suit
-    // noise best. Rows the runs already shrank well get the full level, which is quick
-    // there. The smaller stream is kept. Where fewer than half the pixels repeat, runs
-    // lose to the codes alone and are not tried. Screen rows go to the deflate made for
-    // them, and to zlib's full level only if that would not fit.
+    // Photo-like rows (gradients, pictures) give string matching little to find and much
+    // time to spend: zlib's quick matching, and where that halves the rows at best,
+    // Huffman codes alone too, which suit noise best; the smaller stream is kept. Where
+    // fewer than half the pixels repeat, matching loses to the codes alone and is not
+    // tried. Screen rows go to the deflate made for them, and to zlib's full level only
+    // if that would not fit.
     bool Deflate(Piece& piece) {
         const size_t bytes = job->rowBytes * size_t(piece.rows);
         const size_t start = job->rowBytes * size_t(piece.firstRow);
@@ -339,11 +355,9 @@ struct Worker {
         if (piece.kind == noisePiece) {
             return Compress(piece, piece.output, piece.capacity, fullLevel, Z_HUFFMAN_ONLY, &piece.outputSize);
         }
-        if (!Compress(piece, piece.output, piece.capacity, fullLevel, Z_RLE, &piece.outputSize)) return false;
-        const bool compressible = piece.outputSize < bytes / 8;
+        if (!Compress(piece, piece.output, piece.capacity, photoLevel, Z_DEFAULT_STRATEGY, &piece.outputSize)) return false;
         size_t other = 0;
-        if (Compress(piece, scratch, scratchCapacity, fullLevel, compressible ? Z_DEFAULT_STRATEGY : Z_HUFFMAN_ONLY,
-                     &other) &&
+        if (piece.outputSize > bytes / 2 && Compress(piece, scratch, scratchCapacity, fullLevel, Z_HUFFMAN_ONLY, &other) &&
             other < piece.outputSize) {
             std::memcpy(piece.output, scratch, other);
             piece.outputSize = other;
@@ -571,6 +585,7 @@ int Processors() {
 
 bool EncodePng(const uint32_t* pixels, int width, int height, EncodedBytes* out, KeptBlock* rows,
                BandWorkers* workers, int threadCount) {
+
     const AllocateFunction allocate = out->Allocator();
     int threads = threadCount > 0 ? threadCount : workers ? Processors() : 1;
     if (threads > maxThreads) threads = maxThreads;
