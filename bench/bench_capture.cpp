@@ -10,7 +10,7 @@
 // --picture shows the picture over the whole desktop first (the busy screen, a web
 // page). --windows opens Wine's own programs in fixed places instead, the text in Notepad
 // in front (a desktop as users capture it); --text the same with Notepad filling most of
-// the screen. --wallpaper shows the picture under the windows, as a wallpaper; --dark
+// the screen. --wallpaper shows the picture under three of the windows, as a wallpaper; --dark
 // writes a dark colour scheme into the registry's colours (and sets it) before the
 // windows open. --scene names the scene in the summary line; --png-only leaves out the
 // other formats.
@@ -442,10 +442,19 @@ void PumpFor(double ms) {
     }
 }
 
-bool OpenWindows(const char* textFile, bool textInFront) {
-    const size_t count = sizeof sceneWindows / sizeof sceneWindows[0];
+// The wallpaper scene: three windows, most of the photograph around them.
+const SceneWindow wallpaperWindows[] = {
+    {"winecfg.exe", 1280, 110, 0, 0},
+    {"winemine.exe", 1460, 680, 0, 0},
+    {"notepad.exe", 300, 170, 860, 640},  // with the text
+};
+
+bool OpenWindows(const char* textFile, bool textInFront, bool fewWindows) {
+    const SceneWindow* windows = fewWindows ? wallpaperWindows : sceneWindows;
+    const size_t count = fewWindows ? sizeof wallpaperWindows / sizeof wallpaperWindows[0]
+                                    : sizeof sceneWindows / sizeof sceneWindows[0];
     for (size_t i = 0; i < count; ++i) {
-        const SceneWindow& w = i == count - 1 && textInFront ? textWindow : sceneWindows[i];
+        const SceneWindow& w = i == count - 1 && textInFront ? textWindow : windows[i];
         std::string command = w.program;
         if (i == count - 1) command += std::string(" ") + textFile;
         STARTUPINFOA si = {};
@@ -591,7 +600,7 @@ void Report(const char* label, Step step) {
                 *std::min_element(times.begin(), times.end()));
 }
 
-void MeasureRawSteps(const std::string& base) {
+void MeasureRawSteps(const std::string& base, const char* sceneName, int cores) {
     const RECT desktop = Desktop();
     const int w = desktop.right - desktop.left, h = desktop.bottom - desktop.top;
     HDC screen = GetDC(nullptr);
@@ -659,14 +668,17 @@ void MeasureRawSteps(const std::string& base) {
         EncodePng(fetched.pixels, fetched.width, fetched.height, &first, nullptr, &workers, 1);
         std::printf("  PNG encoder by threads:");
         bool same = true;
+        std::string sizes;
         for (int threads : {1, 2, 4, 8, 15}) {
             EncodedBytes bytes(std::malloc);
             const double start = Now();
             EncodePng(fetched.pixels, fetched.width, fetched.height, &bytes, nullptr, &workers, threads);
             std::printf(" %d: %zu bytes %.1f ms;", threads, bytes.Size(), Now() - start);
+            sizes += (sizes.empty() ? "" : " ") + std::to_string(bytes.Size());
             same = same && bytes.Size() == first.Size() && std::memcmp(bytes.Data(), first.Data(), first.Size()) == 0;
         }
         std::printf(" %s\n", same ? "the same bytes" : "BYTES DIFFER");
+        std::printf("THREADS|%s|%d|%s|%s\n", sceneName, cores, same ? "same" : "differ", sizes.c_str());
     }
 
     ImageEncoders encoders;
@@ -714,7 +726,7 @@ int main(int argc, char** argv) {
     if (picture && !ShowPicture(picture, true)) return 1;
     if (wallpaper && !ShowPicture(wallpaper, false)) return 1;
     if (dark) UseDarkScheme();
-    if (text && !OpenWindows(text, textInFront)) {
+    if (text && !OpenWindows(text, textInFront, wallpaper != nullptr)) {
         CloseWindows();
         return 1;
     }
@@ -797,7 +809,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!scrot.times.empty() && figures[1].size) MeasureMemory(base, scrot, figures[1]);
-    MeasureRawSteps(base);
+    MeasureRawSteps(base, sceneName, cores);
     CloseWindows();
     return 0;
 }

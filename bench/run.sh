@@ -146,7 +146,12 @@ python3 - "$bench_dir/output.txt" "$bench_dir" <<'TABLE'
 import sys
 runs = {}
 order = []
+threads = {}
 for line in open(sys.argv[1], errors="replace"):
+    if line.startswith("THREADS|"):
+        scene, cores, same, sizes = line.strip().split("|")[1:]
+        threads.setdefault(scene, []).append(same)
+        continue
     if not line.startswith("SUMMARY|"):
         continue
     scene, cores, colours, size, ms, scrot_ms, scrot_size, floor_ms, libpng, zopfli, optipng = line.strip().split("|")[1:]
@@ -159,7 +164,7 @@ for line in open(sys.argv[1], errors="replace"):
 def ratio(a, b):
     return f"x {a / b:.2f}" if b > 0 else "-"
 print()
-print("| scene | colours | our bytes, by cores | same bytes | beside ImageMagick / zopflipng / optipng / scrot "
+print("| scene | colours | our bytes, by cores | same file / same bytes on 1-15 threads | beside ImageMagick / zopflipng / optipng / scrot "
       "| time by cores (beside scrot, beside the floor) | floor | scrot beside the floor |")
 print("|---|---|---|---|---|---|---|---|")
 for scene in order:
@@ -171,6 +176,7 @@ for scene in order:
         same = "yes" if open(files[0], "rb").read() == open(files[1], "rb").read() else "NO"
     except OSError:
         same = "yes" if len({x["size"] for x in r}) == 1 else "NO"
+    same += " / " + ("yes" if threads.get(scene) and all(t == "same" for t in threads[scene]) else "NO")
     beside = " / ".join(ratio(first["size"], first[k]) for k in ("libpng", "zopfli", "optipng", "scrot_size"))
     times = ", ".join(f"{x['ms']:.1f} ms ({x['cores']}: {ratio(x['ms'], x['scrot_ms'])}, {ratio(x['ms'], x['floor_ms'])})" for x in r)
     floors = ", ".join(f"{x['floor_ms']:.1f} ms" for x in r)
