@@ -191,7 +191,7 @@ References MeasureReferences(const Scrot& scrot, const std::string& png) {
         "identify -format %k ours.png > colours; "
         "taskset -c $all sh -c 'convert ours.png ppm:- | convert ppm:- libpng.png; "
         "for f in 0 1 2 3 4 m e p b; do zopflipng -y -m --filters=$f ours.png zopfli-$f.png >/dev/null 2>&1 & done; "
-        "optipng -quiet -o2 -out optipng.png ours.png & "
+        "optipng -quiet -force -o2 -out optipng.png ours.png & "
         "wait'; echo done > r && mv r references",
         scrot.windowsFolder + "\\references", 3600000);
     if (result.empty()) std::printf("  no reference PNGs after an hour\n");

@@ -4,9 +4,10 @@
 # the whole Wine desktop), the windows desktop at 1920x1080 (Wine's own programs open,
 # Notepad in front with a long text), the text screen (the same programs, Notepad filling
 # most of the screen), the dark desktop (the windows desktop in a dark colour scheme set
-# through the registry's colours), the wallpaper desktop (the windows over a photograph
+# through the registry's colours), the wallpaper desktop (three windows over a photograph
 # shown as a wallpaper), the web page (a page of text and photographs rendered by headless
-# Chromium, shown over the whole screen) and the plain desktop at 1024x768. All but the
+# Chromium where it is installed, else laid out by ImageMagick, shown over the whole
+# screen) and the plain desktop at 1024x768. All but the
 # plain desktop run on all cores and then pinned to two (the whole session: X server,
 # wineserver, the program and scrot), with scrot capturing the same X screen between the
 # program's rounds. The scene "monitors" is the windows desktop on the primary monitor of
@@ -80,8 +81,27 @@ img {{ display: block; object-fit: cover; }}
 </aside></main></body></html>"""
 open(out, "w").write(body)
 PAGE
-chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --window-size=1920,1080 \
-    --screenshot="$bench_dir/page.png" "file://$bench_dir/page.html" >"$bench_dir/chromium.log" 2>&1 || exit 1
+if command -v chromium >/dev/null; then
+    chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --window-size=1920,1080 \
+        --screenshot="$bench_dir/page.png" "file://$bench_dir/page.html" >"$bench_dir/chromium.log" 2>&1 || exit 1
+    echo "the web page: rendered by $(chromium --version 2>/dev/null)"
+else
+    # No browser (setup.sh installs none): a page of the same parts laid out by ImageMagick,
+    # the licence's text in columns beside and under the photographs.
+    words() { tr -s ' \n' ' ' </usr/share/common-licenses/GPL-3 | cut -d' ' -f"$1"; }
+    convert -size 1920x1080 xc:white \
+        \( -size 1920x56 xc:'#1d3557' -fill white -font DejaVu-Sans -pointsize 26 -annotate +40+38 'The Daily Licence' \) -geometry +0+0 -composite \
+        \( "$photos/Dune.jpg" -resize 1380x330^ -gravity center -extent 1380x330 \) -gravity northwest -geometry +40+120 -composite \
+        \( -size 660x260 -background white -fill '#222' -font DejaVu-Sans -pointsize 15 caption:"$(words 10-130)" \) -geometry +40+470 -composite \
+        \( -size 660x260 -background white -fill '#222' -font DejaVu-Sans -pointsize 15 caption:"$(words 130-250)" \) -geometry +760+470 -composite \
+        \( "$photos/TwoWings.jpg" -resize 420x260^ -gravity center -extent 420x260 \) -gravity northwest -geometry +40+760 -composite \
+        \( -size 930x300 -background white -fill '#222' -font DejaVu-Sans -pointsize 15 caption:"$(words 260-430)" \) -geometry +490+760 -composite \
+        \( "$photos/LadyBird.jpg" -resize 420x200^ -gravity center -extent 420x200 \) -gravity northwest -geometry +1460+120 -composite \
+        \( -size 420x300 -background '#f6f6f6' -fill '#222' -font DejaVu-Sans -pointsize 13 caption:"$(words 760-850)" \) -geometry +1460+340 -composite \
+        \( "$photos/GreenMeadow.jpg" -resize 420x160^ -gravity center -extent 420x160 \) -gravity northwest -geometry +1460+660 -composite \
+        "$bench_dir/page.png" || exit 1
+    echo "the web page: no Chromium here, laid out by ImageMagick instead"
+fi
 convert "$bench_dir/page.png" -type TrueColor BMP3:"$page" || exit 1
 
 all_cores="$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0)))))')"

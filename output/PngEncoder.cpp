@@ -147,11 +147,14 @@ struct CountChunk {
     int count;
 
     // The share of pixels in the strip that repeat the one on the left or above, as its
-    // first and fifth rows tell.
+    // second and fifth rows tell (one odd, one even: a picture scaled up by two repeats
+    // every other row).
     unsigned char Repeated(int strip) const {
         size_t repeatedPixels = 0, seen = 0;
         const int first = strip * stripRows, last = std::min(first + stripRows, height);
-        for (int y = first; y < last; y += 4) {
+        const int sampled[2] = {std::min(first + 1, last - 1), first + 4};
+        for (int k = 0; k < 2 && (k == 0 || sampled[1] < last); ++k) {
+            const int y = sampled[k];
             const uint32_t* row = pixels + size_t(y) * size_t(width);
             const uint32_t* up = y > 0 ? row - width : nullptr;
             for (int x = 1; x < width; ++x) repeatedPixels += row[x] == row[x - 1] || (up && row[x] == up[x]);
