@@ -369,12 +369,13 @@ struct Worker {
     }
 
     // Photo-like rows (gradients, pictures) give string matching little to find and much
-    // time to spend: zlib's quick matching where some pixels repeat, and then Huffman
-    // codes alone too when the bytes' frequencies say they would come out smaller, the
-    // smaller stream kept. Where fewer than half the pixels repeat, run-length matching
-    // alone: at most a hundredth larger than the codes alone on a photograph's noise, and
-    // a tenth smaller on pictures with smooth parts. Screen rows go to the deflate made
-    // for them, and to zlib's full level only if that would not fit.
+    // time to spend. Run-length matching first: where fewer than half the pixels repeat,
+    // that alone (at most a hundredth larger than Huffman codes alone on a photograph's
+    // noise, a tenth smaller on pictures with smooth parts). Elsewhere zlib's quick
+    // matching too (a quarter smaller on a web page's pictures, a fifth larger on windows
+    // over a photograph), and Huffman codes alone when the bytes' frequencies say they
+    // would come out smaller; the smallest stream is kept. Screen rows go to the deflate
+    // made for them, and to zlib's full level only if that would not fit.
     bool Deflate(Piece& piece) {
         const size_t bytes = job->rowBytes * size_t(piece.rows);
         const size_t start = job->rowBytes * size_t(piece.firstRow);
@@ -388,17 +389,18 @@ struct Worker {
             }
             return Compress(piece, piece.output, piece.capacity, fullLevel, Z_DEFAULT_STRATEGY, &piece.outputSize);
         }
-        const bool noise = piece.kind == noisePiece;
-        if (!Compress(piece, piece.output, piece.capacity, noise ? fullLevel : photoLevel,
-                      noise ? Z_RLE : Z_DEFAULT_STRATEGY, &piece.outputSize)) {
-            return false;
-        }
-        size_t other = 0;
-        if (!noise && HuffmanEstimate(data, bytes) < piece.outputSize &&
-            Compress(piece, scratch, scratchCapacity, fullLevel, Z_HUFFMAN_ONLY, &other) && other < piece.outputSize) {
-            std::memcpy(piece.output, scratch, other);
-            piece.outputSize = other;
-        }
+        if (!Compress(piece, piece.output, piece.capacity, fullLevel, Z_RLE, &piece.outputSize)) return false;
+        if (piece.kind == noisePiece) return true;
+        // The smaller of each further attempt is kept.
+        auto attempt = [&](int level, int strategy) {
+            size_t other = 0;
+            if (Compress(piece, scratch, scratchCapacity, level, strategy, &other) && other < piece.outputSize) {
+                std::memcpy(piece.output, scratch, other);
+                piece.outputSize = other;
+            }
+        };
+        attempt(photoLevel, Z_DEFAULT_STRATEGY);
+        if (HuffmanEstimate(data, bytes) < piece.outputSize) attempt(fullLevel, Z_HUFFMAN_ONLY);
         return true;
     }
 
