@@ -350,15 +350,18 @@ struct Worker {
 
     // One deflate of the piece into `out` with the strategy and level given; the preceding
     // 32 KB of filtered rows serve as its dictionary.
-    bool Compress(const Piece& piece, unsigned char* out, size_t capacity, int level, int strategy, size_t* size) {
+    // With `rows` below the piece's, a trial of its first rows (which never ends the stream).
+    bool Compress(const Piece& piece, unsigned char* out, size_t capacity, int level, int strategy, size_t* size,
+                  int rows = 0) {
         if (deflateReset(&stream) != Z_OK || deflateParams(&stream, level, strategy) != Z_OK) return false;
         const unsigned char* start = job->filtered + job->rowBytes * size_t(piece.firstRow);
         const size_t before = size_t(start - job->filtered);
         const size_t dictionary = before < 32768 ? before : 32768;
         if (dictionary && deflateSetDictionary(&stream, start - dictionary, uInt(dictionary)) != Z_OK) return false;
-        const bool last = &piece == &job->pieces[job->count - 1];
+        const bool trial = rows > 0 && rows < piece.rows;
+        const bool last = !trial && &piece == &job->pieces[job->count - 1];
         stream.next_in = const_cast<unsigned char*>(start);
-        stream.avail_in = uInt(job->rowBytes * size_t(piece.rows));
+        stream.avail_in = uInt(job->rowBytes * size_t(trial ? rows : piece.rows));
         stream.next_out = out;
         stream.avail_out = uInt(capacity);
         // A piece that is not the last ends on a byte boundary without ending the stream.
@@ -371,10 +374,11 @@ struct Worker {
     // Photo-like rows (gradients, pictures) give string matching little to find and much
     // time to spend. Run-length matching first: where fewer than half the pixels repeat,
     // that alone (at most a hundredth larger than Huffman codes alone on a photograph's
-    // noise, a tenth smaller on pictures with smooth parts). Elsewhere zlib's quick
-    // matching too (a quarter smaller on a web page's pictures, a fifth larger on windows
-    // over a photograph), and Huffman codes alone when the bytes' frequencies say they
-    // would come out smaller; the smallest stream is kept. Screen rows go to the deflate
+    // noise, a tenth smaller on pictures with smooth parts). Elsewhere that or zlib's
+    // quick matching (a quarter smaller on a web page's pictures, a fifth larger on
+    // windows over a photograph), as a trial of both on the piece's first quarter says,
+    // and Huffman codes alone too when the bytes' frequencies say they would come out
+    // smaller; the smaller stream is kept. Screen rows go to the deflate
     // made for them, and to zlib's full level only if that would not fit.
     bool Deflate(Piece& piece) {
         const size_t bytes = job->rowBytes * size_t(piece.rows);
@@ -389,18 +393,26 @@ struct Worker {
             }
             return Compress(piece, piece.output, piece.capacity, fullLevel, Z_DEFAULT_STRATEGY, &piece.outputSize);
         }
-        if (!Compress(piece, piece.output, piece.capacity, fullLevel, Z_RLE, &piece.outputSize)) return false;
-        if (piece.kind == noisePiece) return true;
-        // The smaller of each further attempt is kept.
-        auto attempt = [&](int level, int strategy) {
-            size_t other = 0;
-            if (Compress(piece, scratch, scratchCapacity, level, strategy, &other) && other < piece.outputSize) {
-                std::memcpy(piece.output, scratch, other);
-                piece.outputSize = other;
-            }
-        };
-        attempt(photoLevel, Z_DEFAULT_STRATEGY);
-        if (HuffmanEstimate(data, bytes) < piece.outputSize) attempt(fullLevel, Z_HUFFMAN_ONLY);
+        if (piece.kind == noisePiece) {
+            return Compress(piece, piece.output, piece.capacity, fullLevel, Z_RLE, &piece.outputSize);
+        }
+        // Which of run-length and quick matching suits the piece, its first quarter tells.
+        const int trialRows = std::max(1, piece.rows / 4);
+        size_t runs = 0, quick = 0;
+        const bool tried = piece.rows >= 8 &&
+                           Compress(piece, scratch, scratchCapacity, fullLevel, Z_RLE, &runs, trialRows) &&
+                           Compress(piece, scratch, scratchCapacity, photoLevel, Z_DEFAULT_STRATEGY, &quick, trialRows);
+        const bool quickWins = !tried || quick < runs;
+        if (!Compress(piece, piece.output, piece.capacity, quickWins ? photoLevel : fullLevel,
+                      quickWins ? Z_DEFAULT_STRATEGY : Z_RLE, &piece.outputSize)) {
+            return false;
+        }
+        size_t other = 0;
+        if (HuffmanEstimate(data, bytes) < piece.outputSize &&
+            Compress(piece, scratch, scratchCapacity, fullLevel, Z_HUFFMAN_ONLY, &other) && other < piece.outputSize) {
+            std::memcpy(piece.output, scratch, other);
+            piece.outputSize = other;
+        }
         return true;
     }
 
