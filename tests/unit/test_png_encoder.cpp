@@ -263,19 +263,20 @@ TEST(EncodePng, EveryThreadCountWritesTheSameBytes) {
     }
 }
 
-// Without workers every piece is written on the calling thread, in order.
-TEST(EncodePng, PiecesWithoutThreadsGiveThePixelsBack) {
+// Without workers a thread count gives this thread that many sets of tools, one after
+// another (the first takes every piece): the pixels back, and the same bytes as one set.
+TEST(EncodePng, AThreadCountWithoutWorkersGivesThePixelsBack) {
     for (const PictureCase& c : Cases()) {
-        SCOPED_TRACE(Label(c, 1));
-        EncodedBytes bytes(std::malloc);
+        SCOPED_TRACE(Label(c, 3));
+        EncodedBytes one(std::malloc), bytes(std::malloc);
+        ASSERT_TRUE(EncodePng(c.pixels.data(), c.width, c.height, &one, nullptr, nullptr));
         ASSERT_TRUE(EncodePng(c.pixels.data(), c.width, c.height, &bytes, nullptr, nullptr, 3));
         const Decoded d = Decode(bytes.Data(), bytes.Size());
         ASSERT_EQ(d.error, "");
         EXPECT_EQ(d.width, c.width);
         EXPECT_EQ(d.height, c.height);
-        EXPECT_EQ(d.colourType, c.colourType);
-        EXPECT_EQ(d.bitDepth, c.bitDepth);
         EXPECT_EQ(Difference(c.pixels, d.pixels), "");
+        EXPECT_TRUE(bytes.Size() == one.Size() && std::memcmp(bytes.Data(), one.Data(), one.Size()) == 0);
     }
 }
 
