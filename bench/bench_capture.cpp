@@ -2,12 +2,18 @@
 // in each format (the real glintcatcher.exe), the file sizes, and the raw steps measured
 // in-process (BitBlt of the desktop, GetDIBits of the result, each encoder alone).
 //
-//     bench_capture.exe [--picture PICTURE.bmp | --windows TEXT_FILE | --text TEXT_FILE]
+//     bench_capture.exe [--picture PICTURE.bmp | [--wallpaper PICTURE.bmp] [--dark 1]
+//                       --windows TEXT_FILE | --text TEXT_FILE]
 //                       [--scrot UNIX_FOLDER [--memory-only 1] | --save-scene FILE.bmp]
+//                       [--scene NAME] [--png-only 1]
 //
-// --picture shows the picture over the whole desktop first (the busy screen). --windows
-// opens Wine's own programs in fixed places instead, the text in Notepad in front (a
-// desktop as users capture it); --text the same with Notepad filling most of the screen.
+// --picture shows the picture over the whole desktop first (the busy screen, a web
+// page). --windows opens Wine's own programs in fixed places instead, the text in Notepad
+// in front (a desktop as users capture it); --text the same with Notepad filling most of
+// the screen. --wallpaper shows the picture under three of the windows, as a wallpaper; --dark
+// writes a dark colour scheme into the registry's colours (and sets it) before the
+// windows open. --scene names the scene in the summary line; --png-only leaves out the
+// other formats.
 // --save-scene writes the screen so shown into a BMP file and ends (for bench_encode).
 // --memory-only measures the private memory alone (scrot is still needed for its
 // folder). With a Unix folder, scrot captures the same X screen into
@@ -25,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -172,6 +179,7 @@ struct Figure {
 struct References {
     long long libpng = -1;
     long long zopfli = -1;
+    long long optipng = -1;
     long colours = -1;  // distinct colours of the picture, as ImageMagick counts them
 };
 
@@ -183,10 +191,12 @@ References MeasureReferences(const Scrot& scrot, const std::string& png) {
         "identify -format %k ours.png > colours; "
         "taskset -c $all sh -c 'convert ours.png ppm:- | convert ppm:- libpng.png; "
         "for f in 0 1 2 3 4 m e p b; do zopflipng -y -m --filters=$f ours.png zopfli-$f.png >/dev/null 2>&1 & done; "
+        "optipng -quiet -force -o2 -out optipng.png ours.png & "
         "wait'; echo done > r && mv r references",
         scrot.windowsFolder + "\\references", 3600000);
     if (result.empty()) std::printf("  no reference PNGs after an hour\n");
     references.libpng = FileSize(scrot.windowsFolder + "\\libpng.png");
+    references.optipng = FileSize(scrot.windowsFolder + "\\optipng.png");
     const std::string colours = ReadSmallFile(scrot.windowsFolder + "\\colours");
     if (!colours.empty()) references.colours = std::atol(colours.c_str());
     for (const char* filters : {"0", "1", "2", "3", "4", "m", "e", "p", "b"}) {
@@ -194,6 +204,13 @@ References MeasureReferences(const Scrot& scrot, const std::string& png) {
         if (size > 0 && (references.zopfli < 0 || size < references.zopfli)) references.zopfli = size;
     }
     return references;
+}
+
+std::string SelfFolder() {
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    const std::string path = self;
+    return path.substr(0, path.find_last_of('\\'));
 }
 
 // The real program, started in a folder of its own with the whole-desktop hotkey on
@@ -288,6 +305,40 @@ Figure MeasureProgram(const std::string& base, int format, Scrot& scrot) {
     return figure;
 }
 
+// The floor (bench_floor.exe: the program's copy of the desktop and fetch of its pixels,
+// one byte written), timed from the key press to the closed file as the program is.
+double MeasureFloor(const std::string& base, Scrot& scrot) {
+    Program floor;
+    floor.folder = base + "\\floor";
+    CreateDirectoryA(floor.folder.c_str(), nullptr);
+    std::string path = SelfFolder() + "\\bench_floor.exe";
+    std::string commandLine = "\"" + path + "\" \"" + floor.folder + "\"";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    if (!CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
+                        &floor.process)) {
+        std::printf("  cannot start %s\n", path.c_str());
+        return 0;
+    }
+    for (int i = 0; i < 500 && !floor.window; ++i, Sleep(10)) floor.window = FindWindowA("GC_BenchFloor", nullptr);
+    for (int i = 0; i < 500; ++i, Sleep(10)) {
+        if (!RegisterHotKey(nullptr, 1, MOD_SHIFT, VK_F5)) break;
+        UnregisterHotKey(nullptr, 1);
+    }
+    std::vector<double> times;
+    for (int n = 0; n < rounds; ++n) {
+        const double time = CaptureOnce(floor, n, 1);
+        if (time < 0) break;
+        times.push_back(time);
+        scrot.Run();
+    }
+    EndProgram(floor);
+    if (times.empty()) return 0;
+    std::printf("  floor (copy and fetch, one byte written)  median %8.1f ms  min %8.1f ms\n", Median(times),
+                *std::min_element(times.begin(), times.end()));
+    return Median(times);
+}
+
 // The private memory (RssAnon of /proc/PID/status, in KB) of the program of that file
 // name in this Wine session, read by a Unix shell: its command line names the program,
 // its environment the session's prefix (other sessions on the machine run programs of
@@ -304,13 +355,6 @@ long PrivateMemoryKb(const Scrot& scrot, const std::string& program) {
         "r=$(awk '/^RssAnon/ {print $2}' $p/status 2>/dev/null); fi; done; echo $r > m && mv m memory" + n,
         scrot.windowsFolder + "\\memory" + n, 20000);
     return std::atol(text.c_str());
-}
-
-std::string SelfFolder() {
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    const std::string path = self;
-    return path.substr(0, path.find_last_of('\\'));
 }
 
 // Private memory of a bare window program and of Glintcatcher before its first capture,
@@ -398,10 +442,19 @@ void PumpFor(double ms) {
     }
 }
 
-bool OpenWindows(const char* textFile, bool textInFront) {
-    const size_t count = sizeof sceneWindows / sizeof sceneWindows[0];
+// The wallpaper scene: three windows, most of the photograph around them.
+const SceneWindow wallpaperWindows[] = {
+    {"winecfg.exe", 1280, 110, 0, 0},
+    {"winemine.exe", 1460, 680, 0, 0},
+    {"notepad.exe", 300, 170, 860, 640},  // with the text
+};
+
+bool OpenWindows(const char* textFile, bool textInFront, bool fewWindows) {
+    const SceneWindow* windows = fewWindows ? wallpaperWindows : sceneWindows;
+    const size_t count = fewWindows ? sizeof wallpaperWindows / sizeof wallpaperWindows[0]
+                                    : sizeof sceneWindows / sizeof sceneWindows[0];
     for (size_t i = 0; i < count; ++i) {
-        const SceneWindow& w = i == count - 1 && textInFront ? textWindow : sceneWindows[i];
+        const SceneWindow& w = i == count - 1 && textInFront ? textWindow : windows[i];
         std::string command = w.program;
         if (i == count - 1) command += std::string(" ") + textFile;
         STARTUPINFOA si = {};
@@ -440,7 +493,54 @@ void CloseWindows() {
     }
 }
 
-// A window over the whole desktop showing the picture, as a busy screen would look.
+// A dark colour scheme, written where Wine's programs read their colours when they
+// start (the registry's Control Panel\\Colors) and set for the programs already running.
+struct SchemeColour {
+    const char* name;
+    int element;
+    int r, g, b;
+};
+const SchemeColour darkScheme[] = {
+    {"Background", COLOR_BACKGROUND, 16, 20, 28},       {"Window", COLOR_WINDOW, 30, 30, 30},
+    {"WindowText", COLOR_WINDOWTEXT, 212, 212, 212},    {"ButtonFace", COLOR_BTNFACE, 45, 45, 48},
+    {"ButtonText", COLOR_BTNTEXT, 220, 220, 220},       {"ButtonShadow", COLOR_BTNSHADOW, 24, 24, 24},
+    {"ButtonHilight", COLOR_BTNHIGHLIGHT, 72, 72, 76},  {"ButtonLight", COLOR_3DLIGHT, 60, 60, 64},
+    {"ButtonDkShadow", COLOR_3DDKSHADOW, 8, 8, 8},      {"Menu", COLOR_MENU, 43, 43, 46},
+    {"MenuText", COLOR_MENUTEXT, 220, 220, 220},        {"MenuBar", COLOR_MENUBAR, 43, 43, 46},
+    {"MenuHilight", COLOR_MENUHILIGHT, 0, 84, 153},     {"Hilight", COLOR_HIGHLIGHT, 0, 84, 153},
+    {"HilightText", COLOR_HIGHLIGHTTEXT, 255, 255, 255}, {"GrayText", COLOR_GRAYTEXT, 128, 128, 128},
+    {"ActiveTitle", COLOR_ACTIVECAPTION, 32, 56, 92},   {"GradientActiveTitle", COLOR_GRADIENTACTIVECAPTION, 48, 80, 120},
+    {"InactiveTitle", COLOR_INACTIVECAPTION, 52, 52, 56}, {"GradientInactiveTitle", COLOR_GRADIENTINACTIVECAPTION, 64, 64, 68},
+    {"TitleText", COLOR_CAPTIONTEXT, 240, 240, 240},    {"InactiveTitleText", COLOR_INACTIVECAPTIONTEXT, 150, 150, 150},
+    {"ActiveBorder", COLOR_ACTIVEBORDER, 45, 45, 48},   {"InactiveBorder", COLOR_INACTIVEBORDER, 45, 45, 48},
+    {"WindowFrame", COLOR_WINDOWFRAME, 8, 8, 8},        {"AppWorkSpace", COLOR_APPWORKSPACE, 36, 36, 40},
+    {"InfoWindow", COLOR_INFOBK, 50, 50, 54},           {"InfoText", COLOR_INFOTEXT, 220, 220, 220},
+    {"Scrollbar", COLOR_SCROLLBAR, 40, 40, 44},
+};
+
+void UseDarkScheme() {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Colors", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
+        ERROR_SUCCESS) {
+        for (const SchemeColour& c : darkScheme) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%d %d %d", c.r, c.g, c.b);
+            RegSetValueExA(key, c.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), DWORD(std::strlen(text) + 1));
+        }
+        RegCloseKey(key);
+    }
+    const int count = int(sizeof darkScheme / sizeof darkScheme[0]);
+    INT elements[sizeof darkScheme / sizeof darkScheme[0]];
+    COLORREF colours[sizeof darkScheme / sizeof darkScheme[0]];
+    for (int i = 0; i < count; ++i) {
+        elements[i] = darkScheme[i].element;
+        colours[i] = RGB(darkScheme[i].r, darkScheme[i].g, darkScheme[i].b);
+    }
+    SetSysColors(count, elements, colours);
+}
+
+// A window over the whole desktop showing the picture, as a busy screen would look (or,
+// not topmost and shown first, under the windows as a wallpaper).
 HBITMAP shownPicture = nullptr;
 
 LRESULT CALLBACK PictureProc(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -460,7 +560,7 @@ LRESULT CALLBACK PictureProc(HWND window, UINT message, WPARAM w, LPARAM l) {
     return 0;
 }
 
-bool ShowPicture(const char* path) {
+bool ShowPicture(const char* path, bool topmost) {
     shownPicture = static_cast<HBITMAP>(LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
     if (!shownPicture) {
         std::printf("cannot load %s\n", path);
@@ -473,7 +573,7 @@ bool ShowPicture(const char* path) {
     RegisterClassA(&wc);
     RECT desktop;
     GetWindowRect(GetDesktopWindow(), &desktop);
-    HWND window = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, 0, 0,
+    HWND window = CreateWindowExA((topmost ? WS_EX_TOPMOST : 0) | WS_EX_TOOLWINDOW, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, 0, 0,
                                   desktop.right, desktop.bottom, nullptr, nullptr, wc.hInstance, nullptr);
     if (!window) return false;
     UpdateWindow(window);
@@ -500,7 +600,7 @@ void Report(const char* label, Step step) {
                 *std::min_element(times.begin(), times.end()));
 }
 
-void MeasureRawSteps(const std::string& base) {
+void MeasureRawSteps(const std::string& base, const char* sceneName, int cores) {
     const RECT desktop = Desktop();
     const int w = desktop.right - desktop.left, h = desktop.bottom - desktop.top;
     HDC screen = GetDC(nullptr);
@@ -562,6 +662,24 @@ void MeasureRawSteps(const std::string& base) {
         pngBytes = bytes.Size();
     });
     std::printf("  %-32s %zu bytes\n", "", pngBytes);
+    // The same pixels on every thread count must give the same file.
+    {
+        EncodedBytes first(std::malloc);
+        EncodePng(fetched.pixels, fetched.width, fetched.height, &first, nullptr, &workers, 1);
+        std::printf("  PNG encoder by threads:");
+        bool same = true;
+        std::string sizes;
+        for (int threads : {1, 2, 4, 8, 15}) {
+            EncodedBytes bytes(std::malloc);
+            const double start = Now();
+            EncodePng(fetched.pixels, fetched.width, fetched.height, &bytes, nullptr, &workers, threads);
+            std::printf(" %d: %zu bytes %.1f ms;", threads, bytes.Size(), Now() - start);
+            sizes += (sizes.empty() ? "" : " ") + std::to_string(bytes.Size());
+            same = same && bytes.Size() == first.Size() && std::memcmp(bytes.Data(), first.Data(), first.Size()) == 0;
+        }
+        std::printf(" %s\n", same ? "the same bytes" : "BYTES DIFFER");
+        std::printf("THREADS|%s|%d|%s|%s\n", sceneName, cores, same ? "same" : "differ", sizes.c_str());
+    }
 
     ImageEncoders encoders;
     for (int format = 0; format < 4; ++format) {
@@ -583,22 +701,32 @@ void MeasureRawSteps(const std::string& base) {
 
 int main(int argc, char** argv) {
     const char* picture = nullptr;
+    const char* wallpaper = nullptr;
+    const char* sceneName = "scene";
+    bool dark = false;
     const char* text = nullptr;
     bool textInFront = false;
     const char* scrotFolder = nullptr;
     const char* sceneFile = nullptr;
     bool memoryOnly = false;
+    bool pngOnly = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--picture") picture = argv[i + 1];
+        if (option == "--wallpaper") wallpaper = argv[i + 1];
+        if (option == "--dark") dark = std::atoi(argv[i + 1]) != 0;
+        if (option == "--scene") sceneName = argv[i + 1];
         if (option == "--windows" || option == "--text") text = argv[i + 1];
         if (option == "--text") textInFront = true;
         if (option == "--save-scene") sceneFile = argv[i + 1];
+        if (option == "--png-only") pngOnly = std::atoi(argv[i + 1]) != 0;
         if (option == "--memory-only") memoryOnly = std::atoi(argv[i + 1]) != 0;
         if (option == "--scrot") scrotFolder = argv[i + 1];
     }
-    if (picture && !ShowPicture(picture)) return 1;
-    if (text && !OpenWindows(text, textInFront)) {
+    if (picture && !ShowPicture(picture, true)) return 1;
+    if (wallpaper && !ShowPicture(wallpaper, false)) return 1;
+    if (dark) UseDarkScheme();
+    if (text && !OpenWindows(text, textInFront, wallpaper != nullptr)) {
         CloseWindows();
         return 1;
     }
@@ -638,7 +766,10 @@ int main(int argc, char** argv) {
         CloseWindows();
         return 0;
     }
-    for (int format = 0; format < 4; ++format) figures[format] = MeasureProgram(base, format, scrot);
+    for (int format = 0; format < 4; ++format) {
+        if (!pngOnly || format == 1) figures[format] = MeasureProgram(base, format, scrot);
+    }
+    const double floorTime = MeasureFloor(base, scrot);
     if (!scrot.times.empty()) {
         const double scrotTime = Median(scrot.times);
         std::printf("  scrot, same screen, PNG       median %8.1f ms  min %8.1f ms  size %9lld bytes (%d runs)\n",
@@ -663,10 +794,22 @@ int main(int argc, char** argv) {
                 std::printf("    beside zopflipng's most thorough (%lld bytes)          size x %.2f\n",
                             references.zopfli, double(png.size) / double(references.zopfli));
             }
+            if (references.optipng > 0) {
+                std::printf("    beside optipng -o2 (%lld bytes)                        size x %.2f\n",
+                            references.optipng, double(png.size) / double(references.optipng));
+            }
+            if (floorTime > 0) {
+                std::printf("    beside the floor (%.1f ms)                             time x %.2f (scrot x %.2f)\n",
+                            floorTime, png.median / floorTime, scrotTime / floorTime);
+            }
+            // One line for bench/run.sh's table.
+            std::printf("SUMMARY|%s|%d|%ld|%lld|%.1f|%.1f|%lld|%.1f|%lld|%lld|%lld\n", sceneName, cores,
+                        references.colours, png.size, png.median, scrotTime, scrot.size, floorTime, references.libpng,
+                        references.zopfli, references.optipng);
         }
     }
     if (!scrot.times.empty() && figures[1].size) MeasureMemory(base, scrot, figures[1]);
-    MeasureRawSteps(base);
+    MeasureRawSteps(base, sceneName, cores);
     CloseWindows();
     return 0;
 }

@@ -1,7 +1,7 @@
 // Encodes the pixels of a BMP file as the program's PNG writer does and reports the size
 // and the time (median of seven), with the band threads kept as in the program.
 //
-//     bench_encode.exe PICTURE.bmp [BANDS] [OUT.png]
+//     bench_encode.exe PICTURE.bmp [THREADS] [OUT.png]
 #include "output/BandWorkers.h"
 #include "output/BitmapPixels.h"
 #include "output/PngEncoder.h"
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
         std::printf("cannot read %s\n", argv[1]);
         return 1;
     }
-    const int bands = argc > 2 ? std::atoi(argv[2]) : 0;
+    const int threads = argc > 2 ? std::atoi(argv[2]) : 0;
     BandWorkers workers;
     KeptBlock rows;
     std::vector<double> times;
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
         EncodedBytes bytes(std::malloc);
         LARGE_INTEGER start, end;
         QueryPerformanceCounter(&start);
-        const bool ok = EncodePng(pixels.pixels, pixels.width, pixels.height, &bytes, &rows, &workers, bands);
+        const bool ok = EncodePng(pixels.pixels, pixels.width, pixels.height, &bytes, &rows, &workers, threads);
         QueryPerformanceCounter(&end);
         if (!ok) return 1;
         times.push_back(double(end.QuadPart - start.QuadPart) * 1000.0 / double(frequency.QuadPart));

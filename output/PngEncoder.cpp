@@ -9,12 +9,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
+#include <new>
 
 namespace {
 
-const int maxBands = BandWorkers::maxThreads + 1;
-const int minBandRows = 16;
+const int maxThreads = BandWorkers::maxThreads + 1;
 const int fullLevel = 6;
 const int maxPaletteColours = 256;
 const uint32_t noColour = 0xFFFFFFFFu;  // pixels have a top byte of 0
@@ -103,55 +104,71 @@ inline unsigned char Paeth(int a, int b, int c) {
     return static_cast<unsigned char>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
 }
 
-// One band of rows: filtered into its part of the shared buffer, then deflated.
-struct Band {
+// How the picture is cut is decided by its pixels alone, so that the file is the same
+// whatever the number of threads: strips of a few rows are told apart as screen content
+// (most pixels repeat the one on the left or above) or photo-like, and runs of strips of
+// one kind make a piece, up to a size that keeps every thread busy. The threads only take
+// the pieces in turn.
+const int stripRows = 8;
+// A run of fewer strips than this joins the piece before it: a piece boundary costs a new
+// block's code tables, more than a few rows written the other way.
+const int minRunStrips = 3;
+// At most this many bytes of filtered rows a piece: some 44 rows of a 1920-pixel RGB
+// screen, 136 of palette indices.
+const size_t maxPieceBytes = size_t(1) << 18;
+// The colours are counted in at most this many chunks of strips.
+const int maxCountChunks = 32;
+// zlib's quick matching (levels 1 to 3): on photo-like rows the lazier levels find
+// little more in several times the time.
+const int photoLevel = 3;
+
+// What Huffman codes alone would make of the bytes, from their frequencies: the bound
+// that deflate's codes for the whole piece come close to.
+size_t HuffmanEstimate(const unsigned char* data, size_t n) {
+    uint32_t counts[256] = {};
+    for (size_t i = 0; i < n; ++i) ++counts[data[i]];
+    double bits = 0;
+    for (uint32_t c : counts) {
+        if (c) bits -= double(c) * std::log2(double(c) / double(n));
+    }
+    return size_t(bits / 8);
+}
+
+// One chunk of strips for the colour count, which also tells the kind of each strip.
+struct CountChunk {
     const uint32_t* pixels;
-    int width;
-    int firstRow, rows;
-    unsigned char* filtered;  // the whole image's filtered rows
-    size_t rowBytes;
-    bool last;
-    RowFormat format;
-    ColourSet colours;  // the band's own, while they are counted
-    std::atomic<bool>* tooManyColours;  // shared by the bands: counting can stop
+    int width, height;
+    int firstStrip, strips;
+    unsigned char* repeated;  // per strip: 0 to 255, the share of pixels that repeat
+    ColourSet colours;
+    std::atomic<bool>* tooManyColours;  // shared by the chunks: counting can stop
+    std::atomic<int>* next;  // the next chunk to take
+    CountChunk* all;
+    int count;
 
-    // Screen content (windows, text, flat panels: most pixels repeat the one on the
-    // left or above) goes unfiltered to the deflate made for it; photo-like content is
-    // Paeth-filtered for zlib.
-    bool screen;
-    bool noise;  // fewer than half the pixels repeat: Huffman codes alone at once
-    void* screenMemory;
-    Arena zlibArena;
-    z_stream stream;
-    bool streamReady;
-    unsigned char* output[2];  // the run-length attempt and the other one
-    size_t capacity;
-    size_t outputSize[2];
-    int kept;  // which output holds the band's stream
-    uLong adler;
-    bool ok;
-
-    unsigned char* Start() const { return filtered + rowBytes * size_t(firstRow); }
-    size_t Bytes() const { return rowBytes * size_t(rows); }
-
-    // How many quarters (0 to 4) of the pixels repeat the one on the left or above, as
-    // every fourth row tells.
-    int RepeatedQuarters() const {
-        size_t repeated = 0, seen = 0;
-        for (int y = firstRow; y < firstRow + rows; y += 4) {
+    // The share of pixels in the strip that repeat the one on the left or above, as its
+    // second and fifth rows tell (one odd, one even: a picture scaled up by two repeats
+    // every other row).
+    unsigned char Repeated(int strip) const {
+        size_t repeatedPixels = 0, seen = 0;
+        const int first = strip * stripRows, last = std::min(first + stripRows, height);
+        const int sampled[2] = {std::min(first + 1, last - 1), first + 4};
+        for (int k = 0; k < 2 && (k == 0 || sampled[1] < last); ++k) {
+            const int y = sampled[k];
             const uint32_t* row = pixels + size_t(y) * size_t(width);
             const uint32_t* up = y > 0 ? row - width : nullptr;
-            for (int x = 1; x < width; ++x) repeated += row[x] == row[x - 1] || (up && row[x] == up[x]);
+            for (int x = 1; x < width; ++x) repeatedPixels += row[x] == row[x - 1] || (up && row[x] == up[x]);
             seen += size_t(width);
         }
-        return int(repeated * 4 / seen);
+        return static_cast<unsigned char>(repeatedPixels * 255 / seen);
     }
 
-    // The band's distinct colours, up to the 257th, which ends the count for every band.
-    void CountColours() {
+    void Count() {
+        for (int s = firstStrip; s < firstStrip + strips; ++s) repeated[s] = Repeated(s);
         colours.Clear();
         uint32_t previous = noColour;
-        for (int y = firstRow; y < firstRow + rows; ++y) {
+        const int lastRow = std::min((firstStrip + strips) * stripRows, height);
+        for (int y = firstStrip * stripRows; y < lastRow; ++y) {
             if (tooManyColours->load(std::memory_order_relaxed)) return;
             const uint32_t* row = pixels + size_t(y) * size_t(width);
             for (int x = 0; x < width; ++x) {
@@ -166,147 +183,262 @@ struct Band {
         }
     }
 
-    static void CountTask(void* self) { static_cast<Band*>(self)->CountColours(); }
+    static void Task(void* first) {
+        auto* chunk = static_cast<CountChunk*>(first);
+        for (int i; (i = chunk->next->fetch_add(1)) < chunk->count;) chunk->all[i].Count();
+    }
+};
+
+// Screen content goes unfiltered to the deflate made for it; photo-like rows get the
+// filter that suits each of them and zlib.
+enum PieceKind { screenPiece, photoPiece, noisePiece };
+
+struct Piece {
+    int firstRow, rows;
+    PieceKind kind;
+    unsigned char* output;
+    size_t capacity;
+    size_t outputSize;
+    uLong adler;
+    bool ok;
+    std::atomic<bool> filtered;
+};
+
+struct Worker;
+
+// What every thread shares while it writes pieces.
+struct Job {
+    const uint32_t* pixels;
+    int width, height;
+    unsigned char* filtered;  // the whole image's filtered rows
+    size_t rowBytes;
+    RowFormat format;
+    Piece* pieces;
+    int count;
+    std::atomic<int> next;  // the next piece to take
+};
+
+// One thread's tools: a zlib stream, the screen deflate's tables, room for a second
+// attempt at a piece and for the candidate rows of the filters.
+struct Worker {
+    Job* job;
+    Arena zlibArena;
+    z_stream stream;
+    bool streamReady;
+    void* screenMemory;
+    unsigned char* scratch;
+    size_t scratchCapacity;
+    unsigned char* candidates;  // four rows, one per filter, and the raw bytes of two rows
+    const unsigned char* zeroRow;  // the row above the first
 
     // Unfiltered rows of palette indices, `bits` each, the leftmost pixel in the high bits.
-    void WriteIndexRows() {
-        const ColourSet& palette = *format.palette;
-        const int bits = format.bits;
-        for (int y = firstRow; y < firstRow + rows; ++y) {
-            unsigned char* out = filtered + rowBytes * size_t(y);
-            const uint32_t* row = pixels + size_t(y) * size_t(width);
-            *out++ = 0;  // None
-            uint32_t previous = noColour;
-            unsigned index = 0, byte = 0;
-            int filled = 0;
-            for (int x = 0; x < width; ++x) {
-                if (row[x] != previous) {
-                    previous = row[x];
-                    index = palette.ValueOf(previous);
-                }
-                if (bits == 8) {
-                    *out++ = static_cast<unsigned char>(index);
-                    continue;
-                }
-                byte = (byte << bits) | index;
-                filled += bits;
-                if (filled == 8) {
-                    *out++ = static_cast<unsigned char>(byte);
-                    byte = 0;
-                    filled = 0;
-                }
+    void WriteIndexRow(int y, unsigned char* out) const {
+        const ColourSet& palette = *job->format.palette;
+        const int bits = job->format.bits;
+        const uint32_t* row = job->pixels + size_t(y) * size_t(job->width);
+        *out++ = 0;  // None
+        uint32_t previous = noColour;
+        unsigned index = 0, byte = 0;
+        int filled = 0;
+        for (int x = 0; x < job->width; ++x) {
+            if (row[x] != previous) {
+                previous = row[x];
+                index = palette.ValueOf(previous);
             }
-            if (filled) *out = static_cast<unsigned char>(byte << (8 - filled));
-        }
-    }
-
-    void Filter() {
-        const int quarters = RepeatedQuarters();
-        screen = quarters >= 3;
-        noise = quarters < 2;
-        // Palette indices stay unfiltered: a difference of two indices means nothing.
-        if (format.indexed) {
-            WriteIndexRows();
-            return;
-        }
-        for (int y = firstRow; y < firstRow + rows; ++y) {
-            unsigned char* out = filtered + rowBytes * size_t(y);
-            const uint32_t* row = pixels + size_t(y) * size_t(width);
-            if (screen) {
-                *out++ = 0;  // None
-                for (int x = 0; x < width; ++x) {
-                    const uint32_t p = row[x];
-                    out[0] = static_cast<unsigned char>(p >> 16);
-                    out[1] = static_cast<unsigned char>(p >> 8);
-                    out[2] = static_cast<unsigned char>(p);
-                    out += 3;
-                }
+            if (bits == 8) {
+                *out++ = static_cast<unsigned char>(index);
                 continue;
             }
-            *out++ = 4;  // Paeth
-            const uint32_t* up = y > 0 ? row - width : nullptr;
-            for (int x = 0; x < width; ++x) {
-                const uint32_t p = row[x];
-                const uint32_t a = x > 0 ? row[x - 1] : 0, b = up ? up[x] : 0, c = up && x > 0 ? up[x - 1] : 0;
-                for (int shift = 16; shift >= 0; shift -= 8) {
-                    const int left = int((a >> shift) & 0xFF), above = int((b >> shift) & 0xFF),
-                              corner = int((c >> shift) & 0xFF);
-                    *out++ = static_cast<unsigned char>(int((p >> shift) & 0xFF) - Paeth(left, above, corner));
+            byte = (byte << bits) | index;
+            filled += bits;
+            if (filled == 8) {
+                *out++ = static_cast<unsigned char>(byte);
+                byte = 0;
+                filled = 0;
+            }
+        }
+        if (filled) *out = static_cast<unsigned char>(byte << (8 - filled));
+    }
+
+    void RawRow(int y, unsigned char* out) const {
+        const uint32_t* row = job->pixels + size_t(y) * size_t(job->width);
+        for (int x = 0; x < job->width; ++x) {
+            const uint32_t p = row[x];
+            out[0] = static_cast<unsigned char>(p >> 16);
+            out[1] = static_cast<unsigned char>(p >> 8);
+            out[2] = static_cast<unsigned char>(p);
+            out += 3;
+        }
+    }
+
+    // The row under each of the five filters, and the one whose bytes, read as signed,
+    // add up to the least: libpng's choice, which finds the filter that leaves deflate
+    // the most zeros and small differences. Every filter reads only the raw rows, so the
+    // loop has no dependence from one byte to the next and the compiler can widen it.
+    void WriteFilteredRow(const unsigned char* raw, const unsigned char* up, unsigned char* out) const {
+        const size_t n = job->rowBytes - 1;
+        if (!up) up = zeroRow;
+        unsigned char* sub = candidates;
+        unsigned char* above = candidates + job->rowBytes;
+        unsigned char* average = candidates + 2 * job->rowBytes;
+        unsigned char* paeth = candidates + 3 * job->rowBytes;
+        uint32_t sums[5] = {};
+        for (size_t i = 0; i < 3 && i < n; ++i) {
+            sub[i] = raw[i];
+            above[i] = static_cast<unsigned char>(raw[i] - up[i]);
+            average[i] = static_cast<unsigned char>(raw[i] - up[i] / 2);
+            paeth[i] = above[i];  // the predictor is the byte above when nothing is on the left
+        }
+        for (size_t i = 3; i < n; ++i) {
+            const int a = raw[i - 3], b = up[i], c = up[i - 3], x = raw[i];
+            const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+            const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            sub[i] = static_cast<unsigned char>(x - a);
+            above[i] = static_cast<unsigned char>(x - b);
+            average[i] = static_cast<unsigned char>(x - ((a + b) >> 1));
+            paeth[i] = static_cast<unsigned char>(x - predicted);
+        }
+        // The sum of a row's bytes read as signed: |v| for v below 128, 256 - v above.
+        const unsigned char* rows[5] = {raw, sub, above, average, paeth};
+        for (int f = 0; f < 5; ++f) {
+            uint32_t sum = 0;
+            const unsigned char* r = rows[f];
+            for (size_t i = 0; i < n; ++i) sum += uint32_t(std::abs(int(static_cast<signed char>(r[i]))));
+            sums[f] = sum;
+        }
+        int best = 0;
+        for (int f = 1; f < 5; ++f) {
+            if (sums[f] < sums[best]) best = f;
+        }
+        out[0] = static_cast<unsigned char>(best);
+        std::memcpy(out + 1, rows[best], n);
+    }
+
+    // A row of screen content (seven pixels in eight repeat the one on the left or above)
+    // stays unfiltered: the screen deflate finds the rows above and the glyphs drawn
+    // before in the pixels themselves.
+    bool MostlyRepeated(int y) const {
+        const uint32_t* row = job->pixels + size_t(y) * size_t(job->width);
+        const uint32_t* up = y > 0 ? row - job->width : nullptr;
+        int repeated = 0;
+        for (int x = 1; x < job->width; ++x) repeated += row[x] == row[x - 1] || (up && row[x] == up[x]);
+        return int64_t(repeated) * 8 >= int64_t(job->width) * 7;
+    }
+
+    void Filter(const Piece& piece) const {
+        unsigned char* raw[2] = {candidates + 4 * job->rowBytes, candidates + 5 * job->rowBytes};
+        if (!job->format.indexed && piece.firstRow > 0) {
+            RawRow(piece.firstRow - 1, raw[(piece.firstRow - 1) & 1]);
+        }
+        for (int y = piece.firstRow; y < piece.firstRow + piece.rows; ++y) {
+            unsigned char* out = job->filtered + job->rowBytes * size_t(y);
+            // Palette indices stay unfiltered: a difference of two indices means nothing.
+            if (job->format.indexed) {
+                WriteIndexRow(y, out);
+            } else {
+                unsigned char* current = raw[y & 1];
+                RawRow(y, current);
+                if (MostlyRepeated(y)) {
+                    out[0] = 0;  // None
+                    std::memcpy(out + 1, current, job->rowBytes - 1);
+                } else {
+                    WriteFilteredRow(current, y > 0 ? raw[(y + 1) & 1] : nullptr, out);
                 }
             }
         }
     }
 
-    // One deflate of the band into output[slot] with the strategy and level given;
-    // the preceding 32 KB of filtered rows serve as its dictionary.
-    bool Compress(int slot, int level, int strategy) {
+    // One deflate of the piece into `out` with the strategy and level given; the preceding
+    // 32 KB of filtered rows serve as its dictionary.
+    // With `rows` below the piece's, a trial of its first rows (which never ends the stream).
+    bool Compress(const Piece& piece, unsigned char* out, size_t capacity, int level, int strategy, size_t* size,
+                  int rows = 0) {
         if (deflateReset(&stream) != Z_OK || deflateParams(&stream, level, strategy) != Z_OK) return false;
-        const unsigned char* start = Start();
-        const size_t before = size_t(start - filtered);
+        const unsigned char* start = job->filtered + job->rowBytes * size_t(piece.firstRow);
+        const size_t before = size_t(start - job->filtered);
         const size_t dictionary = before < 32768 ? before : 32768;
         if (dictionary && deflateSetDictionary(&stream, start - dictionary, uInt(dictionary)) != Z_OK) return false;
+        const bool trial = rows > 0 && rows < piece.rows;
+        const bool last = !trial && &piece == &job->pieces[job->count - 1];
         stream.next_in = const_cast<unsigned char*>(start);
-        stream.avail_in = uInt(Bytes());
-        stream.next_out = output[slot];
+        stream.avail_in = uInt(job->rowBytes * size_t(trial ? rows : piece.rows));
+        stream.next_out = out;
         stream.avail_out = uInt(capacity);
-        // A band that is not the last ends on a byte boundary without ending the stream.
+        // A piece that is not the last ends on a byte boundary without ending the stream.
         const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
         if (last ? result != Z_STREAM_END : (result != Z_OK || stream.avail_in != 0)) return false;
-        outputSize[slot] = capacity - stream.avail_out;
+        *size = capacity - stream.avail_out;
         return true;
     }
 
-    // Photo-like rows (gradients, noise) give string matching little to find and much
-    // time to spend: run-length deflate first, then Huffman codes alone, which suit
-    // noise best. Rows the runs already shrank well get the full level, which is quick
-    // there. The smaller stream is kept. Where fewer than half the pixels repeat, runs
-    // lose to the codes alone and are not tried. Screen rows go to the deflate made for
-    // them, and to zlib's full level only if that would not fit.
-    void Deflate() {
-        adler = adler32(adler32(0, Z_NULL, 0), Start(), uInt(Bytes()));
-        kept = 0;
-        if (screen) {
-            const size_t start = size_t(Start() - filtered);
-            ok = ScreenDeflate(filtered, start, start + Bytes(), format.PixelBytes(), rowBytes, last, format.indexed,
-                               screenMemory, output[0], capacity, &outputSize[0]);
-            if (!ok) ok = Compress(0, fullLevel, Z_DEFAULT_STRATEGY);
-            return;
+    // Photo-like rows (gradients, pictures) give string matching little to find and much
+    // time to spend. Run-length matching first: where fewer than half the pixels repeat,
+    // that alone (at most a hundredth larger than Huffman codes alone on a photograph's
+    // noise, a tenth smaller on pictures with smooth parts). Elsewhere that or zlib's
+    // quick matching (a quarter smaller on a web page's pictures, a fifth larger on
+    // windows over a photograph), as a trial of both on the piece's first quarter says,
+    // and Huffman codes alone too when the bytes' frequencies say they would come out
+    // smaller; the smaller stream is kept. Screen rows go to the deflate
+    // made for them, and to zlib's full level only if that would not fit.
+    bool Deflate(Piece& piece) {
+        const size_t bytes = job->rowBytes * size_t(piece.rows);
+        const size_t start = job->rowBytes * size_t(piece.firstRow);
+        const unsigned char* data = job->filtered + start;
+        piece.adler = adler32(adler32(0, Z_NULL, 0), data, uInt(bytes));
+        const bool last = &piece == &job->pieces[job->count - 1];
+        if (piece.kind == screenPiece) {
+            if (ScreenDeflate(job->filtered, start, start + bytes, job->format.PixelBytes(), job->rowBytes, last,
+                              job->format.indexed, screenMemory, piece.output, piece.capacity, &piece.outputSize)) {
+                return true;
+            }
+            return Compress(piece, piece.output, piece.capacity, fullLevel, Z_DEFAULT_STRATEGY, &piece.outputSize);
         }
-        if (noise) {
-            ok = Compress(0, fullLevel, Z_HUFFMAN_ONLY);
-            return;
+        if (piece.kind == noisePiece) {
+            return Compress(piece, piece.output, piece.capacity, fullLevel, Z_RLE, &piece.outputSize);
         }
-        ok = Compress(0, fullLevel, Z_RLE);
-        if (!ok) return;
-        const bool compressible = outputSize[0] < Bytes() / 8;
-        if (Compress(1, fullLevel, compressible ? Z_DEFAULT_STRATEGY : Z_HUFFMAN_ONLY)) {
-            kept = outputSize[1] < outputSize[0] ? 1 : 0;
+        // Which of run-length and quick matching suits the piece, its first quarter tells.
+        const int trialRows = std::max(1, piece.rows / 4);
+        size_t runs = 0, quick = 0;
+        const bool tried = piece.rows >= 8 &&
+                           Compress(piece, scratch, scratchCapacity, fullLevel, Z_RLE, &runs, trialRows) &&
+                           Compress(piece, scratch, scratchCapacity, photoLevel, Z_DEFAULT_STRATEGY, &quick, trialRows);
+        const bool quickWins = !tried || quick < runs;
+        if (!Compress(piece, piece.output, piece.capacity, quickWins ? photoLevel : fullLevel,
+                      quickWins ? Z_DEFAULT_STRATEGY : Z_RLE, &piece.outputSize)) {
+            return false;
         }
+        size_t other = 0;
+        if (HuffmanEstimate(data, bytes) < piece.outputSize &&
+            Compress(piece, scratch, scratchCapacity, fullLevel, Z_HUFFMAN_ONLY, &other) && other < piece.outputSize) {
+            std::memcpy(piece.output, scratch, other);
+            piece.outputSize = other;
+        }
+        return true;
     }
 
-    // Filters the band, then deflates it once the bands before it, whose rows its
-    // window may reach back into, are filtered too. The wait is short (all bands start
-    // together and filter in well under a millisecond) and is spent yielding.
-    std::atomic<bool>* filteredFlags;  // one per band, in band order
-    int index;
-
+    // Takes pieces in turn: filters one, then deflates it once the pieces before it whose
+    // rows its window may reach back into are filtered too. Those were taken earlier and
+    // are being filtered, so the wait is short and is spent yielding.
     void Run() {
-        Filter();
-        filteredFlags[index].store(true, std::memory_order_release);
-        for (int i = 0; i < index; ++i) {
-            while (!filteredFlags[i].load(std::memory_order_acquire)) SwitchToThread();
+        for (int i; (i = job->next.fetch_add(1)) < job->count;) {
+            Piece& piece = job->pieces[i];
+            Filter(piece);
+            piece.filtered.store(true, std::memory_order_release);
+            const size_t start = job->rowBytes * size_t(piece.firstRow);
+            for (int j = i - 1; j >= 0; --j) {
+                while (!job->pieces[j].filtered.load(std::memory_order_acquire)) SwitchToThread();
+                if (job->rowBytes * size_t(job->pieces[j].firstRow) + 32768 <= start) break;
+            }
+            piece.ok = Deflate(piece);
         }
-        Deflate();
     }
 
-    static void Task(void* self) { static_cast<Band*>(self)->Run(); }
+    static void Task(void* self) { static_cast<Worker*>(self)->Run(); }
 };
 
-// Runs a task of every band: with workers, the first on this thread and the others
+// Runs a task on `count` arguments: with workers, the first on this thread and the others
 // beside it; without, all of them here in order.
-void RunTask(BandWorkers::Task task, Band* bands, int count, BandWorkers* workers) {
-    void* arguments[maxBands];
-    for (int i = 0; i < count; ++i) arguments[i] = &bands[i];
+void RunTasks(BandWorkers::Task task, void* const* arguments, int count, BandWorkers* workers) {
     if (workers) {
         workers->Run(task, arguments, count);
     } else {
@@ -314,13 +446,13 @@ void RunTask(BandWorkers::Task task, Band* bands, int count, BandWorkers* worker
     }
 }
 
-// The palette of the whole picture from the bands' colours, in order of colour value;
-// false when the bands hold more than 256 between them.
-bool MergeColours(const Band* bands, int count, ColourSet* palette) {
+// The palette of the whole picture from the chunks' colours, in order of colour value;
+// false when the chunks hold more than 256 between them.
+bool MergeColours(const CountChunk* chunks, int count, ColourSet* palette) {
     palette->Clear();
     for (int i = 0; i < count; ++i) {
-        for (int k = 0; k < bands[i].colours.count; ++k) {
-            if (!palette->Add(bands[i].colours.colours[k])) return false;
+        for (int k = 0; k < chunks[i].colours.count; ++k) {
+            if (!palette->Add(chunks[i].colours.colours[k])) return false;
         }
     }
     std::sort(palette->colours, palette->colours + palette->count);
@@ -335,22 +467,53 @@ int IndexBits(int colours) {
     return colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8;
 }
 
-// Runs every band: with workers, the first on this thread and the others beside it;
-// without, all of them here in order.
-void RunBands(Band* bands, int count, BandWorkers* workers) {
-    std::atomic<bool> filtered[maxBands];
-    void* arguments[maxBands];
+// A strip is screen content when three quarters of its pixels repeat one beside them.
+bool IsScreen(unsigned char repeated) {
+    return repeated >= 192;
+}
+
+// The pieces from the strips' kinds: a short run of one kind joins the run before it,
+// and a long one is cut at the size limit. Returns the count.
+int CutPieces(const unsigned char* repeated, int strips, int height, size_t rowBytes, Piece* pieces) {
+    int stripsAPiece = int(maxPieceBytes / rowBytes) / stripRows;
+    if (stripsAPiece < 1) stripsAPiece = 1;
+    int count = 0;
+    bool kindBefore = false;
+    for (int s = 0; s < strips;) {
+        bool screen = IsScreen(repeated[s]);
+        int run = 1;
+        while (s + run < strips && IsScreen(repeated[s + run]) == screen) ++run;
+        if (s > 0 && run < minRunStrips) screen = kindBefore;
+        Piece* open = count ? &pieces[count - 1] : nullptr;
+        for (int k = 0; k < run; ++k) {
+            const int strip = s + k;
+            const bool joins = open && (open->kind == screenPiece) == screen &&
+                               open->firstRow + open->rows == strip * stripRows &&
+                               open->rows < stripsAPiece * stripRows;
+            if (!joins) {
+                open = &pieces[count++];
+                open->firstRow = strip * stripRows;
+                open->rows = 0;
+                open->kind = screen ? screenPiece : photoPiece;
+                open->adler = 0;  // used below as the sum of the strips' shares
+            }
+            open->rows += std::min(stripRows, height - strip * stripRows);
+            open->adler += repeated[strip];
+        }
+        kindBefore = screen;
+        s += run;
+    }
+    // Fewer than half the pixels of a photo-like piece repeat: noise.
     for (int i = 0; i < count; ++i) {
-        filtered[i].store(false, std::memory_order_relaxed);
-        bands[i].filteredFlags = filtered;
-        bands[i].index = i;
-        arguments[i] = &bands[i];
+        Piece& p = pieces[i];
+        const uLong strips = uLong((p.rows + stripRows - 1) / stripRows);
+        if (p.kind == photoPiece && p.adler < strips * 128) p.kind = noisePiece;
+        p.adler = 0;
+        p.ok = false;
+        p.outputSize = 0;
+        p.filtered.store(false, std::memory_order_relaxed);
     }
-    if (workers) {
-        workers->Run(Band::Task, arguments, count);
-    } else {
-        for (int i = 0; i < count; ++i) bands[i].Run();
-    }
+    return count;
 }
 
 void PutBig32(unsigned char* at, uint32_t value) {
@@ -380,7 +543,54 @@ bool AppendChunk(EncodedBytes* out, const char* type, const unsigned char* const
     return out->Append(tail, 4);
 }
 
-bool Assemble(const Band* bands, int count, int width, int height, const RowFormat& format, EncodedBytes* out) {
+// The zlib stream as IDAT chunks of at most 1 GB each: its header, the pieces in order,
+// the checksum of all filtered rows.
+bool AppendImageData(EncodedBytes* out, const Piece* pieces, int count, size_t rowBytes) {
+    static const unsigned char streamHeader[2] = {0x78, 0x9C};
+    uLong adler = adler32(0, Z_NULL, 0);
+    size_t total = 2 + 4;
+    for (int i = 0; i < count; ++i) {
+        adler = adler32_combine(adler, pieces[i].adler, z_off_t(rowBytes * size_t(pieces[i].rows)));
+        total += pieces[i].outputSize;
+    }
+    unsigned char trailer[4];
+    PutBig32(trailer, uint32_t(adler));
+    const size_t chunkLimit = size_t(1) << 30;
+    size_t left = 0;  // of the chunk begun
+    uLong crc = 0;
+    // Each part of the stream in turn: -1 the header, 0 to count-1 the pieces, count the
+    // checksum.
+    for (int part = -1; part <= count; ++part) {
+        const unsigned char* bytes = part < 0 ? streamHeader : part == count ? trailer : pieces[part].output;
+        size_t size = part < 0 ? 2 : part == count ? 4 : pieces[part].outputSize;
+        while (size) {
+            if (!left) {
+                left = std::min(total, chunkLimit);
+                total -= left;
+                unsigned char head[8];
+                PutBig32(head, uint32_t(left));
+                std::memcpy(head + 4, "IDAT", 4);
+                if (!out->Append(head, 8)) return false;
+                crc = crc32(crc32(0, Z_NULL, 0), head + 4, 4);
+            }
+            const size_t n = std::min(size, left);
+            if (!out->Append(bytes, n)) return false;
+            crc = crc32(crc, bytes, uInt(n));
+            bytes += n;
+            size -= n;
+            left -= n;
+            if (!left) {
+                unsigned char tail[4];
+                PutBig32(tail, uint32_t(crc));
+                if (!out->Append(tail, 4)) return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool Assemble(const Piece* pieces, int count, int width, int height, const RowFormat& format, size_t rowBytes,
+              EncodedBytes* out) {
     static const unsigned char signature[8] = {137, 'P', 'N', 'G', 13, 10, 26, 10};
     unsigned char header[13] = {};
     PutBig32(header, uint32_t(width));
@@ -398,40 +608,16 @@ bool Assemble(const Band* bands, int count, int width, int height, const RowForm
         palette[3 * k + 2] = static_cast<unsigned char>(c);
     }
     const unsigned char* palettePiece = palette;
-    size_t total = 8 + 25 + 12 + (paletteSize ? paletteSize + 12 : 0);
-    for (int i = 0; i < count; ++i) total += bands[i].outputSize[bands[i].kept] + 12;
-    if (!out->Reserve(total + 6) || !out->Append(signature, 8) ||
-        !AppendChunk(out, "IHDR", &headerPiece, &headerSize, 1) ||
-        (paletteSize && !AppendChunk(out, "PLTE", &palettePiece, &paletteSize, 1))) {
-        return false;
-    }
-    // One zlib stream across the IDAT chunks, one chunk per band: the stream's header
-    // before the first band, the checksum of all filtered rows after the last.
-    static const unsigned char streamHeader[2] = {0x78, 0x9C};
-    uLong adler = adler32(0, Z_NULL, 0);
-    for (int i = 0; i < count; ++i) adler = adler32_combine(adler, bands[i].adler, z_off_t(bands[i].Bytes()));
-    unsigned char trailer[4];
-    PutBig32(trailer, uint32_t(adler));
-    for (int i = 0; i < count; ++i) {
-        const unsigned char* pieces[3];
-        size_t sizes[3];
-        int n = 0;
-        if (i == 0) {
-            pieces[n] = streamHeader;
-            sizes[n++] = 2;
-        }
-        pieces[n] = bands[i].output[bands[i].kept];
-        sizes[n++] = bands[i].outputSize[bands[i].kept];
-        if (i == count - 1) {
-            pieces[n] = trailer;
-            sizes[n++] = 4;
-        }
-        if (!AppendChunk(out, "IDAT", pieces, sizes, n)) return false;
-    }
-    return AppendChunk(out, "IEND", nullptr, nullptr, 0);
+    size_t total = 8 + 25 + 12 + (paletteSize ? paletteSize + 12 : 0) + 6;
+    for (int i = 0; i < count; ++i) total += pieces[i].outputSize;
+    total += 12 * (total / (size_t(1) << 30) + 1);
+    return out->Reserve(total) && out->Append(signature, 8) &&
+           AppendChunk(out, "IHDR", &headerPiece, &headerSize, 1) &&
+           (!paletteSize || AppendChunk(out, "PLTE", &palettePiece, &paletteSize, 1)) &&
+           AppendImageData(out, pieces, count, rowBytes) && AppendChunk(out, "IEND", nullptr, nullptr, 0);
 }
 
-// The processors this process may run on: one band for each.
+// The processors this process may run on: a thread for each.
 int Processors() {
     DWORD_PTR process = 0, system = 0;
     int count = 0;
@@ -449,75 +635,124 @@ int Processors() {
 }  // namespace
 
 bool EncodePng(const uint32_t* pixels, int width, int height, EncodedBytes* out, KeptBlock* rows,
-               BandWorkers* workers, int bandCount) {
-    const AllocateFunction allocate = out->Allocator();
-    int count = bandCount > 0 ? bandCount : workers ? Processors() : 1;
-    if (count > maxBands) count = maxBands;
-    if (count > height / minBandRows) count = height / minBandRows;
-    if (count < 1) count = 1;
+               BandWorkers* workers, int threadCount) {
 
-    // Bands and their colours first: the rows' format depends on all of them.
-    Band bands[maxBands] = {};
+    const AllocateFunction allocate = out->Allocator();
+    int threads = threadCount > 0 ? threadCount : workers ? Processors() : 1;
+    if (threads > maxThreads) threads = maxThreads;
+    if (threads < 1) threads = 1;
+
+    // The plan: the chunks of the colour count, each strip's share of repeated pixels and
+    // the pieces (at most one a strip).
+    const int strips = (height + stripRows - 1) / stripRows;
+    const int chunkCount = std::min(strips, maxCountChunks);
+    const size_t planBytes = Aligned(sizeof(CountChunk) * size_t(chunkCount)) + Aligned(sizeof(Piece) * size_t(strips)) +
+                             Aligned(size_t(strips));
+    auto* plan = static_cast<unsigned char*>(allocate(planBytes));
+    if (!plan) return false;
+    auto* chunks = reinterpret_cast<CountChunk*>(plan);
+    auto* pieces = reinterpret_cast<Piece*>(plan + Aligned(sizeof(CountChunk) * size_t(chunkCount)));
+    unsigned char* repeated = plan + planBytes - Aligned(size_t(strips));
+    for (int i = 0; i < strips; ++i) new (&pieces[i]) Piece();
+
+    // The colours first: the rows' format depends on all of them.
     std::atomic<bool> tooManyColours(false);
-    const int bandRows = (height + count - 1) / count;
-    for (int i = 0; i < count; ++i) {
-        Band& b = bands[i];
-        b.pixels = pixels;
-        b.width = width;
-        b.firstRow = i * bandRows;
-        b.rows = i == count - 1 ? height - b.firstRow : bandRows;
-        b.last = i == count - 1;
-        b.tooManyColours = &tooManyColours;
+    std::atomic<int> nextChunk(0);
+    for (int i = 0; i < chunkCount; ++i) {
+        CountChunk& c = chunks[i];
+        c.pixels = pixels;
+        c.width = width;
+        c.height = height;
+        c.firstStrip = int(int64_t(strips) * i / chunkCount);
+        c.strips = int(int64_t(strips) * (i + 1) / chunkCount) - c.firstStrip;
+        c.repeated = repeated;
+        c.tooManyColours = &tooManyColours;
+        c.next = &nextChunk;
+        c.all = chunks;
+        c.count = chunkCount;
     }
-    RunTask(Band::CountTask, bands, count, workers);
+    void* arguments[maxThreads];
+    const int countThreads = std::min(threads, chunkCount);
+    for (int i = 0; i < countThreads; ++i) arguments[i] = &chunks[0];
+    RunTasks(CountChunk::Task, arguments, countThreads, workers);
     ColourSet palette;
     RowFormat format = {false, 8, &palette};
-    if (!tooManyColours.load() && MergeColours(bands, count, &palette)) {
+    if (!tooManyColours.load() && MergeColours(chunks, chunkCount, &palette)) {
         format.indexed = true;
         format.bits = IndexBits(palette.count);
     }
 
-    // One working block: the filtered rows, then each band's two outputs, the screen
-    // deflate's tables and zlib's memory. Room for the outputs: the worst case of either
-    // strategy, and the flush's few bytes.
     const size_t rowBytes = format.RowBytes(width);
+    const int count = CutPieces(repeated, strips, height, rowBytes, pieces);
+    if (threads > count) threads = count;
+
+    // One working block: the filtered rows, each piece's output, then each thread's
+    // tools. Room for an output: the worst case of either deflate, and the flush's bytes.
     const size_t filteredBytes = Aligned(rowBytes * size_t(height));
     size_t workBytes = filteredBytes;
+    size_t largest = 0;
     for (int i = 0; i < count; ++i) {
-        Band& b = bands[i];
-        b.rowBytes = rowBytes;
-        b.capacity = Aligned(deflateBound(Z_NULL, uLong(b.Bytes())) + 64);
-        workBytes += 2 * b.capacity + Aligned(ScreenDeflateMemory()) + zlibMemory;
+        Piece& p = pieces[i];
+        p.capacity = Aligned(deflateBound(Z_NULL, uLong(rowBytes * size_t(p.rows))) + 64);
+        largest = std::max(largest, p.capacity);
+        workBytes += p.capacity;
     }
+    const size_t candidateBytes = Aligned(6 * rowBytes);
+    workBytes += size_t(threads) * (largest + Aligned(ScreenDeflateMemory()) + zlibMemory + candidateBytes) + Aligned(rowBytes);
     auto* work = static_cast<unsigned char*>(rows ? rows->Take(workBytes, allocate) : allocate(workBytes));
     bool ok = work != nullptr;
+    Job job;
+    job.pixels = pixels;
+    job.width = width;
+    job.height = height;
+    job.filtered = work;
+    job.rowBytes = rowBytes;
+    job.format = format;
+    job.pieces = pieces;
+    job.count = count;
+    job.next.store(0);
+    Worker tools[maxThreads] = {};
     unsigned char* next = work ? work + filteredBytes : nullptr;
-    for (int i = 0; i < count; ++i) {
-        Band& b = bands[i];
-        b.filtered = work;
-        b.format = format;
-        if (!ok) continue;
-        b.output[0] = next;
-        b.output[1] = next + b.capacity;
-        b.screenMemory = next + 2 * b.capacity;
-        next += 2 * b.capacity + Aligned(ScreenDeflateMemory());
-        b.zlibArena = {next, next, next + zlibMemory, allocate};
+    // The row above the first, for the filters: zeros, at the end of the block.
+    const unsigned char* zeroRow = nullptr;
+    if (work) {
+        unsigned char* zeros = work + workBytes - Aligned(rowBytes);
+        std::memset(zeros, 0, rowBytes);
+        zeroRow = zeros;
+    }
+    for (int i = 0; ok && i < count; ++i) {
+        pieces[i].output = next;
+        next += pieces[i].capacity;
+    }
+    for (int i = 0; ok && i < threads; ++i) {
+        Worker& t = tools[i];
+        t.job = &job;
+        t.scratch = next;
+        t.scratchCapacity = largest;
+        t.screenMemory = next + largest;
+        next += largest + Aligned(ScreenDeflateMemory());
+        t.zlibArena = {next, next, next + zlibMemory, allocate};
         next += zlibMemory;
-        b.stream.zalloc = StreamAllocate;
-        b.stream.zfree = StreamFree;
-        b.stream.opaque = &b.zlibArena;
-        b.streamReady = deflateInit2(&b.stream, fullLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-        ok = b.streamReady;
+        t.candidates = next;
+        next += candidateBytes;
+        t.zeroRow = zeroRow;
+        t.stream.zalloc = StreamAllocate;
+        t.stream.zfree = StreamFree;
+        t.stream.opaque = &t.zlibArena;
+        t.streamReady = deflateInit2(&t.stream, fullLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        ok = t.streamReady;
+        arguments[i] = &t;
     }
     if (ok) {
-        RunBands(bands, count, workers);
-        for (int i = 0; i < count; ++i) ok = ok && bands[i].ok;
+        RunTasks(Worker::Task, arguments, threads, workers);
+        for (int i = 0; i < count; ++i) ok = ok && pieces[i].ok;
     }
-    if (ok) ok = Assemble(bands, count, width, height, format, out);
+    if (ok) ok = Assemble(pieces, count, width, height, format, rowBytes, out);
 
-    for (int i = 0; i < count; ++i) {
-        if (bands[i].streamReady) deflateEnd(&bands[i].stream);
+    for (int i = 0; i < threads; ++i) {
+        if (tools[i].streamReady) deflateEnd(&tools[i].stream);
     }
     if (!rows) std::free(work);
+    std::free(plan);
     return ok;
 }

@@ -9,9 +9,11 @@ namespace {
 const size_t windowSize = 32768;
 const size_t maxMatch = 258;
 const int hashBits = 16;
-const int chainLength = 64;
-// Rows of palette indices are a third as long as RGB ones: the finder can afford to
-// follow a longer chain and to wait a byte for a longer match.
+// How many earlier places of the same hash the finder tries. RGB rows: 256 (a fortieth
+// smaller than 64 on a desktop of windows, for a millisecond on two cores).
+const int chainLength = 256;
+// Rows of palette indices wait a byte for a longer match instead; a longer chain there
+// costs twice the time for a fiftieth.
 const int thoroughChainLength = 128;
 // A match shorter than this waits to see whether the next byte starts a longer one.
 const size_t lazyBelow = 32;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and running Glintcatcher needs on Debian, only what is missing:
 # the mingw-w64 cross compiler (posix threads), CMake, GoogleTest sources, zlib for mingw-w64
-# and the stb image writer, ImageMagick, pngcheck, scrot and zopfli, Wine 8 (64-bit),
+# and the stb image writer, ImageMagick, pngcheck, scrot, zopfli and optipng, the
+# benchmark's photographs, Wine 8 (64-bit),
 # Xvfb, Xorg's dummy driver, xrandr and trayer (the world of three monitors), xdotool, NSIS (the installer of scripts/package.sh), the GStreamer plugins that
 # Wine's DirectShow renders media with, fonts, and the ru_RU.UTF-8 locale through which Wine
 # converts Cyrillic names and arguments.
@@ -16,8 +17,13 @@ packages=(
     # The tests' independent image decoder and PNG checker; scrot, the benchmark's
     # reference capture.
     imagemagick pngcheck scrot
-    # zopflipng: the benchmark's PNG of the same picture at the practical deflate limit.
-    zopfli
+    # zopflipng: the benchmark's PNG of the same picture at the practical deflate limit;
+    # optipng, another reference writer.
+    zopfli optipng
+    # The benchmark's photographs (a wallpaper, the pictures of a web page). Not Chromium,
+    # which renders the benchmark's page when it is there: with a browser on the machine
+    # the end-to-end test of a guide that no browser shows has nothing to test.
+    mate-backgrounds
     wine wine64 libwine
     # The X libraries Wine's display driver loads when present (input, cursors, RandR).
     libxrender1 libxrandr2 libxcursor1 libxi6 libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1

@@ -1,7 +1,8 @@
-// The PNG writer in bands: every picture, at every band count from 1 to 8 whatever this
+// The PNG writer in pieces: every picture, on every thread count from 1 to 8 whatever this
 // machine's processors, is read back through zlib's inflate by the test's own decoder and
-// must give its very pixels, with a palette exactly when it has at most 256 colours; a
-// file of each kind is also read by ImageMagick and GDI+ and checked by pngcheck.
+// must give its very pixels, with a palette exactly when it has at most 256 colours, and
+// the same bytes on every thread count; a file of each kind is also read by ImageMagick
+// and GDI+ and checked by pngcheck.
 #include "output/PngEncoder.h"
 
 #include "output/BandWorkers.h"
@@ -184,9 +185,9 @@ std::vector<PictureCase> Cases() {
     return cases;
 }
 
-std::string Label(const PictureCase& c, int bands) {
+std::string Label(const PictureCase& c, int threads) {
     return std::string(c.label) + ", " + std::to_string(c.width) + "x" + std::to_string(c.height) + ", " +
-           std::to_string(bands) + " bands";
+           std::to_string(threads) + " threads";
 }
 
 std::string Difference(const std::vector<uint32_t>& expected, const std::vector<uint32_t>& actual) {
@@ -197,52 +198,110 @@ std::string Difference(const std::vector<uint32_t>& expected, const std::vector<
     return "";
 }
 
-// 1 to 8 bands (one IDAT chunk each) on the kept threads, with the filtered rows kept
-// from one picture to the next as the program keeps them.
-TEST(EncodePng, EveryBandCountGivesThePixelsBack) {
+// Screen-like rows: flat panels with runs of glyphs, each word in a colour of its own
+// (more than 256 in all).
+uint32_t TextPixel(int x, int y) {
+    const int glyph = (x / 7 + y / 13 * 3) % 11;
+    const bool ink = y % 13 < 10 && x % 7 < 5 && ((glyph * 5 + y % 13 * 3 + x % 7) % 4 == 0);
+    const uint32_t word = uint32_t(x / 42 + y / 13 * 23) % 400;
+    return ink ? 0x100000u + word * 0x000A03u : (x / 300) % 2 ? 0xF0F0F0u : 0xD4D0C8u;
+}
+
+// Photo-like rows: smooth gradients with a little noise, nearly every pixel its own.
+uint32_t PhotoPixel(int x, int y) {
+    const uint32_t noise = (uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 29;
+    const uint32_t r = (uint32_t(x + y) / 3 + noise) & 0xFF, g = (uint32_t(y * 2) / 5 + noise * 2) & 0xFF,
+                   b = (uint32_t(x) / 4 + 64 + noise) & 0xFF;
+    return r << 16 | g << 8 | b;
+}
+
+struct MixedCase {
+    const char* label;
+    int width, height;
+    std::vector<uint32_t> pixels;
+};
+
+std::vector<MixedCase> MixedCases() {
+    std::vector<MixedCase> cases;
+    auto make = [&](const char* label, int width, int height, bool (*isPhoto)(int x, int y, int w, int h)) {
+        MixedCase c{label, width, height, std::vector<uint32_t>(size_t(width) * size_t(height))};
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                c.pixels[size_t(y) * size_t(width) + size_t(x)] =
+                    isPhoto(x, y, width, height) ? PhotoPixel(x, y) : TextPixel(x, y);
+            }
+        }
+        cases.push_back(std::move(c));
+    };
+    make("screen-like", 900, 700, [](int, int, int, int) { return false; });
+    make("photo-like", 700, 600, [](int, int, int, int) { return true; });
+    // A page: paragraphs of text between pictures, and a picture beside text.
+    make("text rows beside photo rows", 960, 1000, [](int x, int y, int w, int) {
+        return (y % 250 >= 90 && y % 250 < 190) || (y >= 700 && y < 780 && x < w / 3);
+    });
+    // Windows over a wallpaper: the photo all around a window of text.
+    make("a window over a photo", 800, 640, [](int x, int y, int, int) {
+        return !(x >= 120 && x < 600 && y >= 100 && y < 520);
+    });
+    return cases;
+}
+
+// The file is a function of the picture alone: without threads and on 1 to 8 of them the
+// same bytes, which give the pixels back.
+TEST(EncodePng, EveryThreadCountWritesTheSameBytes) {
     BandWorkers workers;
     KeptBlock rows;
-    for (const PictureCase& c : Cases()) {
-        for (int bands = 1; bands <= 8; ++bands) {
-            SCOPED_TRACE(Label(c, bands));
+    std::vector<PictureCase> cases = Cases();
+    for (MixedCase& m : MixedCases()) cases.push_back({m.label, m.width, m.height, std::move(m.pixels), 2, 8});
+    for (const PictureCase& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + ", " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        EncodedBytes alone(std::malloc);
+        ASSERT_TRUE(EncodePng(c.pixels.data(), c.width, c.height, &alone, nullptr, nullptr));
+        const std::string expected(reinterpret_cast<const char*>(alone.Data()), alone.Size());
+        const Decoded d = Decode(alone.Data(), alone.Size());
+        ASSERT_EQ(d.error, "");
+        EXPECT_EQ(d.colourType, c.colourType);
+        EXPECT_EQ(d.bitDepth, c.bitDepth);
+        EXPECT_EQ(Difference(c.pixels, d.pixels), "");
+        for (int threads = 1; threads <= 8; ++threads) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
             EncodedBytes bytes(std::malloc);
-            ASSERT_TRUE(EncodePng(c.pixels.data(), c.width, c.height, &bytes, &rows, &workers, bands));
-            const Decoded d = Decode(bytes.Data(), bytes.Size());
-            ASSERT_EQ(d.error, "");
-            EXPECT_EQ(d.width, c.width);
-            EXPECT_EQ(d.height, c.height);
-            EXPECT_EQ(d.colourType, c.colourType);
-            EXPECT_EQ(d.bitDepth, c.bitDepth);
-            EXPECT_EQ(d.idatChunks, bands);
-            EXPECT_EQ(Difference(c.pixels, d.pixels), "");
+            // The rows' block kept from one picture to the next, as the program keeps it.
+            ASSERT_TRUE(EncodePng(c.pixels.data(), c.width, c.height, &bytes, &rows, &workers, threads));
+            const std::string actual(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
+            EXPECT_EQ(actual.size(), expected.size());
+            EXPECT_TRUE(actual == expected) << "bytes differ from those written without threads";
         }
     }
 }
 
-// Without threads every band runs on the calling thread, in order: the same pixels.
-TEST(EncodePng, BandsWithoutThreadsGiveThePixelsBack) {
+// Without workers a thread count gives this thread that many sets of tools, one after
+// another (the first takes every piece): the pixels back, and the same bytes as one set.
+TEST(EncodePng, AThreadCountWithoutWorkersGivesThePixelsBack) {
     for (const PictureCase& c : Cases()) {
-        const int bands = 3;
-        SCOPED_TRACE(Label(c, bands));
-        EncodedBytes bytes(std::malloc);
-        ASSERT_TRUE(EncodePng(c.pixels.data(), c.width, c.height, &bytes, nullptr, nullptr, bands));
+        SCOPED_TRACE(Label(c, 3));
+        EncodedBytes one(std::malloc), bytes(std::malloc);
+        ASSERT_TRUE(EncodePng(c.pixels.data(), c.width, c.height, &one, nullptr, nullptr));
+        ASSERT_TRUE(EncodePng(c.pixels.data(), c.width, c.height, &bytes, nullptr, nullptr, 3));
         const Decoded d = Decode(bytes.Data(), bytes.Size());
         ASSERT_EQ(d.error, "");
-        EXPECT_EQ(d.idatChunks, bands);
+        EXPECT_EQ(d.width, c.width);
+        EXPECT_EQ(d.height, c.height);
         EXPECT_EQ(Difference(c.pixels, d.pixels), "");
+        EXPECT_TRUE(bytes.Size() == one.Size() && std::memcmp(bytes.Data(), one.Data(), one.Size()) == 0);
     }
 }
 
-// Each kind of file, at a band count of its own, read by the decoders of other makers.
+// Each kind of file, on a thread count of its own, read by the decoders of other makers.
 TEST(EncodePng, OtherDecodersReadEveryKind) {
     gctest::ScratchDir dir("gc-png-bands");
     BandWorkers workers;
     int n = 0;
     for (const PictureCase& c : Cases()) {
-        const int bands = 1 + n++ % 8;
-        SCOPED_TRACE(Label(c, bands));
+        const int threads = 1 + n++ % 8;
+        SCOPED_TRACE(Label(c, threads));
         EncodedBytes bytes(std::malloc);
-        ASSERT_TRUE(EncodePng(c.pixels.data(), c.width, c.height, &bytes, nullptr, &workers, bands));
+        ASSERT_TRUE(EncodePng(c.pixels.data(), c.width, c.height, &bytes, nullptr, &workers, threads));
         const std::string name = dir / ("kind" + std::to_string(n) + ".png");
         ASSERT_TRUE(gctest::WriteFileBytes(name, std::string(reinterpret_cast<const char*>(bytes.Data()), bytes.Size())));
         gctest::Pixels expected;
