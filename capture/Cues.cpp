@@ -45,11 +45,27 @@ Ring RingOutside(const RECT& r, int width) {
     return ring;
 }
 
+FrameBands SplitFrame(int width) {
+    if (width < 3) {
+        const ToneShares tones = SplitTones(width);
+        return FrameBands{tones.dark, tones.light, 0};
+    }
+    const int edge = (width + 2) / 4;
+    return FrameBands{edge, width - 2 * edge, edge};
+}
+
+// Each band over the one outside it, from the outside in.
 void PaintRing(HDC dc, const RECT& r, int width) {
-    const Ring outer = RingOutside(r, width);
-    for (const RECT& side : outer.sides) Fill(dc, side, cueDark);
-    const Ring inner = RingOutside(r, SplitTones(width).light);
-    for (const RECT& side : inner.sides) Fill(dc, side, cueLight);
+    const FrameBands bands = SplitFrame(width);
+    const struct {
+        int reach;
+        COLORREF colour;
+    } layers[] = {{width, cueDark}, {bands.middle + bands.inner, cueLight}, {bands.inner, cueDark}};
+    for (const auto& layer : layers) {
+        if (layer.reach <= 0) continue;
+        const Ring ring = RingOutside(r, layer.reach);
+        for (const RECT& side : ring.sides) Fill(dc, side, layer.colour);
+    }
 }
 
 Cross CrossThrough(POINT p, const RECT& area, int width) {

@@ -23,13 +23,23 @@ int MonitorDpi(HMONITOR monitor);
 // A length given at 96 DPI, at dpi; never below 1.
 int ScaledToDpi(int length96, int dpi);
 
-// How a stroke of `width` pixels is shared by the two tones: the dark part first (the
-// outer part of a frame, the upper or left part of a line), the light one after it.
+// How a line of the cross, `width` pixels wide, is shared by the two tones: the dark
+// part first (the upper or left part), the light one after it.
 struct ToneShares {
     int dark;
     int light;
 };
 ToneShares SplitTones(int width);
+
+// How a frame `width` pixels wide is banded: a light band between two dark ones, so that
+// it stands apart from what lies outside it and from what it surrounds, light or dark,
+// a window's own light border too. Too narrow for three, dark outside and light inside.
+struct FrameBands {
+    int outer;
+    int middle;
+    int inner;
+};
+FrameBands SplitFrame(int width);
 
 // The ring `width` pixels wide just outside r, as four rectangles: top, bottom (both as
 // wide as the ring), left, right. Nothing of it lies inside r.
@@ -37,8 +47,8 @@ struct Ring {
     RECT sides[4];
 };
 Ring RingOutside(const RECT& r, int width);
-// Paints that ring in the DC (r in the DC's coordinates): dark outside, light inside.
-// Whatever of it the DC does not show is left out.
+// Paints that ring in the DC (r in the DC's coordinates), banded as above. Whatever of it
+// the DC does not show is left out.
 void PaintRing(HDC dc, const RECT& r, int width);
 // The cross through p, each line `width` pixels wide, across `area` (DC coordinates):
 // the horizontal line's rows and the vertical line's columns.
