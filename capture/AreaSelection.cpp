@@ -1,5 +1,6 @@
 #include "capture/AreaSelection.h"
 
+#include "capture/Cues.h"
 #include "platform/MemoryBitmap.h"
 #include "platform/Owned.h"
 #include "platform/ScreenCopy.h"
@@ -35,10 +36,15 @@ public:
     bool Released() const { return released; }
 
 private:
+    // What the cues cover at most: the cross's two lines, or the frame's four sides and
+    // the size label.
+    static constexpr int maxCueAreas = 5;
+
     INT_PTR Handle(HWND overlay, UINT message, WPARAM wParam);
-    void DrawBand(HDC dc) const;
-    void ToggleBand(HWND overlay) const;
-    void PaintSnapshot(HDC dc) const;
+    int DpiAt(POINT p, RECT* monitor);
+    int DrawCues(RECT (&areas)[maxCueAreas]);
+    void UpdateCues(HWND overlay);
+    void PaintShown(HDC dc) const;
     void TakeSnapshot(HWND overlay);
     INT_PTR OnActivate(HWND overlay, WPARAM state);
     INT_PTR OnDisplayChange(HWND overlay);
@@ -51,8 +57,21 @@ private:
     INT_PTR OnDestroy();
 
     const AreaOverlayHost& host;
-    // The frozen picture, selected into its DC while the overlay is open.
+    // The frozen picture, selected into its DC while the overlay is open, and what the
+    // overlay shows: the same picture with the cues on it. The cues are drawn on the
+    // second and taken off it from the first, and the screen only ever gets whole
+    // parts of the second: no pixel shows the picture between two cues.
     MemoryBitmap snapshot;
+    MemoryBitmap shown;
+    // Where the cues stand on `shown` now (client coordinates).
+    RECT cueAreas[maxCueAreas] = {};
+    int cueCount = 0;
+    // The pointer as the last message had it, screen coordinates.
+    POINT pointer = {};
+    // The monitor whose DPI the cues were last sized for, its DPI, and the label's font.
+    HMONITOR cueMonitor = nullptr;
+    int cueDpi = USER_DEFAULT_SCREEN_DPI;
+    SizeLabel label;
     // Where the snapshot and the overlay stand: the virtual screen when the overlay opened.
     RECT covered = {};
     POINT selectionAnchor = {};
@@ -62,32 +81,93 @@ private:
     bool released = false;
 };
 
-// The band inverts pixels: drawing the same rectangle again takes it away, and an empty
-// one draws nothing.
-// The band is kept in screen coordinates; the overlay's client area starts at the
-// virtual screen's top-left corner.
-void OpenOverlay::DrawBand(HDC dc) const {
-    if (!HasArea(selectionRect)) return;
+// The DPI of the pointer's monitor (asked again only when the pointer changes monitors),
+// and that monitor's rectangle in screen coordinates.
+int OpenOverlay::DpiAt(POINT p, RECT* monitor) {
+    HMONITOR at = MonitorFromPoint(p, MONITOR_DEFAULTTONEAREST);
+    MONITORINFO info = {};
+    info.cbSize = sizeof info;
+    *monitor = at && GetMonitorInfoA(at, &info) ? info.rcMonitor : covered;
+    if (at != cueMonitor) {
+        cueMonitor = at;
+        cueDpi = MonitorDpi(at);
+    }
+    return cueDpi;
+}
+
+// Draws the cues for the state as it is on `shown` and says where they lie: while the
+// user has not dragged out a band yet, the cross through the pointer across its monitor;
+// during a drag, the frame just outside the band, which leaves all of the band in view,
+// and the band's size beside the pointer. All in client coordinates.
+int OpenOverlay::DrawCues(RECT (&areas)[maxCueAreas]) {
+    RECT monitor = {};
+    const int dpi = DpiAt(pointer, &monitor);
+    OffsetRect(&monitor, -covered.left, -covered.top);
+    HDC dc = shown.Dc();
+    int count = 0;
+    if (!(dragging && HasArea(selectionRect))) {
+        const POINT p = {pointer.x - covered.left, pointer.y - covered.top};
+        const int width = ScaledToDpi(crossWidth96, dpi);
+        const Cross cross = CrossThrough(p, monitor, width);
+        PaintCross(dc, p, monitor, width);
+        areas[count++] = cross.horizontal;
+        areas[count++] = cross.vertical;
+        return count;
+    }
     RECT band = selectionRect;
     OffsetRect(&band, -covered.left, -covered.top);
-    DrawFocusRect(dc, &band);
+    const int width = ScaledToDpi(frameWidth96, dpi);
+    PaintRing(dc, band, width);
+    const Ring ring = RingOutside(band, width);
+    for (const RECT& side : ring.sides) areas[count++] = side;
+
+    if (label.Dpi() != dpi) label = SizeLabel(dpi);
+    const int w = selectionRect.right - selectionRect.left;
+    const int h = selectionRect.bottom - selectionRect.top;
+    const POINT corner = {pointer.x - covered.left, pointer.y - covered.top};
+    const RECT box = LabelPlace(band, corner, label.Measure(dc, w, h), width + ScaledToDpi(4, dpi), monitor);
+    label.Paint(dc, box, w, h);
+    areas[count++] = box;
+    return count;
 }
 
-void OpenOverlay::ToggleBand(HWND overlay) const {
+// Takes the cues off where they were, draws them where they are now, and puts both
+// places on the screen.
+void OpenOverlay::UpdateCues(HWND overlay) {
+    if (!shown.Ready() || !snapshot.Ready()) return;
+    for (int i = 0; i < cueCount; ++i) {
+        const RECT& r = cueAreas[i];
+        BitBlt(shown.Dc(), r.left, r.top, r.right - r.left, r.bottom - r.top, snapshot.Dc(), r.left, r.top, SRCCOPY);
+    }
+    RECT now[maxCueAreas];
+    const int nowCount = DrawCues(now);
+    const RECT client = {0, 0, covered.right - covered.left, covered.bottom - covered.top};
     const WindowDC dc = TakeDC(overlay);
-    DrawBand(dc.Get());
+    auto present = [&](const RECT& area) {
+        RECT r = {};
+        if (!IntersectRect(&r, &area, &client)) return;
+        BitBlt(dc.Get(), r.left, r.top, r.right - r.left, r.bottom - r.top, shown.Dc(), r.left, r.top, SRCCOPY);
+    };
+    for (int i = 0; i < cueCount; ++i) present(cueAreas[i]);
+    for (int i = 0; i < nowCount; ++i) {
+        present(now[i]);
+        cueAreas[i] = now[i];
+    }
+    cueCount = nowCount;
 }
 
-// The frozen picture, with the band on top where one is shown. The DC may be clipped to
-// the part that needs painting; the band is then restored in that part alone.
-void OpenOverlay::PaintSnapshot(HDC dc) const {
-    BitBlt(dc, 0, 0, covered.right - covered.left, covered.bottom - covered.top, snapshot.Dc(), 0, 0, screenCopyRop);
-    DrawBand(dc);
+// The frozen picture with the cues. The DC may be clipped to the part that needs painting.
+void OpenOverlay::PaintShown(HDC dc) const {
+    BitBlt(dc, 0, 0, covered.right - covered.left, covered.bottom - covered.top, shown.Dc(), 0, 0, SRCCOPY);
 }
 
-// The screens as they are now, frozen, with the overlay over all of them.
+// The screens as they are now, frozen, with the overlay over all of them, and the cues
+// drawn on a copy.
 void OpenOverlay::TakeSnapshot(HWND overlay) {
     snapshot.Reset();
+    shown.Reset();
+    cueCount = 0;
+    cueMonitor = nullptr;  // the monitors may be others now
     covered = VirtualScreen();
     const int width = covered.right - covered.left;
     const int height = covered.bottom - covered.top;
@@ -95,6 +175,11 @@ void OpenOverlay::TakeSnapshot(HWND overlay) {
     snapshot = MemoryBitmap(screen.Get(), width, height);
     SelectObject(snapshot.Dc(), snapshot.Bitmap());
     BitBlt(snapshot.Dc(), 0, 0, width, height, screen.Get(), covered.left, covered.top, screenCopyRop);
+    shown = MemoryBitmap(screen.Get(), width, height);
+    SelectObject(shown.Dc(), shown.Bitmap());
+    BitBlt(shown.Dc(), 0, 0, width, height, snapshot.Dc(), 0, 0, SRCCOPY);
+    GetCursorPos(&pointer);
+    if (shown.Ready()) cueCount = DrawCues(cueAreas);
     SetWindowPos(overlay, HWND_TOPMOST, covered.left, covered.top, width, height, SWP_NOACTIVATE);
 }
 
@@ -106,19 +191,19 @@ INT_PTR OpenOverlay::OnActivate(HWND overlay, WPARAM state) {
                  covered.bottom - covered.top, activated ? 0 : SWP_NOACTIVATE);
     ShowWindow(overlay, activated ? SW_SHOWNORMAL : SW_SHOWNA);
     const WindowDC dc = TakeDC(overlay);
-    PaintSnapshot(dc.Get());
+    PaintShown(dc.Get());
     return FALSE;
 }
 
 // A monitor added, removed or moved while the overlay is open: the frozen picture of the
-// old layout would no longer match the screens, so it is taken again (with the band
-// hidden, as the new picture shows none).
+// old layout would no longer match the screens, so it is taken again (with the overlay
+// hidden, as the new picture is to show none of it).
 INT_PTR OpenOverlay::OnDisplayChange(HWND overlay) {
     ShowWindow(overlay, SW_HIDE);
     TakeSnapshot(overlay);
     ShowWindow(overlay, SW_SHOWNA);
     const WindowDC dc = TakeDC(overlay);
-    PaintSnapshot(dc.Get());
+    PaintShown(dc.Get());
     return FALSE;
 }
 
@@ -134,7 +219,7 @@ INT_PTR OpenOverlay::OnDpiChanged(HWND overlay) {
 INT_PTR OpenOverlay::OnPaint(HWND overlay) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(overlay, &paint);
-    PaintSnapshot(dc);
+    PaintShown(dc);
     EndPaint(overlay, &paint);
     return TRUE;
 }
@@ -148,18 +233,18 @@ INT_PTR OnEraseBackground(HWND overlay) {
 INT_PTR OpenOverlay::OnLeftButtonDown(HWND overlay) {
     POINT p = PointerOfMessage();
     dragging = true;
-    ToggleBand(overlay);  // takes away a band still shown
     selectionAnchor = p;
     selectionRect = RECT{p.x, p.y, p.x, p.y};
+    pointer = p;
+    UpdateCues(overlay);
     SetCapture(overlay);
     return FALSE;
 }
 
 INT_PTR OpenOverlay::OnMouseMove(HWND overlay) {
-    if (!dragging) return FALSE;
-    ToggleBand(overlay);
-    selectionRect = SpanRect(selectionAnchor, PointerOfMessage());
-    ToggleBand(overlay);
+    pointer = PointerOfMessage();
+    if (dragging) selectionRect = SpanRect(selectionAnchor, pointer);
+    UpdateCues(overlay);
     return FALSE;
 }
 
@@ -196,6 +281,7 @@ INT_PTR OnKeyUp(HWND overlay, WPARAM key) {
 }
 
 INT_PTR OpenOverlay::OnDestroy() {
+    shown.Reset();
     snapshot.Reset();
     dragging = false;
     return FALSE;

@@ -1,6 +1,9 @@
 // The area-selection overlay: a borderless topmost dialog over every monitor (the
 // virtual screen) that shows the screens frozen at the moment it opened, on which the
-// user drags out a rectangle with the left button.
+// user drags out a rectangle with the left button. Until the drag a cross through the
+// pointer shows that it waits; during the drag a frame around the rectangle and its size
+// in pixels. The cues are the overlay's alone: the picture is taken from the live
+// screen once the overlay has gone.
 #pragma once
 #include <windows.h>
 

@@ -1,11 +1,11 @@
 #include "capture/WindowPicker.h"
 
+#include "capture/Cues.h"
 #include "platform/Owned.h"
 
 namespace {
 
 const DWORD kPollPeriod = 25;  // ms between two looks at the pointer
-const int kFrames = 3;         // focus rectangles grown by 1, 2 and 3 pixels
 const char kFrameClass[] = "GC_PickerFrame";
 const char kOwnerClass[] = "GC_PickerOwner";
 
@@ -37,37 +37,23 @@ void RegisterClasses(HINSTANCE instance, WNDPROC frameProc) {
     RegisterClassA(&ownerClass);
 }
 
-// The ring from 1 to 3 pixels outside r, as the four strips along its edges.
-void StripRects(const RECT& r, RECT (&out)[WindowPicker::stripCount]) {
-    out[0] = RECT{r.left - kFrames, r.top - kFrames, r.right + kFrames, r.top};        // top
-    out[1] = RECT{r.left - kFrames, r.bottom, r.right + kFrames, r.bottom + kFrames};  // bottom
-    out[2] = RECT{r.left - kFrames, r.top, r.left, r.bottom};                          // left
-    out[3] = RECT{r.right, r.top, r.right + kFrames, r.bottom};                        // right
-}
-
-// Each strip paints its part of the whole ring: white, with the three focus rectangles.
-void PaintStrip(HWND strip, const RECT& framed) {
+// Each strip paints its part of the whole ring, dark outside and light inside: solid
+// tones stand out on any background, where inverted dots vanish on grey.
+void PaintStrip(HWND strip, const RECT& framed, int width) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(strip, &paint);
     RECT at = {};
     GetWindowRect(strip, &at);
-    RECT ring = framed;
-    InflateRect(&ring, kFrames, kFrames);
-    OffsetRect(&ring, -at.left, -at.top);
-    RECT all = {};
-    GetClientRect(strip, &all);
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    for (int i = 0; i < kFrames; ++i) {
-        DrawFocusRect(dc, &ring);
-        InflateRect(&ring, -1, -1);
-    }
+    RECT inner = framed;
+    OffsetRect(&inner, -at.left, -at.top);
+    PaintRing(dc, inner, width);
     EndPaint(strip, &paint);
 }
 
 LRESULT OnFramePaint(HWND strip) {
     auto* picker = reinterpret_cast<const WindowPicker*>(GetWindowLongPtrA(strip, GWLP_USERDATA));
     if (picker) {
-        PaintStrip(strip, picker->pickerFrameRect);
+        PaintStrip(strip, picker->pickerFrameRect, picker->frameWidth);
     } else {
         ValidateRect(strip, nullptr);
     }
@@ -136,7 +122,8 @@ HWND WindowUnderPoint(POINT p, const HWND* skipped, int skippedCount) {
 }
 
 WindowPicker::WindowPicker()
-    : pickerActive(false), pickerFrameRect(), pickedWindow(nullptr), thread(), owner(nullptr), strips() {}
+    : pickerActive(false), pickerFrameRect(), pickedWindow(nullptr), frameWidth(frameWidth96), thread(),
+      owner(nullptr), strips() {}
 
 bool WindowPicker::Start() {
     if (pickerActive.load()) return true;
@@ -176,13 +163,16 @@ LRESULT CALLBACK WindowPicker::FrameProc(HWND frame, UINT message, WPARAM wParam
     }
 }
 
-void WindowPicker::ShowFrames() {
-    RECT at[stripCount];
-    StripRects(pickerFrameRect, at);
+// The ring as wide as the DPI of the monitor the pointer is on asks.
+void WindowPicker::ShowFrames(POINT pointer) {
+    frameWidth = ScaledToDpi(frameWidth96, MonitorDpi(MonitorFromPoint(pointer, MONITOR_DEFAULTTONEAREST)));
+    const Ring ring = RingOutside(pickerFrameRect, frameWidth);
+    static_assert(sizeof ring.sides / sizeof ring.sides[0] == stripCount, "a strip for each side");
     for (int i = 0; i < stripCount; ++i) {
         if (!strips[i]) continue;
-        SetWindowPos(strips[i], HWND_TOPMOST, at[i].left, at[i].top, at[i].right - at[i].left,
-                     at[i].bottom - at[i].top, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        const RECT& at = ring.sides[i];
+        SetWindowPos(strips[i], HWND_TOPMOST, at.left, at.top, at.right - at.left, at.bottom - at.top,
+                     SWP_NOACTIVATE | SWP_SHOWWINDOW);
         RedrawWindow(strips[i], nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     }
 }
@@ -223,7 +213,7 @@ void WindowPicker::Track() {
             RECT r = {};
             if (under && GetWindowRect(under, &r)) {
                 pickerFrameRect = r;
-                ShowFrames();
+                ShowFrames(p);
             } else {
                 for (HWND strip : strips)
                     if (strip) ShowWindow(strip, SW_HIDE);

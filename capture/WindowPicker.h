@@ -1,5 +1,5 @@
-// The window picker: a tracking thread frames the window under the pointer with three
-// focus rectangles until the picker is stopped.
+// The window picker: a tracking thread frames the window under the pointer, with a ring
+// of two tones just outside it, until the picker is stopped.
 #pragma once
 #include <windows.h>
 
@@ -28,6 +28,8 @@ public:
     // Written by the tracking thread; read by the main thread once it has ended.
     RECT pickerFrameRect;
     HWND pickedWindow;
+    // The ring's width in pixels; the tracking thread's alone.
+    int frameWidth;
 
     // The frames are four strips, one along each edge, so that they never cover what
     // they frame.
@@ -37,7 +39,7 @@ private:
     static DWORD WINAPI PickerThreadProc(LPVOID picker);
     static LRESULT CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam);
     void Track();
-    void ShowFrames();
+    void ShowFrames(POINT pointer);
 
     KernelHandle thread;
     // The tracking thread's windows: the hidden owner that keeps the strips off the

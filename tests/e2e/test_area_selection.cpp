@@ -58,11 +58,6 @@ protected:
     WindowsHelper helper;
 };
 
-// What the screen shows inside the band, less its one-pixel outline.
-RECT Interior(const RECT& band) {
-    return RECT{band.left + 1, band.top + 1, band.right - 1, band.bottom - 1};
-}
-
 struct DragCase {
     const char* name;
     POINT anchor;
@@ -94,7 +89,8 @@ TEST_F(AreaSelection, ADragInEitherDirectionSavesTheRectangleAsTheLiveScreenShow
         RedrawWindow(overlay, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
         Answers(overlay);
         gctest::PumpMessagesFor(200);
-        EXPECT_EQ("", gctest::ComparePixels(Crop(frozen, Interior(c.expected)), ScreenPixels(Interior(c.expected))))
+        // The band's frame lies outside it: all of the band shows the frozen screen.
+        EXPECT_EQ("", gctest::ComparePixels(Crop(frozen, c.expected), ScreenPixels(c.expected)))
             << c.name << ": the overlay does not show the frozen screen inside the band";
 
         ASSERT_TRUE(XButton(1, false));

@@ -20,6 +20,13 @@ const KeyCombination pickKey = {MOD_SHIFT, VK_F9};  // "Снимать окно 
 // A point of the bare desktop, between the helper's windows.
 const POINT bareDesktop = {840, 690};
 
+int ScreenDpi() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
 POINT Centre(const RECT& r) {
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
@@ -47,12 +54,12 @@ protected:
         return WaitFor("the picker's frame windows to go", waitTimeout, [&] { return Strips().empty(); });
     }
 
-    // Waits until the program's frames stand 3 pixels around r: together they span that
-    // ring, and none of them covers any of r.
+    // Waits until the program's frames stand around r: together they span a ring as wide
+    // on every side, at least 2 pixels at 96 DPI, and none of them covers any of r.
     ::testing::AssertionResult FramedAround(const RECT& r) {
         std::string seen = "no frames";
-        const RECT ring = {r.left - 3, r.top - 3, r.right + 3, r.bottom + 3};
-        ::testing::AssertionResult framed = WaitFor("frames spanning " + Describe(ring), waitTimeout, [&] {
+        const int narrowest = MulDiv(2, ScreenDpi(), 96);
+        ::testing::AssertionResult framed = WaitFor("frames around " + Describe(r), waitTimeout, [&] {
             RECT all = {};
             bool covers = false;
             std::vector<HWND> strips = Strips();
@@ -61,14 +68,17 @@ protected:
                 UnionRect(&all, &all, &s);
                 covers = covers || IntersectRect(&overlap, &s, &r);
             }
-            if (!strips.empty() && EqualRect(&all, &ring) && !covers) return true;
+            const int width = r.left - all.left;
+            if (!strips.empty() && width >= narrowest && r.top - all.top == width && all.right - r.right == width &&
+                all.bottom - r.bottom == width && !covers)
+                return true;
             if (!strips.empty())
                 seen = std::to_string(strips.size()) + " frame windows spanning " + Describe(all) +
                        (covers ? ", covering the framed window" : "");
             return false;
         });
         if (framed) return framed;
-        return framed << " around " << Describe(r) << "; seen " << seen;
+        return framed << "; seen " << seen;
     }
 
     // The picture saved as win00N.BMP, against the screen at r.

@@ -14,6 +14,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 using namespace gce2e;
 
@@ -275,6 +277,24 @@ std::vector<HWND> ShownTips() {
     return ProcessWindows(shell, TOOLTIPS_CLASSA, true);
 }
 
+// The part r of two pictures of the screen (taken at the origin) against each other,
+// except in the rows and columns of the overlay's cross through the pointer; "" when
+// they agree.
+std::string CompareBesideCross(const gctest::Pixels& expected, const gctest::Pixels& actual, const RECT& r,
+                               POINT pointer) {
+    const int reach = MulDiv(8, ScreenDpi(), 96);
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            if (std::abs(y - pointer.y) < reach || std::abs(x - pointer.x) < reach) continue;
+            if (expected.At(x, y) == actual.At(x, y)) continue;
+            char text[96];
+            std::snprintf(text, sizeof text, "pixel (%d,%d): expected %06lX, got %06lX", x, y,
+                          static_cast<unsigned long>(expected.At(x, y)), static_cast<unsigned long>(actual.At(x, y)));
+            return text;
+        }
+    return "";
+}
+
 TEST_F(WhatIsSaved, TheOverlayFromTheTrayMenuFreezesTheScreenWithoutTheMenuAndTheTip) {
     StartWithSettings("");
     TrayPlace icon;
@@ -326,10 +346,11 @@ TEST_F(WhatIsSaved, TheOverlayFromTheTrayMenuFreezesTheScreenWithoutTheMenuAndTh
         }));
         Answers(overlay);
         gctest::PumpMessagesFor(300);
+        // Beside the cross through the pointer, which rests on the icon.
         const gctest::Pixels frozen = ScreenPixels(desktop);
-        EXPECT_EQ("", gctest::ComparePixels(Crop(clean, menu), Crop(frozen, menu)))
+        EXPECT_EQ("", CompareBesideCross(clean, frozen, menu, centre))
             << "the overlay's picture where the tray menu stood, " << Text(menu);
-        EXPECT_EQ("", gctest::ComparePixels(Crop(clean, tip), Crop(frozen, tip)))
+        EXPECT_EQ("", CompareBesideCross(clean, frozen, tip, centre))
             << "the overlay's picture where the icon's tip stood, " << Text(tip);
 
         PressKey(VK_ESCAPE);

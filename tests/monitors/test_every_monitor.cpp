@@ -78,7 +78,7 @@ protected:
         if (!opened) ADD_FAILURE() << "no overlay opened";
         return overlay;
     }
-    // Waits until the picker's frames stand around r.
+    // Waits until the picker's frames stand around r, at least 2 pixels at 96 DPI wide.
     ::testing::AssertionResult FramedAround(const RECT& r) {
         return WaitFor("the picker's frames around " + Text(r), waitTimeout, [&] {
             RECT all = {};
@@ -87,8 +87,10 @@ protected:
                 const RECT s = WindowRect(strip);
                 UnionRect(&all, &all, &s);
             }
-            return !strips.empty() && all.left < r.left && all.top < r.top && all.right > r.right &&
-                   all.bottom > r.bottom;
+            // As wide as the DPI asks.
+            const int narrowest = NarrowestCue();
+            return !strips.empty() && r.left - all.left >= narrowest && r.top - all.top >= narrowest &&
+                   all.right - r.right >= narrowest && all.bottom - r.bottom >= narrowest;
         });
     }
     // A drag on the overlay with the real (X) pointer, from one screen point to another.
@@ -214,6 +216,47 @@ TEST_F(EveryMonitor, TheOverlaySpansEveryMonitorAndADragOnTheLeftOneOrAcrossTwoI
         // The pointer stands at a corner, outside the picture's last column and row.
         ExpectSaved(index++, dragged, d.what);
     }
+    EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
+// The overlay's cues on the monitors left and right of the primary one: the cross across
+// the pointer's monitor alone, the frame and the size label, as wide as the DPI asks and
+// in the label's text at that DPI; the picture has none of them.
+TEST_F(EveryMonitor, TheOverlaysCuesStandOnThePointersMonitorAsWideAsTheDpiAsks) {
+    StartWith("CAPTURE_WITH_CURSOR=0\r\n");
+    ASSERT_TRUE(helper.ShowBackdrop(RGB(128, 128, 128)));
+    const POINT waiting = {-640, 200};
+    ASSERT_TRUE(XMoveTo(waiting));
+    gctest::PumpMessagesFor(200);
+    const ScreenShot frozen = TakeScreenShot(virtualScreen);
+    PressCombination(selectKey);
+    ASSERT_NE(nullptr, WaitForOverlay());
+    std::string said;
+    ScreenShot shot;
+    EXPECT_TRUE(WaitFor("the cross on the left monitor", waitTimeout, [&] {
+        shot = TakeScreenShot(virtualScreen);
+        said = CrossShown(frozen, shot, waiting, leftMonitor);
+        return said.empty();
+    })) << said;
+    KeepScreenShot("world-cross-" + std::to_string(WorldDpi()), shot);
+
+    const POINT anchor = {2100, -250}, to = {2400, -100};
+    ASSERT_TRUE(XMoveTo(anchor));
+    ASSERT_TRUE(XButton(1, true));
+    ASSERT_TRUE(XMoveTo(POINT{2250, -170}));
+    ASSERT_TRUE(XMoveTo(to));
+    const RECT band = {anchor.x, anchor.y, to.x, to.y};
+    RECT label = {};
+    EXPECT_TRUE(WaitFor("the frame and the size on the right monitor", waitTimeout, [&] {
+        shot = TakeScreenShot(virtualScreen);
+        said = FrameShown(frozen, shot, band, to, &label);
+        return said.empty();
+    })) << said;
+    KeepScreenShot("world-drag-" + std::to_string(WorldDpi()), shot);
+    EXPECT_EQ("", LabelReads(shot, label, L"300 \u00D7 150"));
+    ASSERT_TRUE(XButton(1, false));
+    ExpectSaved(0, band, "the band on the right monitor");
     EXPECT_FALSE(HasFile("error.log")) << ReadFile("error.log");
     EXPECT_EQ(0, ExitThroughTrayMenu());
 }

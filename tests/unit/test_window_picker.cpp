@@ -1,5 +1,5 @@
 // The window picker against the real platform: the tracking thread frames the window
-// under the pointer and follows it; the stop ends the thread, takes the frames away and
+// under the pointer, with a ring as wide as the DPI asks, and follows it; the stop ends the thread, takes the frames away and
 // names the window framed last.
 #include "capture/WindowPicker.h"
 #include "support/TestSupport.h"
@@ -25,8 +25,17 @@ RECT RectOf(HWND window) {
     return r;
 }
 
-// Waits (pumping this thread's windows) until the frames stand 3 pixels around r: the
-// strips together span the ring, and none of them covers any of r.
+// The narrowest frame the user is to see: 2 pixels at 96 DPI, scaled.
+int NarrowestFrame() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    return MulDiv(2, dpi, 96);
+}
+
+// Waits (pumping this thread's windows) until the frames stand around r: the strips
+// together span a ring as wide on every side, at least the narrowest frame, and none of
+// them covers any of r.
 ::testing::AssertionResult FramedAround(const RECT& r) {
     RECT seen = {};
     std::string covering;
@@ -41,8 +50,9 @@ RECT RectOf(HWND window) {
             UnionRect(&seen, &seen, &s);
             if (IntersectRect(&overlap, &s, &r)) covering = "a strip covers the framed window";
         }
-        if (seen.left == r.left - 3 && seen.top == r.top - 3 && seen.right == r.right + 3 && seen.bottom == r.bottom + 3 &&
-            covering.empty())
+        const int width = r.left - seen.left;
+        if (width >= NarrowestFrame() && r.top - seen.top == width && seen.right - r.right == width &&
+            seen.bottom - r.bottom == width && covering.empty())
             return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "frames at " << seen.left << "," << seen.top << "," << seen.right << ","

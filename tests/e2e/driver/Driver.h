@@ -312,6 +312,12 @@ public:
     bool Repaint();
     // The helper's thread sleeps for the time given (a hung program); true once it does.
     bool Hang(DWORD milliseconds);
+    // A backdrop of one colour, or of a busy pattern, behind all windows over the whole
+    // virtual screen, as a wallpaper would be; returns once it is painted. Hidden again
+    // with HideBackdrop.
+    bool ShowBackdrop(COLORREF colour);
+    bool ShowBusyBackdrop();
+    bool HideBackdrop();
 
     HWND pattern = nullptr;     // top-level, GC_HelperPattern
     HWND buttonHost = nullptr;  // top-level, GC_HelperButtonHost
@@ -331,6 +337,40 @@ POINT Inside(const RECT& r, int dx = 10, int dy = 10);
 gctest::Pixels ScreenPixels(const RECT& r);
 // The part of a picture of the screen (taken at the origin) that a rectangle covers.
 gctest::Pixels Crop(const gctest::Pixels& screen, const RECT& r);
+
+// ---------------------------------------------------------------------------------
+// The cues of the overlay and the picker on the screen (Cues.cpp)
+
+// The two tones every cue is drawn in, as screen pixels.
+constexpr uint32_t darkTone = 0x000000;
+constexpr uint32_t lightTone = 0xFFFFFF;
+
+// A picture of part of the screen, looked at in screen coordinates.
+struct ScreenShot {
+    RECT area = {};
+    gctest::Pixels pixels;
+    bool Holds(POINT p) const { return PtInRect(&area, p) != FALSE; }
+    uint32_t At(POINT p) const { return pixels.At(p.x - area.left, p.y - area.top); }
+};
+ScreenShot TakeScreenShot(const RECT& area);
+// The system DPI, and the narrowest cue to be seen at it: 2 pixels at 96 DPI, scaled.
+int ScreenDpi();
+int NarrowestCue();
+// "" when the shot shows the frozen screen with nothing but a cross through p across the
+// monitor: lines at least the narrowest cue wide, in both tones and nothing else, and
+// every other pixel as it was frozen. Otherwise what differs.
+std::string CrossShown(const ScreenShot& frozen, const ScreenShot& shot, POINT p, const RECT& monitor);
+// "" when the shot shows the frozen screen inside the band, a frame of both tones at
+// least the narrowest cue wide around it on every side, and, when `label` is given, one
+// thing more beside the pointer and off the band, whose rectangle comes back there;
+// without `label`, nothing more.
+std::string FrameShown(const ScreenShot& frozen, const ScreenShot& shot, const RECT& band, POINT pointer,
+                       RECT* label);
+// "" when the label's text is `text` as 9-point Tahoma at the screen's DPI shows it.
+std::string LabelReads(const ScreenShot& shot, const RECT& label, const std::wstring& text);
+// Writes the shot as NAME.bmp into the folder GC_TEST_SCREENSHOTS names (Windows path),
+// for a person to look at; nothing when it is not set.
+void KeepScreenShot(const std::string& name, const ScreenShot& shot);
 
 // ---------------------------------------------------------------------------------
 // The fixture

@@ -70,6 +70,27 @@ bool WindowsHelper::Hang(DWORD milliseconds) {
     return SendMessageTimeoutA(pattern, helperHang, milliseconds, 0, SMTO_NORMAL, 300, &result) == 0;
 }
 
+namespace {
+
+bool SendBackdrop(HWND any, WPARAM colour, LPARAM kind) {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(any, helperBackdrop, colour, kind, SMTO_ABORTIFHUNG, waitTimeout, &result) != 0;
+}
+
+}  // namespace
+
+bool WindowsHelper::ShowBackdrop(COLORREF colour) {
+    return SendBackdrop(pattern, colour, helperBackdropSolid);
+}
+
+bool WindowsHelper::ShowBusyBackdrop() {
+    return SendBackdrop(pattern, 0, helperBackdropBusy);
+}
+
+bool WindowsHelper::HideBackdrop() {
+    return SendBackdrop(pattern, 0, 0);
+}
+
 RECT WindowRect(HWND window) {
     RECT r = {};
     GetWindowRect(window, &r);

@@ -12,6 +12,7 @@ constexpr char helperChildClass[] = "GC_HelperChild";
 constexpr char helperToolbarClass[] = "GC_HelperToolbar";
 constexpr char helperGroupHostClass[] = "GC_HelperGroupHost";
 constexpr char helperMenuHostClass[] = "GC_HelperMenuHost";
+constexpr char helperBackdropClass[] = "GC_HelperBackdrop";
 
 // Screen rectangles of the top-level windows; the button and the MDI child in
 // their parents' client coordinates. Nothing overlaps, and nothing reaches the taskbar.
@@ -34,3 +35,10 @@ constexpr RECT helperMenuHostRect = {680, 320, 1000, 640};
 constexpr UINT helperRepaint = WM_APP + 1;
 // Posted to any of the helper's windows: the thread sleeps wParam milliseconds.
 constexpr UINT helperHang = WM_APP + 2;
+// Posted or sent to any of the helper's windows: a backdrop over the whole virtual
+// screen, behind every other window (a wallpaper of the test's choosing), painted with
+// the colour wParam (a COLORREF) when lParam is helperBackdropSolid, with a pattern that
+// differs from pixel to pixel when helperBackdropBusy, taken away when 0.
+constexpr UINT helperBackdrop = WM_APP + 3;
+constexpr LPARAM helperBackdropSolid = 1;
+constexpr LPARAM helperBackdropBusy = 2;

@@ -44,7 +44,39 @@ void RepaintAll() {
     }, 0);
 }
 
-bool HandleRequest(UINT message, WPARAM wParam) {
+HWND backdrop = nullptr;
+COLORREF backdropColour = RGB(0, 0, 0);
+bool backdropBusy = false;
+
+void ShowBackdrop(WPARAM colour, LPARAM kind) {
+    if (kind == 0) {
+        if (backdrop) ShowWindow(backdrop, SW_HIDE);
+        return;
+    }
+    backdropColour = COLORREF(colour);
+    backdropBusy = kind == helperBackdropBusy;
+    const int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const int w = GetSystemMetrics(SM_CXVIRTUALSCREEN), h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    if (!backdrop)
+        backdrop = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, helperBackdropClass, "", WS_POPUP, x, y, w, h,
+                                   nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    SetWindowPos(backdrop, HWND_BOTTOM, x, y, w, h, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    // Shown, it comes to the front under Wine whatever place it was given: the other
+    // windows are put in front of it again, in the order they stood.
+    std::vector<HWND> others;
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (w != backdrop && IsWindowVisible(w) && GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId())
+            others.push_back(w);
+    for (auto w = others.rbegin(); w != others.rend(); ++w)
+        SetWindowPos(*w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    RedrawWindow(backdrop, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
+bool HandleRequest(UINT message, WPARAM wParam, LPARAM lParam = 0) {
+    if (message == helperBackdrop) {
+        ShowBackdrop(wParam, lParam);
+        return true;
+    }
     if (message == helperRepaint) {
         RepaintAll();
         return true;
@@ -57,11 +89,32 @@ bool HandleRequest(UINT message, WPARAM wParam) {
 }
 
 LRESULT CALLBACK PatternProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (HandleRequest(message, wParam)) return 0;
+    if (HandleRequest(message, wParam, lParam)) return 0;
     switch (message) {
     case WM_PAINT: PaintPattern(window, int(GetWindowLongPtrA(window, GWLP_USERDATA))); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+// The backdrop: one colour or the busy pattern, never activated.
+LRESULT CALLBACK BackdropProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT:
+        if (backdropBusy) {
+            PaintPattern(window, 6);
+        } else {
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(window, &paint);
+            HBRUSH brush = CreateSolidBrush(backdropColour);
+            FillRect(dc, &paint.rcPaint, brush);
+            DeleteObject(brush);
+            EndPaint(window, &paint);
+        }
+        return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
     default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }
@@ -89,7 +142,7 @@ void LayOutFrame(HWND frame) {
 }
 
 LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (HandleRequest(message, wParam)) return 0;
+    if (HandleRequest(message, wParam, lParam)) return 0;
     if (message == WM_CREATE) {
         toolbar = CreateWindowExA(0, helperToolbarClass, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window, nullptr,
                                   GetModuleHandleA(nullptr), nullptr);
@@ -143,6 +196,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     RegisterWindowClass(helperToolbarClass, PatternProc);
     RegisterWindowClass(helperGroupHostClass, PatternProc);
     RegisterWindowClass(helperMenuHostClass, PatternProc);
+    RegisterWindowClass(helperBackdropClass, BackdropProc);
 
     Create(helperPatternClass, "Pattern", helperPatternRect, 1);
     HWND host = Create(helperButtonHostClass, "Button", helperButtonHostRect, 2);
@@ -173,7 +227,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
         // Thread messages carry the requests too.
-        if (!msg.hwnd && HandleRequest(msg.message, msg.wParam)) continue;
+        if (!msg.hwnd && HandleRequest(msg.message, msg.wParam, msg.lParam)) continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
