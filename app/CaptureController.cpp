@@ -181,6 +181,9 @@ bool OnSomeMonitor(int left, int top, int width, int height) {
 
 void CaptureController::RunAction(unsigned int action, UINT hotkeyModifiers) {
     if (choosingWhereToSave && action <= actionSelectArea) return;
+    // While the area overlay stands, the screen shows its frozen picture and its cues:
+    // no capture of another kind is to take them.
+    if (areaOverlay.IsOpen() && action <= actionSelectArea) return;
     // The notification of the last picture is not to be in this one.
     if (action <= actionSelectArea) saver.ClearNotice();
 
