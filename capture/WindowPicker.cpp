@@ -184,15 +184,16 @@ void WindowPicker::Track() {
                             nullptr);
     for (HWND& strip : strips) strip = CreateStrip(instance, owner, this);
     HWND last = nullptr;
-    // Where the pointer was when the framed window closed: until it moves, nothing is
-    // picked, since what now lies there is not what the user framed.
+    // Where the pointer was when the framed window closed (or was hidden, as a closing
+    // window is first): until it moves, nothing is picked, since what now lies there is
+    // not what the user framed.
     bool lost = false;
     POINT lostAt = {};
     do {
         PumpMessages();
         POINT p = {};
         GetCursorPos(&p);
-        if (last && !IsWindow(last)) {
+        if (last && (!IsWindow(last) || !IsWindowVisible(last))) {
             lost = true;
             lostAt = p;
             last = nullptr;
