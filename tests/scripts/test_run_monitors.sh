@@ -15,6 +15,7 @@ printf '[SETTINGS]\r\nTOTAL_PICTURES=7\r\n' >"$work/run/settings.ini"
 start_run GC_MONITORS=3
 wait_run_display "GC_MONITORS=3 run.sh"
 display="$run_display"
+wait_run_printed "GC_MONITORS=3 run.sh"
 grep -q "^Glintcatcher is running in the tests' world of three monitors on display $display\.$" "$work/out" \
     || fail "run.sh does not say that the program runs in the world of three monitors"
 # name, size, X position, Windows rectangle, primary or not

@@ -63,6 +63,18 @@ wait_run_display() {
     fail "$what named no display"
 }
 
+# Waits, at most 120 s, until run.sh has printed all it says at the start (its last line
+# says how to stop it): the lines come one by one, after the display's.
+wait_run_printed() {
+    local what="$1" i
+    for i in $(seq 1 1200); do
+        grep -q '^Stop it with' "$work/out" && return 0
+        kill -0 "$runner" 2>/dev/null || fail "$what ended before it said how to stop it"
+        sleep 0.1
+    done
+    fail "$what never said how to stop it"
+}
+
 # Waits, at most 60 s, until run.sh has ended: its exit code in run_status. WHAT says
 # since when it should end, for a failure.
 wait_run_ended() {
