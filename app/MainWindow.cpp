@@ -96,6 +96,7 @@ void MainWindow::CloseWhatIsOpen() {
 LRESULT MainWindow::OnDestroy(WPARAM, LPARAM) {
     KillTimer(window, autoCaptureTimerId);
     KillTimer(window, closingTimerId);
+    KillTimer(window, counterRetryTimerId);
     controller.StopWindowPicker();
     controller.Tray().Delete();
     controller.UnregisterAllHotkeys();
@@ -162,6 +163,7 @@ LRESULT MainWindow::OnTimer(WPARAM id, LPARAM) {
     case trayRetryTimerId: controller.Tray().Retry(); break;
     case idleReleaseTimerId: controller.ReleaseIdleMemory(); break;
     case autoCaptureTimerId: controller.RunAutoCaptureTick(); break;
+    case counterRetryTimerId: controller.RetryCounter(); break;
     default: break;
     }
     return 0;
