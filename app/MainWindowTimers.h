@@ -7,11 +7,11 @@ enum MainWindowTimer : UINT_PTR {
     closingTimerId = 2,      // while the exit waits, closes what a nested loop opens anew
     trayRetryTimerId = 3,    // while the shell does not take the tray icon (not up yet at logon)
     idleReleaseTimerId = 4,  // one-shot: gives back what is kept for fast captures
-    counterRetryTimerId = 5, // while a write of the picture counter has failed
+    counterRetryTimerId = 5,  // while a write of the picture counter has failed
 };
 
 constexpr UINT closingPeriod = 100;      // ms
 constexpr UINT trayRetryPeriod = 1000;   // ms
-constexpr UINT counterRetryPeriod = 1000;  // ms
+constexpr UINT counterRetryPeriod = 1000; // ms
 // Once the program has been idle this long.
 constexpr UINT idleReleaseDelay = 2000;  // ms

@@ -37,7 +37,6 @@ public:
     void StoreCounter(int value);
     // The counter timer's tick: the pending write, if one is pending.
     void RetryCounter();
-    bool CounterPending() const { return counterPending; }
     // The window whose counter timer retries a failed write.
     void AttachWindow(HWND mainWindow) { window = mainWindow; }
 
