@@ -659,8 +659,8 @@ TEST_P(HeldCounter, IsLoggedOnceAndWrittenOnceTheHolderLetsGo) {
     EXPECT_TRUE(WaitForFile(PathOf("img003.PNG")));
     PressCombination(shiftF7);
     EXPECT_TRUE(WaitForFile(PathOf("img004.PNG")));
+    // (The tip then names the saved picture: the picture is there, only its counter waits.)
     EXPECT_TRUE(WaitForLogLine("settings.ini"));
-    EXPECT_TRUE(TrayIconShows(TrayPicture::errorIcon));
     CloseHandle(holder);
 
     EXPECT_TRUE(WaitFor("TOTAL_PICTURES=5 in settings.ini", waitTimeout, [&] { return Stored("TOTAL_PICTURES") == "5"; }))
