@@ -34,7 +34,7 @@ constexpr char mediaFileName[] = "\\cap.dat";
 constexpr char shellOpen[] = "open";
 constexpr char autorunNotWritten[] = "Автозапуск не включён (HKEY_CURRENT_USER\\...\\Run)";
 // After the file name: a device or anything else that is no file on a disk.
-constexpr char notDiskFile[] = ": это не файл на диске (имя устройства), снимок не сохранён";
+constexpr char notDiskFile[] = ": это не файл на диске (устройство, канал или путь не на диске), снимок не сохранён";
 // After the file name: a colon that is no drive's would name a stream of another file.
 constexpr char streamName[] = ": двоеточие не после буквы диска (поток файла), снимок не сохранён";
 // The tray tip after a saved picture: the time, then the file's full path.

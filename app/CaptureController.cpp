@@ -44,6 +44,7 @@ CaptureController::CaptureController(HINSTANCE instance)
 
 void CaptureController::AttachWindow(HWND mainWindow) {
     window = mainWindow;
+    store.AttachWindow(mainWindow);
     for (HotkeySlot& slot : hotkeys) slot.owner = mainWindow;
 }
 

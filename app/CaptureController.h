@@ -140,6 +140,8 @@ public:
     void UnregisterAllHotkeys();
     bool LoadSettingsFromFile();
     bool SaveSettingsToFile();
+    // The counter timer's tick: a failed write of the counter tried again.
+    void RetryCounter() { store.RetryCounter(); }
 
     // The settings dialog's OK: the edited options take effect at once (all but the
     // counter, which moves with the pictures meanwhile) and are saved; the hotkeys are

@@ -97,6 +97,7 @@ LRESULT MainWindow::OnDestroy(WPARAM, LPARAM) {
     KillTimer(window, autoCaptureTimerId);
     KillTimer(window, closingTimerId);
     controller.CancelDelayedCapture();
+    KillTimer(window, counterRetryTimerId);
     controller.StopWindowPicker();
     controller.Tray().Delete();
     controller.UnregisterAllHotkeys();
@@ -167,6 +168,7 @@ LRESULT MainWindow::OnTimer(WPARAM id, LPARAM) {
     case idleReleaseTimerId: controller.ReleaseIdleMemory(); break;
     case autoCaptureTimerId: controller.RunAutoCaptureTick(); break;
     case captureDelayTimerId: controller.OnDelayTick(); break;
+    case counterRetryTimerId: controller.RetryCounter(); break;
     default: break;
     }
     return 0;

@@ -7,6 +7,7 @@
 #include "config/ConfigTexts.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,8 @@ struct Taken {
     bool number = false;  // the text starts with a number
     bool fits = true;     // and that number fits 32 bits
     int value = 0;        // the leading number, the nearest 32-bit value beyond them
-    std::string text;
+    std::string text;       // what the run takes (one pair of enclosing quotes dropped)
+    std::string asWritten;  // the value as its line holds it, quotes kept
 };
 
 Taken Take(const SettingsFile& file, const char* key) {
@@ -32,6 +34,7 @@ Taken Take(const SettingsFile& file, const char* key) {
     t.found = stored.found;
     t.lossless = stored.lossless;
     t.text = stored.text;
+    t.asWritten = stored.asWritten;
     if (t.found && t.lossless) t.value = ParseLeadingInt(t.text.c_str(), &t.fits, &t.number);
     return t;
 }
@@ -64,9 +67,11 @@ std::string Shown(const std::string& text) {
 void Check(SettingsFile& file, ErrorReport& report, const char* key, const Taken& t, const std::string& written,
            const char* notAsWritten = apptexts::notAsWritten, const std::string& shown = std::string(),
            const char* reason = nullptr) {
-    if (!t.found || t.text == written) return;
+    // The program never writes quotes: a quoted value is not as it writes it, even
+    // when the number inside is.
+    if (!t.found || t.asWritten == written) return;
     file.KeepAsWritten(key, written);
-    std::string line = std::string(key) + "=" + Shown(t.text);
+    std::string line = std::string(key) + "=" + Shown(t.asWritten);
     if (reason) {
         line += reason;
     } else {
@@ -96,7 +101,7 @@ void LoadHotkey(SettingsFile& file, ErrorReport& report, HotkeySlots& hotkeys, i
         if (!hotkeys[slot].Assign(WORD(code), slot)) {
             const int lower = LowerSlotWithSameKey(hotkeys, slot);
             if (lower < 0) report.LogHotkeyFailure(label, slot, hotkeys[slot].error);
-            else report.LogError((std::string(key) + "=" + Shown(t.text) + apptexts::sameKeyAsStart +
+            else report.LogError((std::string(key) + "=" + Shown(t.asWritten) + apptexts::sameKeyAsStart +
                              keys::hotkeyKeys[lower] + apptexts::sameKeyAsEnd).c_str(), 0);
         }
         Check(file, report, key, t, std::to_string(hotkeys[slot].GetCode()));
@@ -137,6 +142,19 @@ void OpenFile(SettingsFile& file, ErrorReport& report) {
         report.LogError((std::string(file.path) + apptexts::settingsTooLarge).c_str(), 0);
     if (access == SettingsFile::Access::unreadable)
         report.LogError((std::string(file.path) + apptexts::settingsUnreadable).c_str(), int(error));
+    if (access == SettingsFile::Access::undecodable)
+        report.LogError((std::string(file.path) + keys::settingsUndecodable).c_str(), 0);
+    if (access == SettingsFile::Access::binary)
+        report.LogError((std::string(file.path) + keys::settingsBinary).c_str(), 0);
+}
+
+// Lines of the program's keys that no read takes (repeated, above every header): each
+// one line; the file keeps them.
+void ReportUntakenLines(const SettingsFile& file, ErrorReport& report) {
+    std::vector<const char*> known(std::begin(keys::hotkeyKeys), std::end(keys::hotkeyKeys));
+    for (const Setting& s : settingRows) known.push_back(s.key);
+    for (const SettingsFile::Finding& finding : file.Findings(keys::section, known))
+        report.LogError(finding.text.c_str(), 0);
 }
 
 // A number, a flag, the counter, the format or the quality, by the rule of its row.
@@ -151,13 +169,14 @@ void LoadSetting(SettingsFile& file, ErrorReport& report, Settings& settings, co
 }  // namespace
 
 SettingsStore::SettingsStore(ErrorReport& report, const std::string& startFolder)
-    : report(report), pathFits(false) {
+    : report(report), pathFits(false), window(nullptr), counterPending(false), pendingCounter(0) {
     if (!startFolder.empty() && startFolder.size() + sizeof apptexts::settingsFileName <= MAX_PATH)
         pathFits = file.SetPath((startFolder + apptexts::settingsFileName).c_str());
 }
 
 void SettingsStore::Load(Settings& settings, SavePath& path, HotkeySlots& hotkeys) {
     OpenFile(file, report);
+    ReportUntakenLines(file, report);
     for (int i = 0; i < hotkeyCount; ++i) LoadHotkey(file, report, hotkeys, i, apptexts::loadSettingsLabel);
     for (const Setting& s : settingRows) {
         if (s.rule->isTemplate) LoadTemplate(file, report, settings, path);
@@ -171,12 +190,33 @@ bool SettingsStore::Save(const Settings& settings, const HotkeySlots& hotkeys) {
     for (const Setting& s : settingRows) values.push_back({s.key, WrittenText(settings, s)});
     const bool written = file.Write(keys::section, values);
     if (!written) report.LogError(file.path, int(GetLastError()));
+    else CounterStored();
     return written;
 }
 
 void SettingsStore::StoreCounter(int value) {
     if (!pathFits) return;
     // Only this key: the rest of the file stays as the user or the last exit wrote it.
-    // A failure here is not logged for every picture; the exit's write reports it.
-    file.WriteInt(keys::section, keys::totalPictures, value);
+    pendingCounter = value;
+    if (file.WriteInt(keys::section, keys::totalPictures, value)) {
+        CounterStored();
+        return;
+    }
+    const DWORD error = GetLastError();
+    // One line while the file stays held: the next picture and the timer try again
+    // without a line each.
+    if (!counterPending) report.LogError(file.path, int(error));
+    counterPending = true;
+    if (window) SetTimer(window, counterRetryTimerId, counterRetryPeriod, nullptr);
+}
+
+void SettingsStore::RetryCounter() {
+    // Only a write that failed is tried again: another program can post the tick.
+    if (counterPending) StoreCounter(pendingCounter);
+}
+
+void SettingsStore::CounterStored() {
+    if (!counterPending) return;
+    counterPending = false;
+    if (window) KillTimer(window, counterRetryTimerId);
 }

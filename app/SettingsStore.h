@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/ErrorReport.h"
+#include "app/MainWindowTimers.h"
 #include "app/Settings.h"
 #include "config/HotkeySlot.h"
 #include "config/SettingsFile.h"
@@ -30,13 +31,25 @@ public:
     void Load(Settings& settings, SavePath& path, HotkeySlots& hotkeys);
     bool Save(const Settings& settings, const HotkeySlots& hotkeys);
     // TOTAL_PICTURES alone, as the next picture will need it: a process that ends
-    // without "Выход" keeps its counter.
+    // without "Выход" keeps its counter. A write that fails (another program holds the
+    // file) is one error.log line, and is tried again at the next picture, at the main
+    // window's counter timer (RetryCounter) and at exit, until one succeeds.
     void StoreCounter(int value);
+    // The counter timer's tick: the pending write, if one is pending.
+    void RetryCounter();
+    // The window whose counter timer retries a failed write.
+    void AttachWindow(HWND mainWindow) { window = mainWindow; }
 
     const char* Path() const { return file.path; }
 
 private:
+    // The counter is on disk: no retry is pending any more.
+    void CounterStored();
+
     ErrorReport& report;
     SettingsFile file;
     bool pathFits;
+    HWND window;
+    bool counterPending;
+    int pendingCounter;  // the last value asked for
 };

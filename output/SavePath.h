@@ -41,8 +41,9 @@ public:
     // folder restarts it again for the next name, until a picture is saved there.
     void PictureNotSaved(int& counter);
     // The folder the next picture would go to, as the template expands now, without
-    // creating anything: the text before the expanded template's last backslash. False
-    // (folder emptied) when the template names no folder or does not expand.
+    // creating anything: the text before the expanded template's last separator ('\\'
+    // or '/'). False (folder emptied) when the template names no folder or does not
+    // expand.
     bool NextFolder(char* folder /* MAX_PATH bytes */, int counter) const;
     // "A:\" + counter + format name; null when it would not fit.
     const char* MakeFloppyName(int counter, unsigned char format);

@@ -155,7 +155,7 @@ TEST_F(SaveTarget, ATemplateNamingADeviceSavesAndCountsNothing) {
         // The same refusal twice: its line, and its count (written once another line came).
         const std::string log = ReadFile("error.log");
         EXPECT_EQ(3u, LogLines()) << device << ": " << log;
-        const std::string line = "\"" + PathOf(device) + "PNG: это не файл на диске (имя устройства), снимок не сохранён\"";
+        const std::string line = "\"" + PathOf(device) + "PNG: это не файл на диске (устройство, канал или путь не на диске), снимок не сохранён\"";
         EXPECT_TRUE(Contains(log, line + " \r\n")) << device << ": " << log;
         EXPECT_TRUE(Contains(log, line + " ещё 1 раз\r\n")) << device << ": " << log;
         EXPECT_EQ("0", Stored("TOTAL_PICTURES")) << device << ": a refused picture was counted";

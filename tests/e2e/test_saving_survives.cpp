@@ -332,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"{F}\\new\\x.png:s000.PNG: двоеточие не после буквы диска (поток файла), снимок не сохранён\" \r\n",
                     "new"},
         RefusedCase{"a device in a new folder", "{F}\\dev\\CON.",
-                    "\"{F}\\dev\\CON.PNG: это не файл на диске (имя устройства), снимок не сохранён\" \r\n", "dev"},
+                    "\"{F}\\dev\\CON.PNG: это не файл на диске (устройство, канал или путь не на диске), снимок не сохранён\" \r\n", "dev"},
         RefusedCase{"a name the system refuses, in a new folder", "{F}\\bad\\img$TTL|.",
                     "\"{F}\\bad\\img000|.PNG\" {123}", "bad"}),
     RefusedCaseName);

@@ -215,6 +215,23 @@ INSTANTIATE_TEST_SUITE_P(
         }),
     [](const ::testing::TestParamInfo<Round>& info) { return "Round" + std::to_string(info.index); });
 
+// One pair of enclosing quotes: the run takes the value inside, but the program never
+// writes quotes, so the line says so and the user's text stays.
+INSTANTIATE_TEST_SUITE_P(
+    Quoted, StoredValue,
+    ::testing::Values(
+        Round{
+            {hotkeyKeys[3], "\"374\"", "\"374\"", true, "", "374"},
+            {"AREA_LEFT", "\"5\"", "\"5\"", true, "", "5"},
+            {"AREA_TOP", "'5'", "'5'", true, "", "5"},
+            {"JPG_QUALITY", "'80'", "'80'", true, "", "80"},
+            {"TOTAL_PICTURES", "\"7\"", "\"7\"", true, "", "7"},
+            {"CHECK_MENU", "\"1\"", "\"1\"", true, "", "1"},
+            {"IN_AUTO_PAUSE", "'1000'", "'1000'", true, "", "1000"},
+            {"CORRECT_TOP", "\"-3\"", "\"-3\"", true, "", "-3"},
+        }),
+    [](const ::testing::TestParamInfo<Round>& info) { return "Round" + std::to_string(info.index); });
+
 // What the run uses for a value not as the program writes it: the number it starts
 // with, or the default where it has none. Judged by the pictures, read by ImageMagick.
 struct UsedCase {
@@ -546,8 +563,12 @@ INSTANTIATE_TEST_SUITE_P(ByteOrders, Utf16File, ::testing::Bool(), [](const ::te
 struct RefusedCase {
     const char* label;
     std::string bytes;
+    const char* reason;  // what the one line of error.log says after the file's path
 };
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.label; }
+
+const char undecodable[] = "файл в UTF-16 с ошибкой кодировки не прочитан; настройки по умолчанию, файл не будет перезаписан";
+const char binary[] = "двоичный файл, а не текст, не прочитан";
 
 class RefusedFile : public AsWritten, public ::testing::WithParamInterface<RefusedCase> {};
 
@@ -555,22 +576,123 @@ TEST_P(RefusedFile, IsNeverWritten) {
     const std::string user = GetParam().bytes;
     WriteSettings(user);
     ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForLogLine("settings.ini"));
+    EXPECT_TRUE(TrayIconShows(TrayPicture::errorIcon));
     EXPECT_TRUE(CanRegisterHotkey(shiftF7)) << "a hotkey of the refused file was registered";
     EXPECT_EQ(0, ExitThroughTrayMenu());
     EXPECT_TRUE(ReadFile("settings.ini") == user) << "the refused file was written";
     EXPECT_FALSE(HasFile("settings.ini.new"));
+    const std::vector<std::string> lines = LinesOf(Log());
+    ASSERT_EQ(1u, lines.size()) << ShowLineBreaks(Log());
+    EXPECT_TRUE(Contains(lines[0], "\"" + AsCurrentDirectory(Folder()) + "\\settings.ini: " + GetParam().reason))
+        << lines[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusedFile,
     ::testing::Values(
-        RefusedCase{"UTF16OddByte", Utf16Of(std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\n", false) + "x"},
+        RefusedCase{"UTF16OddByte", Utf16Of(std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\n", false) + "x", undecodable},
         RefusedCase{"UTF16LoneSurrogate",
-                    Utf16Of(std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\nX=", true) + "\xD8\x3D"},
-        RefusedCase{"NulBytes", std::string(2048, '\0')},
+                    Utf16Of(std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\nX=", true) + "\xD8\x3D",
+                    undecodable},
+        RefusedCase{"NulBytes", std::string(2048, '\0'), binary},
+        RefusedCase{"NulInAKey", std::string("[SETTINGS]\r\nAREA\0LEFT=1\r\n", 25), binary},
         RefusedCase{"UTF16WithoutMark",
-                    Utf16Of(std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\n", false).substr(2)}),
+                    Utf16Of(std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\n", false).substr(2), binary}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.label); });
+
+// Lines of the program's keys that no read takes: each is one line of error.log naming
+// it, the run goes on what is read, and exit keeps every line of the user's.
+struct UntakenCase {
+    const char* label;
+    std::string user;
+    std::string logged;  // the line's text
+};
+void PrintTo(const UntakenCase& c, std::ostream* os) { *os << c.label; }
+
+class UntakenLine : public AsWritten, public ::testing::WithParamInterface<UntakenCase> {};
+
+TEST_P(UntakenLine, IsLoggedAndKept) {
+    const UntakenCase& c = GetParam();
+    WriteSettings(c.user);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForLogLine(c.logged));
+    EXPECT_TRUE(TrayIconShows(TrayPicture::errorIcon));
+    // The section read is the first one: its hotkey works.
+    EXPECT_FALSE(CanRegisterHotkey(shiftF7)) << "the first section's hotkey was not read";
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+    const std::vector<std::string> lines = LinesOf(Log());
+    ASSERT_EQ(1u, lines.size()) << ShowLineBreaks(Log());
+    EXPECT_TRUE(Contains(lines[0], "\"" + c.logged + "\"")) << lines[0];
+    const std::string file = ReadFile("settings.ini");
+    size_t from = 0;
+    for (const std::string& line : LinesOf(c.user)) {
+        const size_t at = file.find(line + "\r\n", from);
+        EXPECT_NE(std::string::npos, at) << "the user's line " << line << " is gone or moved:\n" << ShowLineBreaks(file);
+        if (at != std::string::npos) from = at + line.size();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, UntakenLine,
+    ::testing::Values(
+        UntakenCase{"RepeatedKey",
+                    std::string("[SETTINGS]\r\nAREA_LEFT=2\r\n") + hotkeyKeys[3] + "=374\r\nAREA_LEFT=7\r\n",
+                    "AREA_LEFT=7 — ключ повторён (строка 4), взято значение из строки 2"},
+        UntakenCase{"RepeatedHotkey",
+                    std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\n" + hotkeyKeys[3] + "=376\r\n",
+                    std::string(hotkeyKeys[3]) + "=376 — ключ повторён (строка 3), взято значение из строки 2"},
+        UntakenCase{"RepeatedSection",
+                    std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\n[ДРУГОЕ]\r\nX=1\r\n" +
+                        "[SETTINGS]\r\nAREA_TOP=9\r\n",
+                    "[SETTINGS] — раздел повторён (строка 5), его ключи не прочитаны, взят раздел из строки 1"},
+        UntakenCase{"KeyAboveEveryHeader",
+                    std::string("; заметка\r\nAREA_LEFT=1\r\n[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\n",
+                    "AREA_LEFT=1 — вне раздела (строка 2, до первого заголовка раздела), не прочитано"}),
+    [](const ::testing::TestParamInfo<UntakenCase>& info) { return std::string(info.param.label); });
+
+// ---------------------------------------------------------------------------------
+// The counter while another program holds the file
+
+// Two pictures while the file is held without sharing: one line, and once the holder
+// lets go the counter is written within moments, so that a kill after it, or the exit,
+// leaves the counter where the pictures are.
+class HeldCounter : public AsWritten, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HeldCounter, IsLoggedOnceAndWrittenOnceTheHolderLetsGo) {
+    const bool killed = GetParam();
+    const std::string ini = PathOf("settings.ini");
+    WriteSettings(std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\nTOTAL_PICTURES=3\r\nPATH_TEMPLATE=" +
+                  PathOf("img$TTL.") + "\r\n");
+    ASSERT_TRUE(Start());
+    HANDLE holder = CreateFileA(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder) << GetLastError();
+    PressCombination(shiftF7);
+    EXPECT_TRUE(WaitForFile(PathOf("img003.PNG")));
+    PressCombination(shiftF7);
+    EXPECT_TRUE(WaitForFile(PathOf("img004.PNG")));
+    // (The tip then names the saved picture: the picture is there, only its counter waits.)
+    EXPECT_TRUE(WaitForLogLine("settings.ini"));
+    CloseHandle(holder);
+
+    EXPECT_TRUE(WaitFor("TOTAL_PICTURES=5 in settings.ini", waitTimeout, [&] { return Stored("TOTAL_PICTURES") == "5"; }))
+        << ShowLineBreaks(ReadFile("settings.ini"));
+    if (killed) {
+        App().Kill();
+    } else {
+        EXPECT_EQ(0, ExitThroughTrayMenu());
+    }
+    EXPECT_EQ("5", Stored("TOTAL_PICTURES"));
+    const std::vector<std::string> lines = LinesOf(Log());
+    ASSERT_EQ(1u, lines.size()) << ShowLineBreaks(Log());
+    const std::string expected = "\"" + AsCurrentDirectory(Folder()) + "\\settings.ini\" " +
+                                 gctest::SystemMessage(ERROR_SHARING_VIOLATION);
+    EXPECT_TRUE(Contains(lines[0] + "\r\n", expected)) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, HeldCounter, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "ThenKilled" : "ThenExit");
+});
 
 // ---------------------------------------------------------------------------------
 // A file too large to read

@@ -219,9 +219,16 @@ TEST_F(DispatcherTest, ATickThatTheProgramDidNotStartDoesNothing) {
     controller->RunAction(actionStopAuto);
     controller->CurrentSettings().autoAction = fixedAreaEntry;
     const size_t before = AutoCaptures();
-    for (const UINT_PTR id : {UINT_PTR(autoCaptureTimerId), UINT_PTR(closingTimerId), UINT_PTR(99)})
+    // The counter's retry with no write pending: a counter other than the one in the
+    // file shows a write.
+    const std::string settings = "[SETTINGS]\r\nTOTAL_PICTURES=12345\r\n";
+    ASSERT_TRUE(gctest::WriteFileBytes("settings.ini", settings));
+    for (const UINT_PTR id :
+         {UINT_PTR(autoCaptureTimerId), UINT_PTR(closingTimerId), UINT_PTR(counterRetryTimerId), UINT_PTR(99)})
         SendMessageA(mainWindow, WM_TIMER, id, 0);
     EXPECT_EQ(before, AutoCaptures()) << "a forged tick took a picture";
+    const std::vector<unsigned char> after = gctest::ReadFileBytes("settings.ini");
+    EXPECT_EQ(settings, std::string(after.begin(), after.end())) << "a forged retry tick wrote the counter";
     EXPECT_TRUE(IsWindow(mainWindow));
 }
 
