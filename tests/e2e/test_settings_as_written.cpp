@@ -499,18 +499,6 @@ INSTANTIATE_TEST_SUITE_P(Marks, Utf8File, ::testing::Bool(), [](const ::testing:
 // Notepad's "Unicode" (UTF-16 LE) and "Unicode big endian": read as the code page file
 // is, its hotkeys working, and written back in UTF-16 with its mark, whole: nothing in
 // another encoding is ever appended.
-std::string Utf16Of(const std::string& codePage, bool bigEndian) {
-    std::wstring wide(codePage.size(), L'\0');
-    wide.resize(size_t(MultiByteToWideChar(1251, 0, codePage.data(), int(codePage.size()), &wide[0],
-                                           int(wide.size()))));
-    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-    for (wchar_t unit : wide) {
-        const char high = char((unsigned(unit) >> 8) & 0xFF), low = char(unsigned(unit) & 0xFF);
-        bytes += bigEndian ? high : low;
-        bytes += bigEndian ? low : high;
-    }
-    return bytes;
-}
 
 // UTF-16 bytes with their mark as code page text; false when they are not that.
 bool CodePageOfUtf16(const std::string& bytes, bool bigEndian, std::string* text) {
@@ -533,7 +521,7 @@ TEST_P(Utf16File, IsReadWithItsHotkeysAndStaysUtf16Whole) {
     const bool big = GetParam();
     const std::string text = std::string("; заметка пользователя\r\n[SETTINGS]\r\n") + hotkeyKeys[3] +
                              "=374\r\nPATH_TEMPLATE=" + Folder() + "\\Снимки\\кадр$TTL.\r\n[ДРУГОЕ]\r\nX=1\r\n";
-    const std::string user = Utf16Of(text, big);
+    const std::string user = gctest::Utf16Of(text, big);
     WriteSettings(user);
     ASSERT_TRUE(Start());
     EXPECT_EQ(user, ReadFile("settings.ini")) << "the start rewrote the file";
@@ -591,14 +579,14 @@ TEST_P(RefusedFile, IsNeverWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusedFile,
     ::testing::Values(
-        RefusedCase{"UTF16OddByte", Utf16Of(std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\n", false) + "x", undecodable},
+        RefusedCase{"UTF16OddByte", gctest::Utf16Of(std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\n", false) + "x", undecodable},
         RefusedCase{"UTF16LoneSurrogate",
-                    Utf16Of(std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\nX=", true) + "\xD8\x3D",
+                    gctest::Utf16Of(std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\nX=", true) + "\xD8\x3D",
                     undecodable},
         RefusedCase{"NulBytes", std::string(2048, '\0'), binary},
         RefusedCase{"NulInAKey", std::string("[SETTINGS]\r\nAREA\0LEFT=1\r\n", 25), binary},
         RefusedCase{"UTF16WithoutMark",
-                    Utf16Of(std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\n", false).substr(2), binary}),
+                    gctest::Utf16Of(std::string("[SETTINGS]\r\n") + hotkeyKeys[3] + "=374\r\n", false).substr(2), binary}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.label); });
 
 // Lines of the program's keys that no read takes: each is one line of error.log naming

@@ -206,4 +206,17 @@ void PumpMessagesFor(DWORD milliseconds) {
     return ::testing::AssertionFailure() << "waited " << timeout << " ms for " << description << ", in vain";
 }
 
+std::string Utf16Of(const std::string& codePage, bool bigEndian) {
+    std::wstring wide(codePage.size(), L'\0');
+    wide.resize(size_t(MultiByteToWideChar(1251, 0, codePage.data(), int(codePage.size()), &wide[0],
+                                           int(wide.size()))));
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (wchar_t unit : wide) {
+        const char high = char((unsigned(unit) >> 8) & 0xFF), low = char(unsigned(unit) & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
 }  // namespace gctest

@@ -74,4 +74,8 @@ constexpr DWORD waitInterval = 20;
 ::testing::AssertionResult WaitFor(const std::string& description, DWORD timeout,
                                    const std::function<bool()>& condition, DWORD interval = waitInterval);
 
+// Code page 1251 text (the program's own, as the tests' sources give it) as UTF-16, little
+// or big endian, with its mark: a file as Notepad's "Unicode" saves it.
+std::string Utf16Of(const std::string& codePage, bool bigEndian);
+
 }  // namespace gctest

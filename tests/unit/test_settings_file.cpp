@@ -234,20 +234,6 @@ TEST_F(SettingsFileTest, AFileTooLargeOrUnreadableIsNeverWritten) {
     EXPECT_FALSE(gctest::FileExists(std::string(missing.path) + ".new")) << "the new file was left beside";
 }
 
-// The code page text (the program's own, as in this source) as UTF-16 with its mark.
-std::string Utf16(const std::string& codePage, bool bigEndian) {
-    std::wstring wide(codePage.size(), L'\0');
-    wide.resize(size_t(MultiByteToWideChar(1251, 0, codePage.data(), int(codePage.size()), &wide[0],
-                                           int(wide.size()))));
-    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-    for (wchar_t unit : wide) {
-        const char high = char((unsigned(unit) >> 8) & 0xFF), low = char(unsigned(unit) & 0xFF);
-        bytes += bigEndian ? high : low;
-        bytes += bigEndian ? low : high;
-    }
-    return bytes;
-}
-
 // UTF-16 code units as bytes behind the mark: for characters the code page has not.
 std::string Units(std::initializer_list<unsigned> units, bool bigEndian) {
     std::string bytes;
@@ -264,11 +250,11 @@ std::string Units(std::initializer_list<unsigned> units, bool bigEndian) {
 TEST_F(SettingsFileTest, AUtf16FileIsReadAndStaysUtf16) {
     for (const bool big : {false, true}) {
         SCOPED_TRACE(big ? "UTF-16 BE" : "UTF-16 LE");
-        const std::string head = Utf16("; мои настройки\r\n[SETTINGS]\r\nСнимать весь экран=884\r\n"
+        const std::string head = gctest::Utf16Of("; мои настройки\r\n[SETTINGS]\r\nСнимать весь экран=884\r\n"
                                        "PATH_TEMPLATE=C:\\Снимки\\$YER\\img$TTL.\r\nAREA_LEFT = \"-5\"\r\nNOTE=",
                                        big);
         // U+4E2D and U+1F600 (a surrogate pair): no place in the code page.
-        const std::string user = head + Units({0x4E2D, 0xD83D, 0xDE00}, big) + Utf16("\r\n[OTHER]\r\nX=1\r\n", big).substr(2);
+        const std::string user = head + Units({0x4E2D, 0xD83D, 0xDE00}, big) + gctest::Utf16Of("\r\n[OTHER]\r\nX=1\r\n", big).substr(2);
         ASSERT_TRUE(gctest::WriteFileBytes(file.path, user));
         EXPECT_EQ(big ? TextEncoding::utf16be : TextEncoding::utf16le, EncodingOf(user));
         ASSERT_EQ(SettingsFile::Access::read, file.Open());
@@ -286,9 +272,9 @@ TEST_F(SettingsFileTest, AUtf16FileIsReadAndStaysUtf16) {
 
         EXPECT_TRUE(file.Write("SETTINGS", {{"Снимать весь экран", "374"}, {"AREA_TOP", "7"}}));
         const std::string expected =
-            Utf16("; мои настройки\r\n[SETTINGS]\r\nСнимать весь экран=374\r\n"
+            gctest::Utf16Of("; мои настройки\r\n[SETTINGS]\r\nСнимать весь экран=374\r\n"
                   "PATH_TEMPLATE=C:\\Снимки\\$YER\\img$TTL.\r\nAREA_LEFT = \"-5\"\r\nNOTE=", big) +
-            Units({0x4E2D, 0xD83D, 0xDE00}, big) + Utf16("\r\nAREA_TOP=7\r\n[OTHER]\r\nX=1\r\n", big).substr(2);
+            Units({0x4E2D, 0xD83D, 0xDE00}, big) + gctest::Utf16Of("\r\nAREA_TOP=7\r\n[OTHER]\r\nX=1\r\n", big).substr(2);
         const std::string written = Contents();
         EXPECT_EQ(expected, written);
         EXPECT_EQ(big ? TextEncoding::utf16be : TextEncoding::utf16le, EncodingOf(written));
@@ -305,11 +291,11 @@ TEST(WithValue, KeepsUtf16) {
     for (const bool big : {false, true}) {
         struct Case { const char* label; std::string before; const char* key; std::string after; };
         const Case cases[] = {
-            {"in place", Utf16("[SETTINGS]\r\nСнимать весь экран=884\r\nX=1\r\n", big), "Снимать весь экран",
-             Utf16("[SETTINGS]\r\nСнимать весь экран=-7\r\nX=1\r\n", big)},
-            {"a new key", Utf16("[SETTINGS]\r\nX=1", big), "Снимать область",
-             Utf16("[SETTINGS]\r\nX=1\r\nСнимать область=-7\r\n", big)},
-            {"the mark alone", Utf16("", big), "AREA_LEFT", Utf16("[SETTINGS]\r\nAREA_LEFT=-7\r\n", big)},
+            {"in place", gctest::Utf16Of("[SETTINGS]\r\nСнимать весь экран=884\r\nX=1\r\n", big), "Снимать весь экран",
+             gctest::Utf16Of("[SETTINGS]\r\nСнимать весь экран=-7\r\nX=1\r\n", big)},
+            {"a new key", gctest::Utf16Of("[SETTINGS]\r\nX=1", big), "Снимать область",
+             gctest::Utf16Of("[SETTINGS]\r\nX=1\r\nСнимать область=-7\r\n", big)},
+            {"the mark alone", gctest::Utf16Of("", big), "AREA_LEFT", gctest::Utf16Of("[SETTINGS]\r\nAREA_LEFT=-7\r\n", big)},
         };
         for (const Case& c : cases)
             EXPECT_EQ(c.after, WithValue(c.before, "SETTINGS", c.key, "-7")) << c.label << (big ? " BE" : " LE");
@@ -320,8 +306,8 @@ TEST(WithValue, KeepsUtf16) {
 // large is: read as missing, never written, not even by the counter after a picture.
 TEST_F(SettingsFileTest, UndecodableUtf16AndBinaryFilesAreRefusedAndNeverWritten) {
     struct Case { const char* label; std::string bytes; SettingsFile::Access access; };
-    const std::string le = Utf16("[SETTINGS]\r\nAREA_LEFT=5\r\n", false);
-    const std::string be = Utf16("[SETTINGS]\r\nAREA_LEFT=5\r\n", true);
+    const std::string le = gctest::Utf16Of("[SETTINGS]\r\nAREA_LEFT=5\r\n", false);
+    const std::string be = gctest::Utf16Of("[SETTINGS]\r\nAREA_LEFT=5\r\n", true);
     std::string png = "\x89PNG\r\n\x1A\n"s + std::string("\0\0\0\rIHDR\0\0\0\x10", 12) + "\r\n[SETTINGS]\r\nAREA_LEFT=5\r\n";
     const Case cases[] = {
         {"UTF-16 LE, an odd byte", le + "x", SettingsFile::Access::undecodable},
@@ -414,7 +400,7 @@ TEST_F(SettingsFileTest, LinesThatNoReadTakesAreFound) {
           {"Снимать весь экран", 4,
            "Снимать весь экран=884 — вне раздела (строка 4, до первого заголовка раздела), не прочитано"}},
          nullptr},
-        {"UTF-16", Utf16("[SETTINGS]\r\nСнимать весь экран=884\r\nСнимать весь экран=374\r\n", false),
+        {"UTF-16", gctest::Utf16Of("[SETTINGS]\r\nСнимать весь экран=884\r\nСнимать весь экран=374\r\n", false),
          {{"Снимать весь экран", 3, "Снимать весь экран=374 — ключ повторён (строка 3), взято значение из строки 2"}},
          nullptr},
         {"nothing to say", "[OTHER]\r\nAREA_LEFT=1\r\nAREA_LEFT=2\r\n[SETTINGS]\r\nAREA_LEFT=3\r\n[OTHER]\r\n", {},
