@@ -193,14 +193,6 @@ void WindowPicker::Track() {
         PumpMessages();
         POINT p = {};
         GetCursorPos(&p);
-        if (last && (!IsWindow(last) || !IsWindowVisible(last))) {
-            lost = true;
-            lostAt = p;
-            last = nullptr;
-            pickedWindow = nullptr;
-            for (HWND strip : strips)
-                if (strip) ShowWindow(strip, SW_HIDE);
-        }
         if (lost && p.x == lostAt.x && p.y == lostAt.y) {
             Sleep(kPollPeriod);
             continue;
@@ -208,6 +200,18 @@ void WindowPicker::Track() {
         lost = false;
         // The strips are looked through; their owner is never shown.
         HWND under = WindowUnderPoint(p, strips, stripCount);
+        // Asked after the look, not before: a window that closes during it must read as
+        // lost, never as a move onto what now lies behind it.
+        if (last && (!IsWindow(last) || !IsWindowVisible(last))) {
+            lost = true;
+            lostAt = p;
+            last = nullptr;
+            pickedWindow = nullptr;
+            for (HWND strip : strips)
+                if (strip) ShowWindow(strip, SW_HIDE);
+            Sleep(kPollPeriod);
+            continue;
+        }
         if (under != last) {
             last = under;
             pickedWindow = under;
