@@ -59,9 +59,12 @@ bool PictureSaver::FinishSave(bool written, const char* fileName, bool counted, 
 
 void PictureSaver::ClearNotice() {
     if (autoCapturing || !notifiedYet || GetTickCount() - lastNotice >= noticeLife) return;
+    // Only a notice on the screen makes the capture wait for the windows below it to
+    // draw again: Wine's shell, say, shows one 2 s after it was asked for.
+    const bool standing = tray.BalloonMayStand(GetTickCount() - lastNotice);
     tray.HideBalloon();
     notifiedYet = false;
-    Sleep(noticeGoneDelay);
+    if (standing) Sleep(noticeGoneDelay);
 }
 
 void PictureSaver::Notify(const char* fileName, bool copied) {

@@ -1,5 +1,7 @@
 #include "app/TrayIcon.h"
 
+#include <commctrl.h>
+
 #include <cstring>
 #include <utility>
 
@@ -144,6 +146,43 @@ void TrayIcon::HideBalloon() {
     balloon.szInfo[0] = '\0';
     balloon.szInfoTitle[0] = '\0';
     Shell_NotifyIconA(NIM_MODIFY, &balloon);
+}
+
+namespace {
+
+struct BalloonSearch {
+    DWORD shell;
+    bool found;
+};
+
+BOOL CALLBACK FindShownBalloon(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<BalloonSearch*>(parameter);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != search->shell || !IsWindowVisible(window) || !(GetWindowLongA(window, GWL_STYLE) & TTS_BALLOON))
+        return TRUE;
+    char className[32] = {};
+    if (!GetClassNameA(window, className, sizeof className) || lstrcmpiA(className, TOOLTIPS_CLASSA) != 0) return TRUE;
+    search->found = true;
+    return FALSE;
+}
+
+}  // namespace
+
+bool TrayIcon::BalloonMayStand(DWORD age) const {
+    HWND taskbar = FindWindowA("Shell_TrayWnd", nullptr);
+    if (!taskbar) return false;
+    BalloonSearch search = {0, false};
+    GetWindowThreadProcessId(taskbar, &search.shell);
+    EnumWindows(FindShownBalloon, reinterpret_cast<LPARAM>(&search));
+    if (search.found) return true;
+    // Windows' own notification area (the taskbar's TrayNotifyWnd) may show the notice as
+    // a toast instead, which no program can see: it is taken to stand as long as the
+    // user's setting keeps notifications up, and a second for it to slide away.
+    if (!FindWindowExA(taskbar, nullptr, "TrayNotifyWnd", nullptr)) return false;
+    ULONG seconds = 0;
+    if (!SystemParametersInfoA(SPI_GETMESSAGEDURATION, 0, &seconds, 0) || seconds == 0) seconds = 5;
+    return age < (seconds + 1) * 1000;
 }
 
 TrayNotification TrayIcon::Interpret(WPARAM wParam, LPARAM lParam) const {

@@ -52,6 +52,10 @@ public:
     bool ShowBalloon(const char* title, const char* text);
     // The notification shown (or about to be) goes.
     void HideBalloon();
+    // Whether a notification asked for `age` ms ago may still stand on the screen: one
+    // of the shell's balloons is up, or Windows' notification area may be showing it as
+    // a toast.
+    bool BalloonMayStand(DWORD age) const;
     void ShowMenu(HWND owner, int menuId, int subMenu) { menus.Show(owner, menuId, subMenu); }
     // The tray menu: while it is open the icon has no tip text, so that the shell shows no
     // tip over it.
