@@ -57,14 +57,60 @@ bool PictureSaver::FinishSave(bool written, const char* fileName, bool counted, 
     return true;
 }
 
+namespace {
+
+struct DrawSearch {
+    RECT area;
+    bool pending;
+};
+
+// Stops at the first window over the area that has some of itself still to draw.
+BOOL CALLBACK FindUndrawn(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<DrawSearch*>(parameter);
+    RECT r = {}, overlap = {};
+    if (!IsWindowVisible(window) || !GetWindowRect(window, &r) || !IntersectRect(&overlap, &r, &search->area)) return TRUE;
+    if (GetUpdateRect(window, nullptr, FALSE)) {
+        search->pending = true;
+        return FALSE;
+    }
+    EnumChildWindows(window, FindUndrawn, parameter);
+    return !search->pending;
+}
+
+bool AnyUndrawnOver(const RECT& area) {
+    DrawSearch search = {area, false};
+    FindUndrawn(GetDesktopWindow(), reinterpret_cast<LPARAM>(&search));
+    if (!search.pending) EnumWindows(FindUndrawn, reinterpret_cast<LPARAM>(&search));
+    return search.pending;
+}
+
+// The windows under a notice that went are told to draw by its going; until they have,
+// the screen still shows it. A window that does not answer is not waited for past
+// `limit`; a short spell after the last one drew lets its picture reach the screen.
+void WaitUntilDrawn(const RECT& area, DWORD limit) {
+    const DWORD start = GetTickCount();
+    do {
+        Sleep(drawnCheckPeriod);
+    } while (AnyUndrawnOver(area) && GetTickCount() - start < limit);
+    Sleep(drawnCheckPeriod);
+}
+
+}  // namespace
+
 void PictureSaver::ClearNotice() {
     if (autoCapturing || !notifiedYet || GetTickCount() - lastNotice >= noticeLife) return;
     // Only a notice on the screen makes the capture wait for the windows below it to
     // draw again: Wine's shell, say, shows one 2 s after it was asked for.
-    const bool standing = tray.BalloonMayStand(GetTickCount() - lastNotice);
+    RECT where = {};
+    const bool standing = tray.BalloonMayStand(GetTickCount() - lastNotice, &where);
     tray.HideBalloon();
     notifiedYet = false;
-    if (standing) Sleep(noticeGoneDelay);
+    if (!standing) return;
+    if (IsRectEmpty(&where)) {
+        Sleep(noticeGoneDelay);
+    } else {
+        WaitUntilDrawn(where, noticeGoneDelay);
+    }
 }
 
 void PictureSaver::Notify(const char* fileName, bool copied) {

@@ -92,9 +92,12 @@ private:
 };
 
 // How long a notification may stay up after it was asked for (the shells show one for
-// up to 30 s, some only after a wait), and how long the windows below take to draw again.
+// up to 30 s, some only after a wait), and how long the windows below may take to draw
+// again: waited in full where their drawing cannot be seen (a toast, a window that does
+// not answer).
 constexpr DWORD noticeLife = 35000;     // ms
 constexpr DWORD noticeGoneDelay = 350;  // ms
+constexpr DWORD drawnCheckPeriod = 10;  // ms between two looks at the windows below
 
 // The path, shortened to `room` characters by keeping its beginning and the file's name.
 std::string ShortenedPath(const char* fileName, size_t room);

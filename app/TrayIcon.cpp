@@ -153,6 +153,7 @@ namespace {
 struct BalloonSearch {
     DWORD shell;
     bool found;
+    RECT where;
 };
 
 BOOL CALLBACK FindShownBalloon(HWND window, LPARAM parameter) {
@@ -163,19 +164,23 @@ BOOL CALLBACK FindShownBalloon(HWND window, LPARAM parameter) {
         return TRUE;
     char className[32] = {};
     if (!GetClassNameA(window, className, sizeof className) || lstrcmpiA(className, TOOLTIPS_CLASSA) != 0) return TRUE;
-    search->found = true;
-    return FALSE;
+    search->found = GetWindowRect(window, &search->where) != FALSE;
+    return !search->found;
 }
 
 }  // namespace
 
-bool TrayIcon::BalloonMayStand(DWORD age) const {
+bool TrayIcon::BalloonMayStand(DWORD age, RECT* where) const {
+    SetRectEmpty(where);
     HWND taskbar = FindWindowA("Shell_TrayWnd", nullptr);
     if (!taskbar) return false;
-    BalloonSearch search = {0, false};
+    BalloonSearch search = {0, false, {}};
     GetWindowThreadProcessId(taskbar, &search.shell);
     EnumWindows(FindShownBalloon, reinterpret_cast<LPARAM>(&search));
-    if (search.found) return true;
+    if (search.found) {
+        *where = search.where;
+        return true;
+    }
     // Windows' own notification area (the taskbar's TrayNotifyWnd) may show the notice as
     // a toast instead, which no program can see: it is taken to stand as long as the
     // user's setting keeps notifications up, and a second for it to slide away.

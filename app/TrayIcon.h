@@ -53,9 +53,9 @@ public:
     // The notification shown (or about to be) goes.
     void HideBalloon();
     // Whether a notification asked for `age` ms ago may still stand on the screen: one
-    // of the shell's balloons is up, or Windows' notification area may be showing it as
-    // a toast.
-    bool BalloonMayStand(DWORD age) const;
+    // of the shell's balloons is up (`where` gets its rectangle), or Windows'
+    // notification area may be showing it as a toast (`where` is left empty).
+    bool BalloonMayStand(DWORD age, RECT* where) const;
     void ShowMenu(HWND owner, int menuId, int subMenu) { menus.Show(owner, menuId, subMenu); }
     // The tray menu: while it is open the icon has no tip text, so that the shell shows no
     // tip over it.
