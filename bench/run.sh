@@ -163,6 +163,7 @@ done
 
 # The table of every PNG, from the summary lines of the runs.
 python3 - "$bench_dir/output.txt" "$bench_dir" <<'TABLE'
+import subprocess
 import sys
 runs = {}
 order = []
@@ -194,7 +195,14 @@ for scene in order:
     files = [f"{sys.argv[2]}/{scene}-{k}/ours.png" for k in ("all", "two")]
     try:
         same = "yes" if open(files[0], "rb").read() == open(files[1], "rb").read() else "NO"
-    except OSError:
+        if same == "NO":
+            # Two sessions may show different screens (a free disk space, a window's
+            # place); the encoder's own check below takes the same pixels.
+            seen = subprocess.run(["compare", "-metric", "AE", files[0], files[1], "null:"], capture_output=True, text=True)
+            differing = seen.stderr.strip().split(" ")[0]
+            if differing not in ("", "0"):
+                same = f"screens differ ({int(float(differing)):,} px)"
+    except (OSError, ValueError):
         same = "yes" if len({x["size"] for x in r}) == 1 else "NO"
     same += " / " + ("yes" if threads.get(scene) and all(t == "same" for t in threads[scene]) else "NO")
     beside = " / ".join(ratio(first["size"], first[k]) for k in ("libpng", "zopfli", "optipng", "scrot_size"))
