@@ -221,14 +221,14 @@ struct Program {
     std::string folder;
 };
 
-bool StartProgram(const std::string& folder, int format, Program* program) {
+bool StartProgram(const std::string& folder, int format, Program* program, const std::string& more = "") {
     program->folder = folder;
     CreateDirectoryA(folder.c_str(), nullptr);
     // Shift+F5 on the whole-desktop slot (a hotkey with Ctrl would ask where to save); no
     // cursor so that every run writes alike.
     std::string ini = "[SETTINGS]\r\nСнимать весь экран=372\r\n"
                       "CAPTURE_WITH_CURSOR=0\r\nJPG_QUALITY=90\r\nCOMPRESSION_TYPE=" + std::to_string(format) +
-                      "\r\nPATH_TEMPLATE=" + folder + "\\img$TTL.\r\n";
+                      "\r\nPATH_TEMPLATE=" + folder + "\\img$TTL.\r\n" + more;
     HANDLE f = CreateFileA((folder + "\\settings.ini").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written = 0;
     WriteFile(f, ini.data(), DWORD(ini.size()), &written, nullptr);
@@ -380,7 +380,9 @@ void MeasureMemory(const std::string& base, const Scrot& scrot, const Figure& bu
 
     const std::string name = "glintcatcher.exe";
     Program program;
-    if (!StartProgram(base + "\\program-memory", 1, &program)) return;
+    // Without the notice, which would stand on the screen after the idle spell (Wine's
+    // shell shows it 2 s after it was asked for): what the idle spell costs by itself.
+    if (!StartProgram(base + "\\program-memory", 1, &program, "NOTIFY_ON_SAVE=0\r\n")) return;
     Sleep(1000);
     const long beforeKb = PrivateMemoryKb(scrot, name);
     const double first = CaptureOnce(program, 0, 1);
@@ -389,6 +391,16 @@ void MeasureMemory(const std::string& base, const Scrot& scrot, const Figure& bu
     const long idleKb = PrivateMemoryKb(scrot, name);
     const double afterIdle = CaptureOnce(program, 1, 1);
     EndProgram(program);
+    // As the user has it: the last picture's notice up when the next capture comes, which
+    // takes it away and waits for the screen under it to draw again.
+    Program noticed;
+    double withNotice = -1;
+    if (StartProgram(base + "\\program-notice", 1, &noticed)) {
+        CaptureOnce(noticed, 0, 1);
+        Sleep(3000);
+        withNotice = CaptureOnce(noticed, 1, 1);
+        EndProgram(noticed);
+    }
 
     const double scrotTime = Median(scrot.times);
     std::printf("  private memory (RssAnon): bare window program %ld KB\n", bareKb);
@@ -398,6 +410,8 @@ void MeasureMemory(const std::string& base, const Scrot& scrot, const Figure& bu
     std::printf("    PNG, hotkey to closed file: first capture %.1f ms, after the idle spell %.1f ms (x %.2f scrot),"
                 " in a burst %.1f ms (x %.2f scrot)\n",
                 first, afterIdle, afterIdle / scrotTime, burst.median, burst.median / scrotTime);
+    std::printf("    PNG with the last picture's notice standing (3 s after it): %.1f ms (x %.2f scrot)\n", withNotice,
+                withNotice / scrotTime);
 }
 
 // Wine's own programs in fixed places, the last one in front: a desktop as users
