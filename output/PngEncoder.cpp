@@ -13,6 +13,12 @@
 #include <cstring>
 #include <new>
 
+// SSE2 is part of every x86-64 processor; other builds keep the plain loops.
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define GC_SSE2 1
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 const int maxThreads = BandWorkers::maxThreads + 1;
@@ -262,50 +268,97 @@ struct Worker {
 
     void RawRow(int y, unsigned char* out) const {
         const uint32_t* row = job->pixels + size_t(y) * size_t(job->width);
-        for (int x = 0; x < job->width; ++x) {
+        const int width = job->width;
+        // Four bytes a pixel, each store overlapping the next: the row's buffer has a byte
+        // to spare after its last pixel.
+        for (int x = 0; x < width; ++x) {
             const uint32_t p = row[x];
-            out[0] = static_cast<unsigned char>(p >> 16);
-            out[1] = static_cast<unsigned char>(p >> 8);
-            out[2] = static_cast<unsigned char>(p);
+            const uint32_t rgb = (p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16;
+            std::memcpy(out, &rgb, 4);
             out += 3;
         }
     }
 
+    // Bytes from..to of the four filtered rows and the rows' sums (read as signed), one
+    // byte at a time.
+    static void FilterBytes(const unsigned char* raw, const unsigned char* up, size_t from, size_t to,
+                            unsigned char* const* rows, uint32_t* sums) {
+        for (size_t i = from; i < to; ++i) {
+            const int a = i >= 3 ? raw[i - 3] : 0, b = up[i], c = i >= 3 ? up[i - 3] : 0, x = raw[i];
+            const unsigned char filtered[5] = {
+                static_cast<unsigned char>(x), static_cast<unsigned char>(x - a), static_cast<unsigned char>(x - b),
+                static_cast<unsigned char>(x - ((a + b) >> 1)), static_cast<unsigned char>(x - Paeth(a, b, c))};
+            for (int f = 0; f < 5; ++f) {
+                if (f) rows[f][i] = filtered[f];
+                sums[f] += uint32_t(std::abs(int(static_cast<signed char>(filtered[f]))));
+            }
+        }
+    }
+
+#if GC_SSE2
+    // Sixteen bytes under every filter at once. Paeth's distances need nine bits: they are
+    // taken eight bytes at a time in sixteen-bit lanes.
+    static __m128i PaethPredictor(__m128i a, __m128i b, __m128i c) {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i halves[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128i a16 = h ? _mm_unpackhi_epi8(a, zero) : _mm_unpacklo_epi8(a, zero);
+            const __m128i b16 = h ? _mm_unpackhi_epi8(b, zero) : _mm_unpacklo_epi8(b, zero);
+            const __m128i c16 = h ? _mm_unpackhi_epi8(c, zero) : _mm_unpacklo_epi8(c, zero);
+            const __m128i bc = _mm_sub_epi16(b16, c16), ac = _mm_sub_epi16(a16, c16), abc = _mm_add_epi16(bc, ac);
+            const __m128i pa = _mm_max_epi16(bc, _mm_sub_epi16(zero, bc));
+            const __m128i pb = _mm_max_epi16(ac, _mm_sub_epi16(zero, ac));
+            const __m128i pc = _mm_max_epi16(abc, _mm_sub_epi16(zero, abc));
+            const __m128i least = _mm_min_epi16(pa, _mm_min_epi16(pb, pc));
+            // a where its distance is the least; else b where its is; else c.
+            const __m128i takeA = _mm_cmpeq_epi16(pa, least), takeB = _mm_cmpeq_epi16(pb, least);
+            const __m128i bOrC = _mm_or_si128(_mm_and_si128(takeB, b16), _mm_andnot_si128(takeB, c16));
+            halves[h] = _mm_or_si128(_mm_and_si128(takeA, a16), _mm_andnot_si128(takeA, bOrC));
+        }
+        return _mm_packus_epi16(halves[0], halves[1]);
+    }
+
+    // |v| of each byte read as signed is the lesser of v and 256 - v; the sums of eight.
+    static __m128i AbsoluteSums(__m128i v) {
+        const __m128i zero = _mm_setzero_si128();
+        return _mm_sad_epu8(_mm_min_epu8(v, _mm_sub_epi8(zero, v)), zero);
+    }
+#endif
+
     // The row under each of the five filters, and the one whose bytes, read as signed,
     // add up to the least: libpng's choice, which finds the filter that leaves deflate
-    // the most zeros and small differences. Every filter reads only the raw rows, so the
-    // loop has no dependence from one byte to the next and the compiler can widen it.
+    // the most zeros and small differences. Every filter reads only the raw rows, so all
+    // five are taken in one pass.
     void WriteFilteredRow(const unsigned char* raw, const unsigned char* up, unsigned char* out) const {
         const size_t n = job->rowBytes - 1;
         if (!up) up = zeroRow;
-        unsigned char* sub = candidates;
-        unsigned char* above = candidates + job->rowBytes;
-        unsigned char* average = candidates + 2 * job->rowBytes;
-        unsigned char* paeth = candidates + 3 * job->rowBytes;
+        unsigned char* rows[5] = {const_cast<unsigned char*>(raw), candidates, candidates + job->rowBytes,
+                                  candidates + 2 * job->rowBytes, candidates + 3 * job->rowBytes};
         uint32_t sums[5] = {};
-        for (size_t i = 0; i < 3 && i < n; ++i) {
-            sub[i] = raw[i];
-            above[i] = static_cast<unsigned char>(raw[i] - up[i]);
-            average[i] = static_cast<unsigned char>(raw[i] - up[i] / 2);
-            paeth[i] = above[i];  // the predictor is the byte above when nothing is on the left
+        size_t i = 0;
+#if GC_SSE2
+        __m128i totals[5];
+        for (__m128i& t : totals) t = _mm_setzero_si128();
+        for (; i + 16 <= n; i += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + i));
+            // Nothing is on the left of the first pixel: zeros shifted in.
+            const __m128i a = i ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + i - 3)) : _mm_slli_si128(x, 3);
+            const __m128i c = i ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + i - 3)) : _mm_slli_si128(b, 3);
+            // The mean rounded down: the rounded-up one less the odd bit.
+            const __m128i mean = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+            const __m128i filtered[5] = {x, _mm_sub_epi8(x, a), _mm_sub_epi8(x, b), _mm_sub_epi8(x, mean),
+                                         _mm_sub_epi8(x, PaethPredictor(a, b, c))};
+            for (int f = 0; f < 5; ++f) {
+                if (f) _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[f] + i), filtered[f]);
+                totals[f] = _mm_add_epi64(totals[f], AbsoluteSums(filtered[f]));
+            }
         }
-        for (size_t i = 3; i < n; ++i) {
-            const int a = raw[i - 3], b = up[i], c = up[i - 3], x = raw[i];
-            const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-            const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-            sub[i] = static_cast<unsigned char>(x - a);
-            above[i] = static_cast<unsigned char>(x - b);
-            average[i] = static_cast<unsigned char>(x - ((a + b) >> 1));
-            paeth[i] = static_cast<unsigned char>(x - predicted);
-        }
-        // The sum of a row's bytes read as signed: |v| for v below 128, 256 - v above.
-        const unsigned char* rows[5] = {raw, sub, above, average, paeth};
         for (int f = 0; f < 5; ++f) {
-            uint32_t sum = 0;
-            const unsigned char* r = rows[f];
-            for (size_t i = 0; i < n; ++i) sum += uint32_t(std::abs(int(static_cast<signed char>(r[i]))));
-            sums[f] = sum;
+            sums[f] = uint32_t(_mm_cvtsi128_si32(totals[f])) + uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(totals[f], 8)));
         }
+#endif
+        FilterBytes(raw, up, i, n, rows, sums);
         int best = 0;
         for (int f = 1; f < 5; ++f) {
             if (sums[f] < sums[best]) best = f;
@@ -319,10 +372,23 @@ struct Worker {
     // before in the pixels themselves.
     bool MostlyRepeated(int y) const {
         const uint32_t* row = job->pixels + size_t(y) * size_t(job->width);
-        const uint32_t* up = y > 0 ? row - job->width : nullptr;
-        int repeated = 0;
-        for (int x = 1; x < job->width; ++x) repeated += row[x] == row[x - 1] || (up && row[x] == up[x]);
-        return int64_t(repeated) * 8 >= int64_t(job->width) * 7;
+        const uint32_t* up = y > 0 ? row - job->width : row - 1;  // the first row: the left pixel twice
+        const int width = job->width;
+        int repeated = 0, x = 1;
+#if GC_SSE2
+        __m128i counts = _mm_setzero_si128();
+        for (; x + 4 <= width; x += 4) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x - 1));
+            const __m128i above = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + x));
+            counts = _mm_sub_epi32(counts, _mm_or_si128(_mm_cmpeq_epi32(p, left), _mm_cmpeq_epi32(p, above)));
+        }
+        counts = _mm_add_epi32(counts, _mm_srli_si128(counts, 8));
+        counts = _mm_add_epi32(counts, _mm_srli_si128(counts, 4));
+        repeated = _mm_cvtsi128_si32(counts);
+#endif
+        for (; x < width; ++x) repeated += row[x] == row[x - 1] || row[x] == up[x];
+        return int64_t(repeated) * 8 >= int64_t(width) * 7;
     }
 
     void Filter(const Piece& piece) const {
