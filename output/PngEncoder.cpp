@@ -124,9 +124,15 @@ const int minRunStrips = 3;
 const size_t maxPieceBytes = size_t(1) << 18;
 // The colours are counted in at most this many chunks of strips.
 const int maxCountChunks = 32;
-// zlib's quick matching (levels 1 to 3): on photo-like rows the lazier levels find
-// little more in several times the time.
-const int photoLevel = 3;
+// Photo-like rows are written by run-length matching or by zlib's lazy matching of
+// strings of six bytes and more (shorter ones cost more than their literals on filtered
+// photographs), with a short search: four candidates a string find nearly all that
+// sixteen do, in two thirds of the time.
+const int matchLevel = 4;
+const int matchGood = 4, matchLazy = 4, matchNice = 16, matchChain = 4;
+// Which of the two suits a piece, its first rows tell; the stream that wins goes on
+// with the rest.
+const int sampleRows = 4;
 
 // What Huffman codes alone would make of the bytes, from their frequencies: the bound
 // that deflate's codes for the whole piece come close to.
@@ -231,6 +237,9 @@ struct Worker {
     Arena zlibArena;
     z_stream stream;
     bool streamReady;
+    Arena matchingArena;
+    z_stream matching;  // the lazy matching of photo-like rows, beside `stream`'s runs
+    bool matchingReady;
     void* screenMemory;
     unsigned char* scratch;
     size_t scratchCapacity;
@@ -414,38 +423,48 @@ struct Worker {
         }
     }
 
-    // One deflate of the piece into `out` with the strategy and level given; the preceding
-    // 32 KB of filtered rows serve as its dictionary.
-    // With `rows` below the piece's, a trial of its first rows (which never ends the stream).
-    bool Compress(const Piece& piece, unsigned char* out, size_t capacity, int level, int strategy, size_t* size,
-                  int rows = 0) {
-        if (deflateReset(&stream) != Z_OK || deflateParams(&stream, level, strategy) != Z_OK) return false;
+    // Readies `z` for the piece with the strategy and level given; the preceding 32 KB of
+    // filtered rows serve as its dictionary.
+    bool Start(z_stream* z, const Piece& piece, int level, int strategy) const {
+        if (deflateReset(z) != Z_OK || deflateParams(z, level, strategy) != Z_OK) return false;
+        // The reset took the search back to the level's own.
+        if (z == &matching && deflateTune(z, matchGood, matchLazy, matchNice, matchChain) != Z_OK) return false;
         const unsigned char* start = job->filtered + job->rowBytes * size_t(piece.firstRow);
         const size_t before = size_t(start - job->filtered);
         const size_t dictionary = before < 32768 ? before : 32768;
-        if (dictionary && deflateSetDictionary(&stream, start - dictionary, uInt(dictionary)) != Z_OK) return false;
-        const bool trial = rows > 0 && rows < piece.rows;
-        const bool last = !trial && &piece == &job->pieces[job->count - 1];
-        stream.next_in = const_cast<unsigned char*>(start);
-        stream.avail_in = uInt(job->rowBytes * size_t(trial ? rows : piece.rows));
-        stream.next_out = out;
-        stream.avail_out = uInt(capacity);
-        // A piece that is not the last ends on a byte boundary without ending the stream.
-        const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-        if (last ? result != Z_STREAM_END : (result != Z_OK || stream.avail_in != 0)) return false;
-        *size = capacity - stream.avail_out;
+        return !dictionary || deflateSetDictionary(z, start - dictionary, uInt(dictionary)) == Z_OK;
+    }
+
+    // Deflates the piece's rows `from` to `to` into `out` after the `*size` bytes there.
+    // The piece's last rows end the stream if the piece is the last; any other rows end
+    // on a byte boundary without ending it.
+    bool Feed(z_stream* z, const Piece& piece, int from, int to, unsigned char* out, size_t capacity,
+              size_t* size) const {
+        const bool last = to == piece.rows && &piece == &job->pieces[job->count - 1];
+        z->next_in = const_cast<unsigned char*>(job->filtered + job->rowBytes * size_t(piece.firstRow + from));
+        z->avail_in = uInt(job->rowBytes * size_t(to - from));
+        z->next_out = out + *size;
+        z->avail_out = uInt(capacity - *size);
+        const int result = deflate(z, last ? Z_FINISH : Z_SYNC_FLUSH);
+        if (last ? result != Z_STREAM_END : (result != Z_OK || z->avail_in != 0)) return false;
+        *size = capacity - z->avail_out;
         return true;
     }
 
+    // One deflate of the whole piece into `out`.
+    bool Compress(const Piece& piece, unsigned char* out, size_t capacity, int level, int strategy, size_t* size) {
+        *size = 0;
+        return Start(&stream, piece, level, strategy) && Feed(&stream, piece, 0, piece.rows, out, capacity, size);
+    }
+
     // Photo-like rows (gradients, pictures) give string matching little to find and much
-    // time to spend. Run-length matching first: where fewer than half the pixels repeat,
-    // that alone (at most a hundredth larger than Huffman codes alone on a photograph's
-    // noise, a tenth smaller on pictures with smooth parts). Elsewhere that or zlib's
-    // quick matching (a quarter smaller on a web page's pictures, a fifth larger on
-    // windows over a photograph), as a trial of both on the piece's first quarter says,
-    // and Huffman codes alone too when the bytes' frequencies say they would come out
-    // smaller; the smaller stream is kept. Screen rows go to the deflate
-    // made for them, and to zlib's full level only if that would not fit.
+    // time to spend. Run-length matching or lazy matching of long strings, as a trial of
+    // both on the piece's first rows says: run-length wins on a photograph's fine grain
+    // (lazy matching is some 5% larger there and takes twice the time), lazy matching on
+    // pictures that were scaled or have smooth parts (up to a third smaller). Where more
+    // than half the pixels repeat, Huffman codes alone too when the bytes' frequencies say
+    // they would come out smaller; the smaller stream is kept. Screen rows go to the
+    // deflate made for them, and to zlib's full level only if that would not fit.
     bool Deflate(Piece& piece) {
         const size_t bytes = job->rowBytes * size_t(piece.rows);
         const size_t start = job->rowBytes * size_t(piece.firstRow);
@@ -459,20 +478,25 @@ struct Worker {
             }
             return Compress(piece, piece.output, piece.capacity, fullLevel, Z_DEFAULT_STRATEGY, &piece.outputSize);
         }
-        if (piece.kind == noisePiece) {
-            return Compress(piece, piece.output, piece.capacity, fullLevel, Z_RLE, &piece.outputSize);
-        }
-        // Which of run-length and quick matching suits the piece, its first quarter tells.
-        const int trialRows = std::max(1, piece.rows / 4);
-        size_t runs = 0, quick = 0;
-        const bool tried = piece.rows >= 8 &&
-                           Compress(piece, scratch, scratchCapacity, fullLevel, Z_RLE, &runs, trialRows) &&
-                           Compress(piece, scratch, scratchCapacity, photoLevel, Z_DEFAULT_STRATEGY, &quick, trialRows);
-        const bool quickWins = !tried || quick < runs;
-        if (!Compress(piece, piece.output, piece.capacity, quickWins ? photoLevel : fullLevel,
-                      quickWins ? Z_DEFAULT_STRATEGY : Z_RLE, &piece.outputSize)) {
+        const int sample = std::min(sampleRows, piece.rows);
+        size_t runs = 0, matched = 0;
+        if (!Start(&stream, piece, fullLevel, Z_RLE) || !Start(&matching, piece, matchLevel, Z_FILTERED) ||
+            !Feed(&stream, piece, 0, sample, piece.output, piece.capacity, &runs) ||
+            !Feed(&matching, piece, 0, sample, scratch, scratchCapacity, &matched)) {
             return false;
         }
+        // A near tie goes to matching: run-length leads by a few tenths of a percent at
+        // most where the sample is that close, matching by up to a tenth (the sample's rows
+        // may be text above a picture).
+        if (matched * 100 < runs * 101) {
+            if (!Feed(&matching, piece, sample, piece.rows, scratch, scratchCapacity, &matched)) return false;
+            std::memcpy(piece.output, scratch, matched);
+            piece.outputSize = matched;
+        } else {
+            if (!Feed(&stream, piece, sample, piece.rows, piece.output, piece.capacity, &runs)) return false;
+            piece.outputSize = runs;
+        }
+        if (piece.kind == noisePiece) return true;
         size_t other = 0;
         if (HuffmanEstimate(data, bytes) < piece.outputSize &&
             Compress(piece, scratch, scratchCapacity, fullLevel, Z_HUFFMAN_ONLY, &other) && other < piece.outputSize) {
@@ -764,7 +788,8 @@ bool EncodePng(const uint32_t* pixels, int width, int height, EncodedBytes* out,
         workBytes += p.capacity;
     }
     const size_t candidateBytes = Aligned(6 * rowBytes);
-    workBytes += size_t(threads) * (largest + Aligned(ScreenDeflateMemory()) + zlibMemory + candidateBytes) + Aligned(rowBytes);
+    workBytes += size_t(threads) * (largest + Aligned(ScreenDeflateMemory()) + 2 * zlibMemory + candidateBytes) +
+                 Aligned(rowBytes);
     auto* work = static_cast<unsigned char*>(rows ? rows->Take(workBytes, allocate) : allocate(workBytes));
     bool ok = work != nullptr;
     Job job;
@@ -806,7 +831,13 @@ bool EncodePng(const uint32_t* pixels, int width, int height, EncodedBytes* out,
         t.stream.zfree = StreamFree;
         t.stream.opaque = &t.zlibArena;
         t.streamReady = deflateInit2(&t.stream, fullLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-        ok = t.streamReady;
+        t.matchingArena = {next, next, next + zlibMemory, allocate};
+        next += zlibMemory;
+        t.matching.zalloc = StreamAllocate;
+        t.matching.zfree = StreamFree;
+        t.matching.opaque = &t.matchingArena;
+        t.matchingReady = deflateInit2(&t.matching, matchLevel, Z_DEFLATED, -15, 8, Z_FILTERED) == Z_OK;
+        ok = t.streamReady && t.matchingReady;
         arguments[i] = &t;
     }
     if (ok) {
@@ -817,6 +848,7 @@ bool EncodePng(const uint32_t* pixels, int width, int height, EncodedBytes* out,
 
     for (int i = 0; i < threads; ++i) {
         if (tools[i].streamReady) deflateEnd(&tools[i].stream);
+        if (tools[i].matchingReady) deflateEnd(&tools[i].matching);
     }
     if (!rows) std::free(work);
     std::free(plan);
