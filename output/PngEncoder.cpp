@@ -137,10 +137,19 @@ const int sampleRows = 4;
 // What Huffman codes alone would make of the bytes, from their frequencies: the bound
 // that deflate's codes for the whole piece come close to.
 size_t HuffmanEstimate(const unsigned char* data, size_t n) {
-    uint32_t counts[256] = {};
-    for (size_t i = 0; i < n; ++i) ++counts[data[i]];
+    // Four tables, so that a run of one byte does not wait on its own count.
+    uint32_t counts[4][256] = {};
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        ++counts[0][data[i]];
+        ++counts[1][data[i + 1]];
+        ++counts[2][data[i + 2]];
+        ++counts[3][data[i + 3]];
+    }
+    for (; i < n; ++i) ++counts[0][data[i]];
     double bits = 0;
-    for (uint32_t c : counts) {
+    for (int b = 0; b < 256; ++b) {
+        const uint32_t c = counts[0][b] + counts[1][b] + counts[2][b] + counts[3][b];
         if (c) bits -= double(c) * std::log2(double(c) / double(n));
     }
     return size_t(bits / 8);
@@ -424,14 +433,16 @@ struct Worker {
     }
 
     // Readies `z` for the piece with the strategy and level given; the preceding 32 KB of
-    // filtered rows serve as its dictionary.
+    // filtered rows serve as its dictionary. Run-length matching looks back one byte and
+    // Huffman codes alone not at all: zlib would only spend its time hashing the rest.
     bool Start(z_stream* z, const Piece& piece, int level, int strategy) const {
         if (deflateReset(z) != Z_OK || deflateParams(z, level, strategy) != Z_OK) return false;
         // The reset took the search back to the level's own.
         if (z == &matching && deflateTune(z, matchGood, matchLazy, matchNice, matchChain) != Z_OK) return false;
         const unsigned char* start = job->filtered + job->rowBytes * size_t(piece.firstRow);
         const size_t before = size_t(start - job->filtered);
-        const size_t dictionary = before < 32768 ? before : 32768;
+        const size_t reach = strategy == Z_RLE ? 1 : strategy == Z_HUFFMAN_ONLY ? 0 : 32768;
+        const size_t dictionary = before < reach ? before : reach;
         return !dictionary || deflateSetDictionary(z, start - dictionary, uInt(dictionary)) == Z_OK;
     }
 
