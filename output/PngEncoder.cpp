@@ -239,8 +239,9 @@ struct Job {
     std::atomic<int> next;  // the next piece to take
 };
 
-// One thread's tools: a zlib stream, the screen deflate's tables, room for a second
-// attempt at a piece and for the candidate rows of the filters.
+// One thread's tools: two zlib streams (a photo-like piece's trial runs both), the screen
+// deflate's tables, room for a second attempt at a piece and for the candidate rows of
+// the filters.
 struct Worker {
     Job* job;
     Arena zlibArena;
