@@ -13,6 +13,12 @@
 #include <cstring>
 #include <new>
 
+// SSE2 is part of every x86-64 processor; other builds keep the plain loops.
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define GC_SSE2 1
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 const int maxThreads = BandWorkers::maxThreads + 1;
@@ -118,17 +124,32 @@ const int minRunStrips = 3;
 const size_t maxPieceBytes = size_t(1) << 18;
 // The colours are counted in at most this many chunks of strips.
 const int maxCountChunks = 32;
-// zlib's quick matching (levels 1 to 3): on photo-like rows the lazier levels find
-// little more in several times the time.
-const int photoLevel = 3;
+// Photo-like rows are written by run-length matching or by zlib's lazy matching of
+// strings of six bytes and more (shorter ones cost more than their literals on filtered
+// photographs), with a short search: four candidates a string find nearly all that
+// sixteen do, in two thirds of the time.
+const int matchLevel = 4;
+const int matchGood = 4, matchLazy = 4, matchNice = 16, matchChain = 4;
+// Which of the two suits a piece, its first rows tell; the stream that wins goes on
+// with the rest.
+const int sampleRows = 4;
 
 // What Huffman codes alone would make of the bytes, from their frequencies: the bound
 // that deflate's codes for the whole piece come close to.
 size_t HuffmanEstimate(const unsigned char* data, size_t n) {
-    uint32_t counts[256] = {};
-    for (size_t i = 0; i < n; ++i) ++counts[data[i]];
+    // Four tables, so that a run of one byte does not wait on its own count.
+    uint32_t counts[4][256] = {};
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        ++counts[0][data[i]];
+        ++counts[1][data[i + 1]];
+        ++counts[2][data[i + 2]];
+        ++counts[3][data[i + 3]];
+    }
+    for (; i < n; ++i) ++counts[0][data[i]];
     double bits = 0;
-    for (uint32_t c : counts) {
+    for (int b = 0; b < 256; ++b) {
+        const uint32_t c = counts[0][b] + counts[1][b] + counts[2][b] + counts[3][b];
         if (c) bits -= double(c) * std::log2(double(c) / double(n));
     }
     return size_t(bits / 8);
@@ -218,13 +239,17 @@ struct Job {
     std::atomic<int> next;  // the next piece to take
 };
 
-// One thread's tools: a zlib stream, the screen deflate's tables, room for a second
-// attempt at a piece and for the candidate rows of the filters.
+// One thread's tools: two zlib streams (a photo-like piece's trial runs both), the screen
+// deflate's tables, room for a second attempt at a piece and for the candidate rows of
+// the filters.
 struct Worker {
     Job* job;
     Arena zlibArena;
     z_stream stream;
     bool streamReady;
+    Arena matchingArena;
+    z_stream matching;  // the lazy matching of photo-like rows, beside `stream`'s runs
+    bool matchingReady;
     void* screenMemory;
     unsigned char* scratch;
     size_t scratchCapacity;
@@ -262,50 +287,97 @@ struct Worker {
 
     void RawRow(int y, unsigned char* out) const {
         const uint32_t* row = job->pixels + size_t(y) * size_t(job->width);
-        for (int x = 0; x < job->width; ++x) {
+        const int width = job->width;
+        // Four bytes a pixel, each store overlapping the next: the row's buffer has a byte
+        // to spare after its last pixel.
+        for (int x = 0; x < width; ++x) {
             const uint32_t p = row[x];
-            out[0] = static_cast<unsigned char>(p >> 16);
-            out[1] = static_cast<unsigned char>(p >> 8);
-            out[2] = static_cast<unsigned char>(p);
+            const uint32_t rgb = (p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16;
+            std::memcpy(out, &rgb, 4);
             out += 3;
         }
     }
 
+    // Bytes from..to of the four filtered rows and the rows' sums (read as signed), one
+    // byte at a time.
+    static void FilterBytes(const unsigned char* raw, const unsigned char* up, size_t from, size_t to,
+                            unsigned char* const* rows, uint32_t* sums) {
+        for (size_t i = from; i < to; ++i) {
+            const int a = i >= 3 ? raw[i - 3] : 0, b = up[i], c = i >= 3 ? up[i - 3] : 0, x = raw[i];
+            const unsigned char filtered[5] = {
+                static_cast<unsigned char>(x), static_cast<unsigned char>(x - a), static_cast<unsigned char>(x - b),
+                static_cast<unsigned char>(x - ((a + b) >> 1)), static_cast<unsigned char>(x - Paeth(a, b, c))};
+            for (int f = 0; f < 5; ++f) {
+                if (f) rows[f][i] = filtered[f];
+                sums[f] += uint32_t(std::abs(int(static_cast<signed char>(filtered[f]))));
+            }
+        }
+    }
+
+#if GC_SSE2
+    // Sixteen bytes under every filter at once. Paeth's distances need nine bits: they are
+    // taken eight bytes at a time in sixteen-bit lanes.
+    static __m128i PaethPredictor(__m128i a, __m128i b, __m128i c) {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i halves[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128i a16 = h ? _mm_unpackhi_epi8(a, zero) : _mm_unpacklo_epi8(a, zero);
+            const __m128i b16 = h ? _mm_unpackhi_epi8(b, zero) : _mm_unpacklo_epi8(b, zero);
+            const __m128i c16 = h ? _mm_unpackhi_epi8(c, zero) : _mm_unpacklo_epi8(c, zero);
+            const __m128i bc = _mm_sub_epi16(b16, c16), ac = _mm_sub_epi16(a16, c16), abc = _mm_add_epi16(bc, ac);
+            const __m128i pa = _mm_max_epi16(bc, _mm_sub_epi16(zero, bc));
+            const __m128i pb = _mm_max_epi16(ac, _mm_sub_epi16(zero, ac));
+            const __m128i pc = _mm_max_epi16(abc, _mm_sub_epi16(zero, abc));
+            const __m128i least = _mm_min_epi16(pa, _mm_min_epi16(pb, pc));
+            // a where its distance is the least; else b where its is; else c.
+            const __m128i takeA = _mm_cmpeq_epi16(pa, least), takeB = _mm_cmpeq_epi16(pb, least);
+            const __m128i bOrC = _mm_or_si128(_mm_and_si128(takeB, b16), _mm_andnot_si128(takeB, c16));
+            halves[h] = _mm_or_si128(_mm_and_si128(takeA, a16), _mm_andnot_si128(takeA, bOrC));
+        }
+        return _mm_packus_epi16(halves[0], halves[1]);
+    }
+
+    // |v| of each byte read as signed is the lesser of v and 256 - v; the sums of eight.
+    static __m128i AbsoluteSums(__m128i v) {
+        const __m128i zero = _mm_setzero_si128();
+        return _mm_sad_epu8(_mm_min_epu8(v, _mm_sub_epi8(zero, v)), zero);
+    }
+#endif
+
     // The row under each of the five filters, and the one whose bytes, read as signed,
     // add up to the least: libpng's choice, which finds the filter that leaves deflate
-    // the most zeros and small differences. Every filter reads only the raw rows, so the
-    // loop has no dependence from one byte to the next and the compiler can widen it.
+    // the most zeros and small differences. Every filter reads only the raw rows, so all
+    // five are taken in one pass.
     void WriteFilteredRow(const unsigned char* raw, const unsigned char* up, unsigned char* out) const {
         const size_t n = job->rowBytes - 1;
         if (!up) up = zeroRow;
-        unsigned char* sub = candidates;
-        unsigned char* above = candidates + job->rowBytes;
-        unsigned char* average = candidates + 2 * job->rowBytes;
-        unsigned char* paeth = candidates + 3 * job->rowBytes;
+        unsigned char* rows[5] = {const_cast<unsigned char*>(raw), candidates, candidates + job->rowBytes,
+                                  candidates + 2 * job->rowBytes, candidates + 3 * job->rowBytes};
         uint32_t sums[5] = {};
-        for (size_t i = 0; i < 3 && i < n; ++i) {
-            sub[i] = raw[i];
-            above[i] = static_cast<unsigned char>(raw[i] - up[i]);
-            average[i] = static_cast<unsigned char>(raw[i] - up[i] / 2);
-            paeth[i] = above[i];  // the predictor is the byte above when nothing is on the left
+        size_t i = 0;
+#if GC_SSE2
+        __m128i totals[5];
+        for (__m128i& t : totals) t = _mm_setzero_si128();
+        for (; i + 16 <= n; i += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + i));
+            // Nothing is on the left of the first pixel: zeros shifted in.
+            const __m128i a = i ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + i - 3)) : _mm_slli_si128(x, 3);
+            const __m128i c = i ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + i - 3)) : _mm_slli_si128(b, 3);
+            // The mean rounded down: the rounded-up one less the odd bit.
+            const __m128i mean = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+            const __m128i filtered[5] = {x, _mm_sub_epi8(x, a), _mm_sub_epi8(x, b), _mm_sub_epi8(x, mean),
+                                         _mm_sub_epi8(x, PaethPredictor(a, b, c))};
+            for (int f = 0; f < 5; ++f) {
+                if (f) _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[f] + i), filtered[f]);
+                totals[f] = _mm_add_epi64(totals[f], AbsoluteSums(filtered[f]));
+            }
         }
-        for (size_t i = 3; i < n; ++i) {
-            const int a = raw[i - 3], b = up[i], c = up[i - 3], x = raw[i];
-            const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-            const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-            sub[i] = static_cast<unsigned char>(x - a);
-            above[i] = static_cast<unsigned char>(x - b);
-            average[i] = static_cast<unsigned char>(x - ((a + b) >> 1));
-            paeth[i] = static_cast<unsigned char>(x - predicted);
-        }
-        // The sum of a row's bytes read as signed: |v| for v below 128, 256 - v above.
-        const unsigned char* rows[5] = {raw, sub, above, average, paeth};
         for (int f = 0; f < 5; ++f) {
-            uint32_t sum = 0;
-            const unsigned char* r = rows[f];
-            for (size_t i = 0; i < n; ++i) sum += uint32_t(std::abs(int(static_cast<signed char>(r[i]))));
-            sums[f] = sum;
+            sums[f] = uint32_t(_mm_cvtsi128_si32(totals[f])) + uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(totals[f], 8)));
         }
+#endif
+        FilterBytes(raw, up, i, n, rows, sums);
         int best = 0;
         for (int f = 1; f < 5; ++f) {
             if (sums[f] < sums[best]) best = f;
@@ -319,10 +391,23 @@ struct Worker {
     // before in the pixels themselves.
     bool MostlyRepeated(int y) const {
         const uint32_t* row = job->pixels + size_t(y) * size_t(job->width);
-        const uint32_t* up = y > 0 ? row - job->width : nullptr;
-        int repeated = 0;
-        for (int x = 1; x < job->width; ++x) repeated += row[x] == row[x - 1] || (up && row[x] == up[x]);
-        return int64_t(repeated) * 8 >= int64_t(job->width) * 7;
+        const uint32_t* up = y > 0 ? row - job->width : row - 1;  // the first row: the left pixel twice
+        const int width = job->width;
+        int repeated = 0, x = 1;
+#if GC_SSE2
+        __m128i counts = _mm_setzero_si128();
+        for (; x + 4 <= width; x += 4) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x - 1));
+            const __m128i above = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + x));
+            counts = _mm_sub_epi32(counts, _mm_or_si128(_mm_cmpeq_epi32(p, left), _mm_cmpeq_epi32(p, above)));
+        }
+        counts = _mm_add_epi32(counts, _mm_srli_si128(counts, 8));
+        counts = _mm_add_epi32(counts, _mm_srli_si128(counts, 4));
+        repeated = _mm_cvtsi128_si32(counts);
+#endif
+        for (; x < width; ++x) repeated += row[x] == row[x - 1] || row[x] == up[x];
+        return int64_t(repeated) * 8 >= int64_t(width) * 7;
     }
 
     void Filter(const Piece& piece) const {
@@ -348,38 +433,50 @@ struct Worker {
         }
     }
 
-    // One deflate of the piece into `out` with the strategy and level given; the preceding
-    // 32 KB of filtered rows serve as its dictionary.
-    // With `rows` below the piece's, a trial of its first rows (which never ends the stream).
-    bool Compress(const Piece& piece, unsigned char* out, size_t capacity, int level, int strategy, size_t* size,
-                  int rows = 0) {
-        if (deflateReset(&stream) != Z_OK || deflateParams(&stream, level, strategy) != Z_OK) return false;
+    // Readies `z` for the piece with the strategy and level given; the preceding 32 KB of
+    // filtered rows serve as its dictionary. Run-length matching looks back one byte and
+    // Huffman codes alone not at all: zlib would only spend its time hashing the rest.
+    bool Start(z_stream* z, const Piece& piece, int level, int strategy) const {
+        if (deflateReset(z) != Z_OK || deflateParams(z, level, strategy) != Z_OK) return false;
+        // The reset took the search back to the level's own.
+        if (z == &matching && deflateTune(z, matchGood, matchLazy, matchNice, matchChain) != Z_OK) return false;
         const unsigned char* start = job->filtered + job->rowBytes * size_t(piece.firstRow);
         const size_t before = size_t(start - job->filtered);
-        const size_t dictionary = before < 32768 ? before : 32768;
-        if (dictionary && deflateSetDictionary(&stream, start - dictionary, uInt(dictionary)) != Z_OK) return false;
-        const bool trial = rows > 0 && rows < piece.rows;
-        const bool last = !trial && &piece == &job->pieces[job->count - 1];
-        stream.next_in = const_cast<unsigned char*>(start);
-        stream.avail_in = uInt(job->rowBytes * size_t(trial ? rows : piece.rows));
-        stream.next_out = out;
-        stream.avail_out = uInt(capacity);
-        // A piece that is not the last ends on a byte boundary without ending the stream.
-        const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-        if (last ? result != Z_STREAM_END : (result != Z_OK || stream.avail_in != 0)) return false;
-        *size = capacity - stream.avail_out;
+        const size_t reach = strategy == Z_RLE ? 1 : strategy == Z_HUFFMAN_ONLY ? 0 : 32768;
+        const size_t dictionary = before < reach ? before : reach;
+        return !dictionary || deflateSetDictionary(z, start - dictionary, uInt(dictionary)) == Z_OK;
+    }
+
+    // Deflates the piece's rows `from` to `to` into `out` after the `*size` bytes there.
+    // The piece's last rows end the stream if the piece is the last; any other rows end
+    // on a byte boundary without ending it.
+    bool Feed(z_stream* z, const Piece& piece, int from, int to, unsigned char* out, size_t capacity,
+              size_t* size) const {
+        const bool last = to == piece.rows && &piece == &job->pieces[job->count - 1];
+        z->next_in = const_cast<unsigned char*>(job->filtered + job->rowBytes * size_t(piece.firstRow + from));
+        z->avail_in = uInt(job->rowBytes * size_t(to - from));
+        z->next_out = out + *size;
+        z->avail_out = uInt(capacity - *size);
+        const int result = deflate(z, last ? Z_FINISH : Z_SYNC_FLUSH);
+        if (last ? result != Z_STREAM_END : (result != Z_OK || z->avail_in != 0)) return false;
+        *size = capacity - z->avail_out;
         return true;
     }
 
+    // One deflate of the whole piece into `out`.
+    bool Compress(const Piece& piece, unsigned char* out, size_t capacity, int level, int strategy, size_t* size) {
+        *size = 0;
+        return Start(&stream, piece, level, strategy) && Feed(&stream, piece, 0, piece.rows, out, capacity, size);
+    }
+
     // Photo-like rows (gradients, pictures) give string matching little to find and much
-    // time to spend. Run-length matching first: where fewer than half the pixels repeat,
-    // that alone (at most a hundredth larger than Huffman codes alone on a photograph's
-    // noise, a tenth smaller on pictures with smooth parts). Elsewhere that or zlib's
-    // quick matching (a quarter smaller on a web page's pictures, a fifth larger on
-    // windows over a photograph), as a trial of both on the piece's first quarter says,
-    // and Huffman codes alone too when the bytes' frequencies say they would come out
-    // smaller; the smaller stream is kept. Screen rows go to the deflate
-    // made for them, and to zlib's full level only if that would not fit.
+    // time to spend. Run-length matching or lazy matching of long strings, as a trial of
+    // both on the piece's first rows says: run-length wins on a photograph's fine grain
+    // (lazy matching is some 5% larger there and takes twice the time), lazy matching on
+    // pictures that were scaled or have smooth parts (up to a third smaller). Where more
+    // than half the pixels repeat, Huffman codes alone too when the bytes' frequencies say
+    // they would come out smaller; the smaller stream is kept. Screen rows go to the
+    // deflate made for them, and to zlib's full level only if that would not fit.
     bool Deflate(Piece& piece) {
         const size_t bytes = job->rowBytes * size_t(piece.rows);
         const size_t start = job->rowBytes * size_t(piece.firstRow);
@@ -393,20 +490,25 @@ struct Worker {
             }
             return Compress(piece, piece.output, piece.capacity, fullLevel, Z_DEFAULT_STRATEGY, &piece.outputSize);
         }
-        if (piece.kind == noisePiece) {
-            return Compress(piece, piece.output, piece.capacity, fullLevel, Z_RLE, &piece.outputSize);
-        }
-        // Which of run-length and quick matching suits the piece, its first quarter tells.
-        const int trialRows = std::max(1, piece.rows / 4);
-        size_t runs = 0, quick = 0;
-        const bool tried = piece.rows >= 8 &&
-                           Compress(piece, scratch, scratchCapacity, fullLevel, Z_RLE, &runs, trialRows) &&
-                           Compress(piece, scratch, scratchCapacity, photoLevel, Z_DEFAULT_STRATEGY, &quick, trialRows);
-        const bool quickWins = !tried || quick < runs;
-        if (!Compress(piece, piece.output, piece.capacity, quickWins ? photoLevel : fullLevel,
-                      quickWins ? Z_DEFAULT_STRATEGY : Z_RLE, &piece.outputSize)) {
+        const int sample = std::min(sampleRows, piece.rows);
+        size_t runs = 0, matched = 0;
+        if (!Start(&stream, piece, fullLevel, Z_RLE) || !Start(&matching, piece, matchLevel, Z_FILTERED) ||
+            !Feed(&stream, piece, 0, sample, piece.output, piece.capacity, &runs) ||
+            !Feed(&matching, piece, 0, sample, scratch, scratchCapacity, &matched)) {
             return false;
         }
+        // A near tie goes to matching: run-length leads by a few tenths of a percent at
+        // most where the sample is that close, matching by up to a tenth (the sample's rows
+        // may be text above a picture).
+        if (matched * 100 < runs * 101) {
+            if (!Feed(&matching, piece, sample, piece.rows, scratch, scratchCapacity, &matched)) return false;
+            std::memcpy(piece.output, scratch, matched);
+            piece.outputSize = matched;
+        } else {
+            if (!Feed(&stream, piece, sample, piece.rows, piece.output, piece.capacity, &runs)) return false;
+            piece.outputSize = runs;
+        }
+        if (piece.kind == noisePiece) return true;
         size_t other = 0;
         if (HuffmanEstimate(data, bytes) < piece.outputSize &&
             Compress(piece, scratch, scratchCapacity, fullLevel, Z_HUFFMAN_ONLY, &other) && other < piece.outputSize) {
@@ -698,7 +800,8 @@ bool EncodePng(const uint32_t* pixels, int width, int height, EncodedBytes* out,
         workBytes += p.capacity;
     }
     const size_t candidateBytes = Aligned(6 * rowBytes);
-    workBytes += size_t(threads) * (largest + Aligned(ScreenDeflateMemory()) + zlibMemory + candidateBytes) + Aligned(rowBytes);
+    workBytes += size_t(threads) * (largest + Aligned(ScreenDeflateMemory()) + 2 * zlibMemory + candidateBytes) +
+                 Aligned(rowBytes);
     auto* work = static_cast<unsigned char*>(rows ? rows->Take(workBytes, allocate) : allocate(workBytes));
     bool ok = work != nullptr;
     Job job;
@@ -740,7 +843,13 @@ bool EncodePng(const uint32_t* pixels, int width, int height, EncodedBytes* out,
         t.stream.zfree = StreamFree;
         t.stream.opaque = &t.zlibArena;
         t.streamReady = deflateInit2(&t.stream, fullLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-        ok = t.streamReady;
+        t.matchingArena = {next, next, next + zlibMemory, allocate};
+        next += zlibMemory;
+        t.matching.zalloc = StreamAllocate;
+        t.matching.zfree = StreamFree;
+        t.matching.opaque = &t.matchingArena;
+        t.matchingReady = deflateInit2(&t.matching, matchLevel, Z_DEFLATED, -15, 8, Z_FILTERED) == Z_OK;
+        ok = t.streamReady && t.matchingReady;
         arguments[i] = &t;
     }
     if (ok) {
@@ -751,6 +860,7 @@ bool EncodePng(const uint32_t* pixels, int width, int height, EncodedBytes* out,
 
     for (int i = 0; i < threads; ++i) {
         if (tools[i].streamReady) deflateEnd(&tools[i].stream);
+        if (tools[i].matchingReady) deflateEnd(&tools[i].matching);
     }
     if (!rows) std::free(work);
     std::free(plan);

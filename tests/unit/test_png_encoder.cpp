@@ -181,6 +181,11 @@ std::vector<PictureCase> Cases() {
     cases.push_back({"256 colours, a row each", 37, 256, Rows(37, 256), 3, 8});
     cases.push_back({"257 colours, a row each", 37, 257, Rows(37, 257), 2, 8});
     cases.push_back({"full colour", 401, 170, FullColour(401, 170), 2, 8});
+    // Rows shorter than the filters' sixteen bytes at a time, and rows that end a few
+    // bytes past them.
+    for (int width : {1, 2, 5, 6, 11}) {
+        cases.push_back({"full colour, narrow", width, 400, Picture(width, 400, 1000, true), 2, 8});
+    }
     cases.push_back({"one column", 1, 130, Picture(1, 130, 3, true), 3, 2});
     return cases;
 }
