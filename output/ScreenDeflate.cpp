@@ -12,9 +12,11 @@ const int hashBits = 16;
 // How many earlier places of the same hash the finder tries. RGB rows: 256 (a fortieth
 // smaller than 64 on a desktop of windows, for a millisecond on two cores).
 const int chainLength = 256;
-// Rows of palette indices wait a byte for a longer match instead; a longer chain there
-// costs twice the time for a fiftieth.
-const int thoroughChainLength = 128;
+// Rows of palette indices wait a byte for a longer match instead. Their chains hash
+// eight bytes, since the shorter matches come from the near distances and the table of
+// three: on a screen of text that is a sixtieth smaller and a third quicker than four.
+const int thoroughChainLength = 256;
+const int hashBytes = 4, thoroughHashBytes = 8;
 // A match shorter than this waits to see whether the next byte starts a longer one.
 const size_t lazyBelow = 32;
 // Past this length a match is taken without looking for a longer one.
@@ -260,10 +262,11 @@ bool WriteBlock(BitWriter& w, size_t room, size_t reserve, const Symbol* symbols
     return true;
 }
 
-inline uint32_t Hash(const unsigned char* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return (v * 2654435761u) >> (32 - hashBits);
+// The first bytes that `mask` keeps of the eight at p.
+inline uint32_t Hash(const unsigned char* p, uint64_t mask) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return uint32_t(((v & mask) * 0x9E3779B97F4A7C15ull) >> (64 - hashBits));
 }
 
 inline uint32_t Hash3(const unsigned char* p) {
@@ -300,12 +303,13 @@ struct Matcher {
     int32_t* chain;  // the position before, of the same hash, by position in the window
     int32_t* last3;  // the last position of each three bytes' hash
     int chainLength;
+    uint64_t hashMask;
 
     void Insert(size_t i) {
         if (i + 3 > end) return;
         last3[Hash3(data + i)] = int32_t(i);
-        if (i + 4 > end) return;
-        const uint32_t h = Hash(data + i);
+        if (i + 8 > end) return;
+        const uint32_t h = Hash(data + i, hashMask);
         chain[i & (windowSize - 1)] = head[h];
         head[h] = int32_t(i);
     }
@@ -326,8 +330,8 @@ struct Matcher {
                 *distance = d;
             }
         }
-        if (best < goodEnough && best < limit && limit >= 4) {
-            int32_t candidate = head[Hash(data + i)];
+        if (best < goodEnough && best < limit && i + 8 <= end) {
+            int32_t candidate = head[Hash(data + i, hashMask)];
             for (int tries = 0; candidate >= 0 && tries < this->chainLength; ++tries) {
                 const size_t c = size_t(candidate);
                 if (c >= i || i - c > windowSize - 1) break;
@@ -371,7 +375,9 @@ bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t p
     int32_t* chain = last3 + hashSize;
     auto* symbols = reinterpret_cast<Symbol*>(chain + windowSize);
     std::memset(head, 0xFF, 2 * hashSize * sizeof(int32_t));
-    Matcher m = {data, end, pixelBytes, rowBytes, head, chain, last3, thorough ? thoroughChainLength : chainLength};
+    const int bytes = thorough ? thoroughHashBytes : hashBytes;
+    Matcher m = {data, end, pixelBytes, rowBytes, head, chain, last3, thorough ? thoroughChainLength : chainLength,
+                 bytes == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * bytes)) - 1};
     const size_t windowStart = start > windowSize ? start - windowSize : 0;
     for (size_t i = windowStart; i < start; ++i) m.Insert(i);
 
