@@ -17,8 +17,6 @@ const int chainLength = 256;
 // three: on a screen of text that is a sixtieth smaller and a third quicker than four.
 const int thoroughChainLength = 256;
 const int hashBytes = 4, thoroughHashBytes = 8;
-// A match shorter than this waits to see whether the next byte starts a longer one.
-const size_t lazyBelow = 32;
 // Past this length a match is taken without looking for a longer one.
 const size_t goodEnough = 64;
 // Matches up to this long have every position remembered.
@@ -385,15 +383,21 @@ bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t p
     const size_t ending = 16;
     BitWriter w = {out, 0, 0, 0};
     size_t count = 0;
+    // The match found at `ahead` while looking a byte ahead, which the next step reuses.
+    size_t ahead = end, aheadBest = 0, aheadDistance = 0;
     for (size_t i = start; i < end;) {
-        // Greedy at the usual effort: a longer chain pays more than looking one byte ahead.
         size_t distance = 0;
-        size_t best = m.Find(i, &distance);
+        size_t best = i == ahead ? aheadBest : m.Find(i, &distance);
+        if (i == ahead) distance = aheadDistance;
         m.Insert(i);
-        if (thorough && best && best < lazyBelow && i + 1 < end) {
-            size_t nextDistance = 0;
+        // RGB rows go greedy: a longer chain pays more than looking a byte ahead. Palette
+        // rows look ahead after a match of any length, not only a short one: a fiftieth
+        // off a screen of text.
+        if (thorough && best && i + 1 < end) {
             // A literal here when the next byte starts a match longer by more than it.
-            if (m.Find(i + 1, &nextDistance) > best + 1) best = 0;
+            ahead = i + 1;
+            aheadBest = m.Find(ahead, &aheadDistance);
+            if (aheadBest > best + 1) best = 0;
         }
         if (best) {
             symbols[count++] = {uint16_t(best), uint16_t(distance)};
