@@ -260,16 +260,23 @@ bool WriteBlock(BitWriter& w, size_t room, size_t reserve, const Symbol* symbols
     return true;
 }
 
-// The first bytes that `mask` keeps of the eight at p.
-inline uint32_t Hash(const unsigned char* p, uint64_t mask) {
+inline uint32_t Mix(uint64_t v) {
+    return uint32_t((v * 0x9E3779B97F4A7C15ull) >> (64 - hashBits));
+}
+
+inline uint64_t Load8(const unsigned char* p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
-    return uint32_t(((v & mask) * 0x9E3779B97F4A7C15ull) >> (64 - hashBits));
+    return v;
+}
+
+// The first bytes that `mask` keeps of the eight at p.
+inline uint32_t Hash(const unsigned char* p, uint64_t mask) {
+    return Mix(Load8(p) & mask);
 }
 
 inline uint32_t Hash3(const unsigned char* p) {
-    const uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-    return (v * 2654435761u) >> (32 - hashBits);
+    return Mix(uint64_t(p[0]) | uint64_t(p[1]) << 8 | uint64_t(p[2]) << 16);
 }
 
 // How far data[a..] and data[b..] agree, up to limit bytes.
@@ -304,10 +311,14 @@ struct Matcher {
     uint64_t hashMask;
 
     void Insert(size_t i) {
-        if (i + 3 > end) return;
-        last3[Hash3(data + i)] = int32_t(i);
-        if (i + 8 > end) return;
-        const uint32_t h = Hash(data + i, hashMask);
+        if (i + 8 > end) {
+            if (i + 3 <= end) last3[Hash3(data + i)] = int32_t(i);
+            return;
+        }
+        // One load for both hashes: every byte of the band passes here.
+        const uint64_t v = Load8(data + i);
+        last3[Mix(v & 0xFFFFFF)] = int32_t(i);
+        const uint32_t h = Mix(v & hashMask);
         chain[i & (windowSize - 1)] = head[h];
         head[h] = int32_t(i);
     }
@@ -321,7 +332,7 @@ struct Matcher {
         // patterns of a few rows that a chain full of runs does not reach.
         const size_t near[6] = {pixelBytes, rowBytes, 2 * rowBytes, 3 * rowBytes, 4 * rowBytes, 5 * rowBytes};
         for (size_t d : near) {
-            if (d > i || d > windowSize || best >= limit) continue;
+            if (d > i || d > windowSize || best >= limit || data[i + best] != data[i + best - d]) continue;
             const size_t n = Agreement(data + i, data + i - d, limit);
             if (n > best) {
                 best = n;
