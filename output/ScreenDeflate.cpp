@@ -388,7 +388,12 @@ bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t p
     Matcher m = {data, end, pixelBytes, rowBytes, head, chain, last3, thorough ? thoroughChainLength : chainLength,
                  bytes == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * bytes)) - 1};
     const size_t windowStart = start > windowSize ? start - windowSize : 0;
-    for (size_t i = windowStart; i < start; ++i) m.Insert(i);
+    for (size_t i = windowStart; i < start; ++i) {
+        // Inside a run of one pixel the pixel on the left finds it all, and its places
+        // would only fill the chains.
+        if (i >= windowStart + pixelBytes && i + 8 <= start && std::memcmp(data + i, data + i - pixelBytes, 8) == 0) continue;
+        m.Insert(i);
+    }
 
     // Room kept for the end: the bits still held and the empty stored block.
     const size_t ending = 16;
