@@ -9,9 +9,10 @@ namespace {
 const size_t windowSize = 32768;
 const size_t maxMatch = 258;
 const int hashBits = 16;
-// How many earlier places of the same hash the finder tries. RGB rows: 256 (a fortieth
-// smaller than 64 on a desktop of windows, for a millisecond on two cores).
-const int chainLength = 256;
+// How many earlier places of the same hash the finder tries. RGB rows: 384 (a
+// three-hundredth smaller than 256 on a dark desktop and one of windows, for about an
+// eighth more time; 512 costs a quarter more for half as much again).
+const int chainLength = 384;
 // Rows of palette indices wait a byte for a longer match instead. Their chains hash
 // eight bytes, since the shorter matches come from the near distances and the table of
 // three: on a screen of text that is a sixtieth smaller and a third quicker than four.
@@ -357,7 +358,7 @@ struct Matcher {
         }
         if (best < 3) {
             // Three bytes hash apart from four: the nearest place of the three. Even far
-            // back it costs less than three literals (a twentieth off a dark desktop).
+            // back it costs less than three literals (a fiftieth off a dark desktop).
             const int32_t c = last3[Hash3(data + i)];
             if (c >= 0 && size_t(c) < i && i - size_t(c) < windowSize && data[c] == data[i] && data[c + 1] == data[i + 1] &&
                 data[c + 2] == data[i + 2]) {
@@ -407,7 +408,7 @@ bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t p
         if (i == ahead) distance = aheadDistance;
         m.Insert(i);
         // RGB rows go greedy: a longer chain pays more than looking a byte ahead. Palette
-        // rows look ahead after a match of any length, not only a short one: a fiftieth
+        // rows look ahead after a match of any length, not only a short one: half a percent
         // off a screen of text.
         if (thorough && best && i + 1 < end) {
             // A literal here when the next byte starts a match longer by more than it.
