@@ -18,6 +18,9 @@ const int chainLength = 384;
 // three: on a screen of text that is a sixtieth smaller and a third quicker than four.
 const int thoroughChainLength = 256;
 const int hashBytes = 4, thoroughHashBytes = 8;
+// Palette rows look two bytes ahead past a match shorter than this: a hundredth off a
+// screen of text; past any match it is a fifth more again for an eighth more time.
+const size_t secondLookBelow = 32;
 // Past this length a match is taken without looking for a longer one.
 const size_t goodEnough = 64;
 // Matches up to this long have every position remembered.
@@ -402,11 +405,18 @@ bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t p
     size_t count = 0;
     // The match found at `ahead` while looking a byte ahead, which the next step reuses.
     size_t ahead = end, aheadBest = 0, aheadDistance = 0;
+    // Each position goes into the tables once, though the look two ahead may get there first.
+    size_t inserted = start;
+    auto insert = [&](size_t p) {
+        if (p < inserted) return;
+        m.Insert(p);
+        inserted = p + 1;
+    };
     for (size_t i = start; i < end;) {
         size_t distance = 0;
         size_t best = i == ahead ? aheadBest : m.Find(i, &distance);
         if (i == ahead) distance = aheadDistance;
-        m.Insert(i);
+        insert(i);
         // RGB rows go greedy: a longer chain pays more than looking a byte ahead. Palette
         // rows look ahead after a match of any length, not only a short one: half a percent
         // off a screen of text.
@@ -414,15 +424,35 @@ bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t p
             // A literal here when the next byte starts a match longer by more than it.
             ahead = i + 1;
             aheadBest = m.Find(ahead, &aheadDistance);
-            if (aheadBest > best + 1) best = 0;
+            if (aheadBest > best + 1) {
+                best = 0;
+            } else if (best < secondLookBelow && i + 2 < end && count + 1 < blockSymbols) {
+                // Two literals when the byte after starts a match longer by more than them.
+                insert(i + 1);
+                size_t secondDistance = 0;
+                const size_t second = m.Find(i + 2, &secondDistance);
+                if (second > best + 2) {
+                    symbols[count++] = {0, data[i]};
+                    symbols[count++] = {0, data[i + 1]};
+                    i += 2;
+                    ahead = i;
+                    aheadBest = second;
+                    aheadDistance = secondDistance;
+                    if (count == blockSymbols) {
+                        if (!WriteBlock(w, capacity, ending, symbols, count, last && i >= end)) return false;
+                        count = 0;
+                    }
+                    continue;
+                }
+            }
         }
         if (best) {
             symbols[count++] = {uint16_t(best), uint16_t(distance)};
             // Inside a long match only its end is worth remembering.
             if (best <= insertWhole) {
-                for (size_t k = 1; k < best; ++k) m.Insert(i + k);
+                for (size_t k = 1; k < best; ++k) insert(i + k);
             } else {
-                for (size_t k = best - 4; k < best; ++k) m.Insert(i + k);
+                for (size_t k = best - 4; k < best; ++k) insert(i + k);
             }
             i += best;
         } else {
