@@ -9,10 +9,10 @@ namespace {
 const size_t windowSize = 32768;
 const size_t maxMatch = 258;
 const int hashBits = 16;
-// How many earlier places of the same hash the finder tries. RGB rows: 384 (a
-// three-hundredth smaller than 256 on a dark desktop and one of windows, for about an
-// eighth more time; 512 costs a quarter more for half as much again).
-const int chainLength = 384;
+// How many earlier places of the same hash the finder tries. RGB rows: 320 (a
+// four-hundredth smaller than 256 on a dark desktop and one of windows, for a tenth more
+// time; 384 gives half as much again for half as much time again).
+const int chainLength = 320;
 // Rows of palette indices wait a byte for a longer match instead. Their chains hash
 // eight bytes, since the shorter matches come from the near distances and the table of
 // three: on a screen of text that is a sixtieth smaller and a third quicker than four.
