@@ -9,18 +9,20 @@ namespace {
 const size_t windowSize = 32768;
 const size_t maxMatch = 258;
 const int hashBits = 16;
-// How many earlier places of the same hash the finder tries. RGB rows: 256 (a fortieth
-// smaller than 64 on a desktop of windows, for a millisecond on two cores).
-const int chainLength = 256;
-// Rows of palette indices wait a byte for a longer match instead; a longer chain there
-// costs twice the time for a fiftieth.
-const int thoroughChainLength = 128;
-// A match shorter than this waits to see whether the next byte starts a longer one.
-const size_t lazyBelow = 32;
+// How many earlier places of the same hash the finder tries. RGB rows: 320 (a
+// four-hundredth smaller than 256 on a dark desktop and one of windows, for a tenth more
+// time; 384 gives half as much again for half as much time again).
+const int chainLength = 320;
+// Rows of palette indices wait a byte for a longer match instead. Their chains hash
+// eight bytes, since the shorter matches come from the near distances and the table of
+// three: on a screen of text that is a sixtieth smaller and a third quicker than four.
+const int thoroughChainLength = 256;
+const int hashBytes = 4, thoroughHashBytes = 8;
+// Palette rows look two bytes ahead past a match shorter than this: a hundredth off a
+// screen of text; past any match it is a fifth more again for an eighth more time.
+const size_t secondLookBelow = 32;
 // Past this length a match is taken without looking for a longer one.
 const size_t goodEnough = 64;
-// A three-byte match this far back costs more than its three literals.
-const size_t farForThree = 4096;
 // Matches up to this long have every position remembered.
 const size_t insertWhole = 128;
 // Symbols per block: long enough for the code tables to pay, short enough to follow the
@@ -262,10 +264,23 @@ bool WriteBlock(BitWriter& w, size_t room, size_t reserve, const Symbol* symbols
     return true;
 }
 
-inline uint32_t Hash(const unsigned char* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return (v * 2654435761u) >> (32 - hashBits);
+inline uint32_t Mix(uint64_t v) {
+    return uint32_t((v * 0x9E3779B97F4A7C15ull) >> (64 - hashBits));
+}
+
+inline uint64_t Load8(const unsigned char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// The first bytes that `mask` keeps of the eight at p.
+inline uint32_t Hash(const unsigned char* p, uint64_t mask) {
+    return Mix(Load8(p) & mask);
+}
+
+inline uint32_t Hash3(const unsigned char* p) {
+    return Mix(uint64_t(p[0]) | uint64_t(p[1]) << 8 | uint64_t(p[2]) << 16);
 }
 
 // How far data[a..] and data[b..] agree, up to limit bytes.
@@ -295,11 +310,19 @@ struct Matcher {
     size_t pixelBytes, rowBytes;
     int32_t* head;  // the last position of each hash
     int32_t* chain;  // the position before, of the same hash, by position in the window
+    int32_t* last3;  // the last position of each three bytes' hash
     int chainLength;
+    uint64_t hashMask;
 
     void Insert(size_t i) {
-        if (i + 4 > end) return;
-        const uint32_t h = Hash(data + i);
+        if (i + 8 > end) {
+            if (i + 3 <= end) last3[Hash3(data + i)] = int32_t(i);
+            return;
+        }
+        // One load for both hashes: every byte of the band passes here.
+        const uint64_t v = Load8(data + i);
+        last3[Mix(v & 0xFFFFFF)] = int32_t(i);
+        const uint32_t h = Mix(v & hashMask);
         chain[i & (windowSize - 1)] = head[h];
         head[h] = int32_t(i);
     }
@@ -309,18 +332,19 @@ struct Matcher {
         const size_t limit = std::min(maxMatch, end - i);
         if (limit < 3) return 0;
         size_t best = 0;
-        // The pixel on the left and the one above first: runs and repeated rows.
-        const size_t near[2] = {pixelBytes, rowBytes};
+        // The pixel on the left and the rows above first: runs, repeated rows and the
+        // patterns of a few rows that a chain full of runs does not reach.
+        const size_t near[6] = {pixelBytes, rowBytes, 2 * rowBytes, 3 * rowBytes, 4 * rowBytes, 5 * rowBytes};
         for (size_t d : near) {
-            if (d > i || d > windowSize || best >= limit) continue;
+            if (d > i || d > windowSize || best >= limit || data[i + best] != data[i + best - d]) continue;
             const size_t n = Agreement(data + i, data + i - d, limit);
             if (n > best) {
                 best = n;
                 *distance = d;
             }
         }
-        if (best < goodEnough && best < limit && limit >= 4) {
-            int32_t candidate = head[Hash(data + i)];
+        if (best < goodEnough && best < limit && i + 8 <= end) {
+            int32_t candidate = head[Hash(data + i, hashMask)];
             for (int tries = 0; candidate >= 0 && tries < this->chainLength; ++tries) {
                 const size_t c = size_t(candidate);
                 if (c >= i || i - c > windowSize - 1) break;
@@ -335,7 +359,17 @@ struct Matcher {
                 candidate = chain[c & (windowSize - 1)];
             }
         }
-        if (best < 3 || (best == 3 && *distance > farForThree)) return 0;
+        if (best < 3) {
+            // Three bytes hash apart from four: the nearest place of the three. Even far
+            // back it costs less than three literals (a fiftieth off a dark desktop).
+            const int32_t c = last3[Hash3(data + i)];
+            if (c >= 0 && size_t(c) < i && i - size_t(c) < windowSize && data[c] == data[i] && data[c + 1] == data[i + 1] &&
+                data[c + 2] == data[i + 2]) {
+                best = 3;
+                *distance = i - size_t(c);
+            }
+        }
+        if (best < 3) return 0;
         return best;
     }
 };
@@ -343,41 +377,82 @@ struct Matcher {
 }  // namespace
 
 size_t ScreenDeflateMemory() {
-    return (size_t(1) << hashBits) * sizeof(int32_t) + windowSize * sizeof(int32_t) + blockSymbols * sizeof(Symbol);
+    return 2 * (size_t(1) << hashBits) * sizeof(int32_t) + windowSize * sizeof(int32_t) + blockSymbols * sizeof(Symbol);
 }
 
 bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t pixelBytes, size_t rowBytes, bool last,
                    bool thorough, void* memory, unsigned char* out, size_t capacity, size_t* outSize) {
     const size_t hashSize = size_t(1) << hashBits;
     auto* head = static_cast<int32_t*>(memory);
-    int32_t* chain = head + hashSize;
+    int32_t* last3 = head + hashSize;
+    int32_t* chain = last3 + hashSize;
     auto* symbols = reinterpret_cast<Symbol*>(chain + windowSize);
-    std::memset(head, 0xFF, hashSize * sizeof(int32_t));
-    Matcher m = {data, end, pixelBytes, rowBytes, head, chain, thorough ? thoroughChainLength : chainLength};
+    std::memset(head, 0xFF, 2 * hashSize * sizeof(int32_t));
+    const int bytes = thorough ? thoroughHashBytes : hashBytes;
+    Matcher m = {data, end, pixelBytes, rowBytes, head, chain, last3, thorough ? thoroughChainLength : chainLength,
+                 bytes == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * bytes)) - 1};
     const size_t windowStart = start > windowSize ? start - windowSize : 0;
-    for (size_t i = windowStart; i < start; ++i) m.Insert(i);
+    for (size_t i = windowStart; i < start; ++i) {
+        // Inside a run of one pixel the pixel on the left finds it all, and its places
+        // would only fill the chains.
+        if (i >= windowStart + pixelBytes && i + 8 <= start && std::memcmp(data + i, data + i - pixelBytes, 8) == 0) continue;
+        m.Insert(i);
+    }
 
     // Room kept for the end: the bits still held and the empty stored block.
     const size_t ending = 16;
     BitWriter w = {out, 0, 0, 0};
     size_t count = 0;
+    // The match found at `ahead` while looking a byte ahead, which the next step reuses.
+    size_t ahead = end, aheadBest = 0, aheadDistance = 0;
+    // Each position goes into the tables once, though the look two ahead may get there first.
+    size_t inserted = start;
+    auto insert = [&](size_t p) {
+        if (p < inserted) return;
+        m.Insert(p);
+        inserted = p + 1;
+    };
     for (size_t i = start; i < end;) {
-        // Greedy at the usual effort: a longer chain pays more than looking one byte ahead.
         size_t distance = 0;
-        size_t best = m.Find(i, &distance);
-        m.Insert(i);
-        if (thorough && best && best < lazyBelow && i + 1 < end) {
-            size_t nextDistance = 0;
+        size_t best = i == ahead ? aheadBest : m.Find(i, &distance);
+        if (i == ahead) distance = aheadDistance;
+        insert(i);
+        // RGB rows go greedy: a longer chain pays more than looking a byte ahead. Palette
+        // rows look ahead after a match of any length, not only a short one: half a percent
+        // off a screen of text.
+        if (thorough && best && i + 1 < end) {
             // A literal here when the next byte starts a match longer by more than it.
-            if (m.Find(i + 1, &nextDistance) > best + 1) best = 0;
+            ahead = i + 1;
+            aheadBest = m.Find(ahead, &aheadDistance);
+            if (aheadBest > best + 1) {
+                best = 0;
+            } else if (best < secondLookBelow && i + 2 < end && count + 1 < blockSymbols) {
+                // Two literals when the byte after starts a match longer by more than them.
+                insert(i + 1);
+                size_t secondDistance = 0;
+                const size_t second = m.Find(i + 2, &secondDistance);
+                if (second > best + 2) {
+                    symbols[count++] = {0, data[i]};
+                    symbols[count++] = {0, data[i + 1]};
+                    i += 2;
+                    ahead = i;
+                    aheadBest = second;
+                    aheadDistance = secondDistance;
+                    if (count == blockSymbols) {
+                        if (!WriteBlock(w, capacity, ending, symbols, count, last && i >= end)) return false;
+                        count = 0;
+                    }
+                    continue;
+                }
+            }
         }
         if (best) {
             symbols[count++] = {uint16_t(best), uint16_t(distance)};
             // Inside a long match only its end is worth remembering.
             if (best <= insertWhole) {
-                for (size_t k = 1; k < best; ++k) m.Insert(i + k);
+                for (size_t k = 1; k < best; ++k) insert(i + k);
             } else {
-                for (size_t k = best - 4; k < best; ++k) m.Insert(i + k);
+                for (size_t k = best - 4; k < best; ++k) insert(i + k);
             }
             i += best;
         } else {
