@@ -23,10 +23,16 @@ const size_t goodEnough = 64;
 const size_t farForThree = 4096;
 // Matches up to this long have every position remembered.
 const size_t insertWhole = 128;
-// Symbols per block: long enough for the code tables to pay, short enough to follow the
-// picture's changes from panel to text.
-const size_t blockSymbols = 8192;
+// Symbols gathered before blocks are chosen among them: a band of screen rows rarely
+// gives more, so its blocks follow the picture rather than a count.
+const size_t bufferSymbols = 65536;
+// Block ends are tried between stretches of at least this many symbols, and at most
+// this many stretches per buffer: finer finds little more and costs the time of the codes
+// worked out for every try.
+const size_t minStretch = 512;
+const size_t maxStretches = 64;
 const int literalCodes = 286, distanceCodes = 30, lengthCodes = 19;
+const int allCodes = literalCodes + distanceCodes;
 
 // Bits go out least significant first, as deflate reads them.
 struct BitWriter {
@@ -161,90 +167,216 @@ struct Symbol {
     uint16_t value;   // the literal, or the distance
 };
 
-// One block with codes of its own; false, with nothing written, when it would not leave
-// `reserve` bytes of the room free.
-bool WriteBlock(BitWriter& w, size_t room, size_t reserve, const Symbol* symbols, size_t count, bool final) {
-    uint32_t litFreq[literalCodes] = {}, distFreq[distanceCodes] = {};
+const unsigned char lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+inline int DistanceExtra(int code) {
+    return code < 4 ? 0 : code / 2 - 1;
+}
+
+// How often each literal or length code (first) and distance code (after them) occurs.
+struct Histogram {
+    uint32_t f[allCodes];
+};
+
+void Count(const Symbol* symbols, size_t count, Histogram* h) {
+    std::memset(h->f, 0, sizeof h->f);
     for (size_t i = 0; i < count; ++i) {
         if (!symbols[i].length) {
-            ++litFreq[symbols[i].value];
+            ++h->f[symbols[i].value];
         } else {
-            ++litFreq[LengthCode(symbols[i].length).code];
-            ++distFreq[DistanceCode(symbols[i].value).code];
+            ++h->f[LengthCode(symbols[i].length).code];
+            ++h->f[literalCodes + DistanceCode(symbols[i].value).code];
         }
     }
-    litFreq[256] = 1;
-    unsigned char litLengths[literalCodes], distLengths[distanceCodes];
-    CodeLengths(litFreq, literalCodes, 15, litLengths);
-    CodeLengths(distFreq, distanceCodes, 15, distLengths);
-    int hlit = literalCodes, hdist = distanceCodes;
-    while (hlit > 257 && !litLengths[hlit - 1]) --hlit;
-    while (hdist > 1 && !distLengths[hdist - 1]) --hdist;
-    unsigned char lengths[literalCodes + distanceCodes];
-    std::memcpy(lengths, litLengths, size_t(hlit));
-    std::memcpy(lengths + hlit, distLengths, size_t(hdist));
+}
 
-    // The code lengths, run-length coded: 16 repeats the last length 3-6 times, 17 and
-    // 18 give 3-10 and 11-138 zeros.
-    const int total = hlit + hdist;
-    unsigned char runSymbols[literalCodes + distanceCodes];
-    unsigned char runExtra[literalCodes + distanceCodes];
+// A block's codes and how its code lengths are sent: 16 repeats the last length 3-6
+// times, 17 and 18 give 3-10 and 11-138 zeros.
+struct BlockCode {
+    bool fixed;
+    unsigned char lengths[allCodes];  // literal and length codes, then distance codes
+    int hlit, hdist, hclen;
+    int runs;
+    unsigned char runSymbols[allCodes], runExtra[allCodes];
+    unsigned char runLengths[lengthCodes];
+    uint64_t bits;  // the whole block, its end code included
+};
+
+const unsigned char runOrder[lengthCodes] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+const int runExtraBits[3] = {2, 3, 7};
+
+// The run coding of the code lengths; the repeat codes each may be left out, since
+// where one is rare its own code costs more than the lengths it spares.
+int RunCode(const unsigned char* lengths, int total, bool repeat, bool zeros, bool longZeros, unsigned char* symbols,
+            unsigned char* extra) {
     int runs = 0;
     for (int i = 0; i < total;) {
         const unsigned char len = lengths[i];
         int same = 1;
         while (i + same < total && lengths[i + same] == len) ++same;
-        if (len == 0 && same >= 3) {
-            const int n = std::min(same, 138);
-            runSymbols[runs] = n >= 11 ? 18 : 17;
-            runExtra[runs++] = static_cast<unsigned char>(n >= 11 ? n - 11 : n - 3);
+        if (len == 0 && (zeros || longZeros) && same >= 3) {
+            while (same >= 3) {
+                int n;
+                if (longZeros && same >= 11) {
+                    n = std::min(same, 138);
+                    symbols[runs] = 18;
+                    extra[runs++] = static_cast<unsigned char>(n - 11);
+                } else if (zeros) {
+                    n = std::min(same, 10);
+                    symbols[runs] = 17;
+                    extra[runs++] = static_cast<unsigned char>(n - 3);
+                } else {
+                    break;
+                }
+                i += n;
+                same -= n;
+            }
+            for (; same > 0; --same, ++i) {
+                symbols[runs] = 0;
+                extra[runs++] = 0;
+            }
+            continue;
+        }
+        symbols[runs] = len;
+        extra[runs++] = 0;
+        ++i;
+        --same;
+        while (repeat && same >= 3) {
+            const int n = std::min(same, 6);
+            symbols[runs] = 16;
+            extra[runs++] = static_cast<unsigned char>(n - 3);
             i += n;
-        } else if (len != 0 && same >= 4) {
-            runSymbols[runs] = len;
-            runExtra[runs++] = 0;
-            const int n = std::min(same - 1, 6);
-            runSymbols[runs] = 16;
-            runExtra[runs++] = static_cast<unsigned char>(n - 3);
-            i += 1 + n;
-        } else {
-            runSymbols[runs] = len;
-            runExtra[runs++] = 0;
-            ++i;
+            same -= n;
+        }
+        for (; same > 0; --same, ++i) {
+            symbols[runs] = len;
+            extra[runs++] = 0;
         }
     }
-    uint32_t runFreq[lengthCodes] = {};
-    for (int i = 0; i < runs; ++i) ++runFreq[runSymbols[i]];
-    unsigned char runLengths[lengthCodes];
-    CodeLengths(runFreq, lengthCodes, 7, runLengths);
-    uint16_t runCodes[lengthCodes];
-    Codes(runLengths, lengthCodes, runCodes);
-    static const unsigned char order[lengthCodes] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-    int hclen = lengthCodes;
-    while (hclen > 4 && !runLengths[order[hclen - 1]]) --hclen;
+    return runs;
+}
 
-    static const int runExtraBits[3] = {2, 3, 7};
-    uint64_t bits = 3 + 14 + 3 * uint64_t(hclen);
-    for (int i = 0; i < runs; ++i) bits += runLengths[runSymbols[i]] + (runSymbols[i] >= 16 ? runExtraBits[runSymbols[i] - 16] : 0);
+// The codes for a block of these frequencies, and its size in bits. `thorough` tries
+// every choice of repeat codes for the code lengths; the search for block ends takes
+// all three, which is nearly always best.
+void PlanBlock(const Histogram& h, bool thorough, BlockCode* code) {
+    uint32_t lit[literalCodes];
+    std::memcpy(lit, h.f, sizeof lit);
+    lit[256] = 1;
+    CodeLengths(lit, literalCodes, 15, code->lengths);
+    CodeLengths(h.f + literalCodes, distanceCodes, 15, code->lengths + literalCodes);
+    uint64_t dataBits = 0, fixedBits = 3;
     for (int c = 0; c < literalCodes; ++c) {
-        static const unsigned char lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-        bits += uint64_t(litFreq[c]) * (litLengths[c] + (c > 256 ? lengthExtra[c - 257] : 0));
+        if (!lit[c]) continue;
+        const int extra = c > 256 ? lengthExtra[c - 257] : 0;
+        dataBits += uint64_t(lit[c]) * uint64_t(code->lengths[c] + extra);
+        fixedBits += uint64_t(lit[c]) * uint64_t((c < 144 ? 8 : c < 256 ? 9 : c < 280 ? 7 : 8) + extra);
     }
-    for (int c = 0; c < distanceCodes; ++c) bits += uint64_t(distFreq[c]) * (distLengths[c] + (c < 4 ? 0 : c / 2 - 1));
-    if (w.at + 4 + bits / 8 + 1 + reserve > room) return false;
+    for (int c = 0; c < distanceCodes; ++c) {
+        const uint32_t f = h.f[literalCodes + c];
+        dataBits += uint64_t(f) * uint64_t(code->lengths[literalCodes + c] + DistanceExtra(c));
+        fixedBits += uint64_t(f) * uint64_t(5 + DistanceExtra(c));
+    }
+    int hlit = literalCodes, hdist = distanceCodes;
+    while (hlit > 257 && !code->lengths[hlit - 1]) --hlit;
+    while (hdist > 1 && !code->lengths[literalCodes + hdist - 1]) --hdist;
+    // The distance lengths follow the literal ones without a gap, so runs cross over.
+    unsigned char lengths[allCodes];
+    std::memcpy(lengths, code->lengths, size_t(hlit));
+    std::memcpy(lengths + hlit, code->lengths + literalCodes, size_t(hdist));
+    code->hlit = hlit;
+    code->hdist = hdist;
+    code->bits = UINT64_MAX;
+    for (int choice = thorough ? 0 : 7; choice < 8; ++choice) {
+        unsigned char symbols[allCodes], extra[allCodes];
+        const int runs = RunCode(lengths, hlit + hdist, choice & 1, choice & 2, choice & 4, symbols, extra);
+        uint32_t runFreq[lengthCodes] = {};
+        for (int i = 0; i < runs; ++i) ++runFreq[symbols[i]];
+        unsigned char runLengths[lengthCodes];
+        CodeLengths(runFreq, lengthCodes, 7, runLengths);
+        int hclen = lengthCodes;
+        while (hclen > 4 && !runLengths[runOrder[hclen - 1]]) --hclen;
+        uint64_t bits = 3 + 14 + 3 * uint64_t(hclen) + dataBits;
+        for (int s = 0; s < lengthCodes; ++s) {
+            bits += uint64_t(runFreq[s]) * uint64_t(runLengths[s] + (s >= 16 ? runExtraBits[s - 16] : 0));
+        }
+        if (bits < code->bits) {
+            code->bits = bits;
+            code->hclen = hclen;
+            code->runs = runs;
+            std::memcpy(code->runSymbols, symbols, size_t(runs));
+            std::memcpy(code->runExtra, extra, size_t(runs));
+            std::memcpy(code->runLengths, runLengths, sizeof runLengths);
+        }
+    }
+    code->fixed = fixedBits < code->bits;
+    if (code->fixed) code->bits = fixedBits;
+}
 
+// Fixed codes, for blocks too short to pay for tables of their own. Their literal code
+// counts two codes past the last used one, which move the 9-bit codes.
+const int fixedLiteralCodes = 288;
+void FixedCode(unsigned char* lengths) {
+    for (int c = 0; c < fixedLiteralCodes; ++c) lengths[c] = c < 144 ? 8 : c < 256 ? 9 : c < 280 ? 7 : 8;
+}
+
+// How a band's last block ends: the stream goes on in the same block run, the band ends
+// without ending the stream, on a byte boundary, or the stream ends.
+enum class Ending { none, band, stream };
+
+// One block; false, with nothing written, when it would not fit the room. A band ends on a byte boundary by the cheapest of: unused code length codes
+// after the block's own (3 bits each), empty fixed-code blocks (10 bits each), or an empty
+// stored block (3 bits, the rest of the byte and 4 bytes).
+bool WriteBlock(BitWriter& w, size_t room, const Symbol* symbols, size_t count, BlockCode& code,
+                Ending ending) {
+    int padCodes = 0, emptyBlocks = 0;
+    bool stored = ending == Ending::band;
+    if (ending == Ending::band) {
+        const uint64_t endsAt = uint64_t(w.count) + code.bits;
+        int bestPad = int(3 + (8 - (endsAt + 3) % 8) % 8 + 32);
+        const int spareCodes = code.fixed ? 0 : lengthCodes - code.hclen;
+        for (int x = 0; x <= std::min(spareCodes, 7); ++x) {
+            for (int y = 0; y < 4; ++y) {
+                const int pad = 3 * x + 10 * y;
+                if ((endsAt + uint64_t(pad)) % 8 == 0 && pad < bestPad) {
+                    bestPad = pad;
+                    padCodes = x;
+                    emptyBlocks = y;
+                    stored = false;
+                }
+            }
+        }
+    }
+    const uint64_t bits = code.bits + 3 * uint64_t(padCodes) + 10 * uint64_t(emptyBlocks) + (stored ? 3 + 7 + 32 : 0);
+    if (w.at + 4 + bits / 8 + 1 > room) return false;
+
+    const bool final = ending == Ending::stream;
     w.Put(final ? 1 : 0, 1);
-    w.Put(2, 2);  // dynamic codes
-    w.Put(uint32_t(hlit - 257), 5);
-    w.Put(uint32_t(hdist - 1), 5);
-    w.Put(uint32_t(hclen - 4), 4);
-    for (int i = 0; i < hclen; ++i) w.Put(runLengths[order[i]], 3);
-    for (int i = 0; i < runs; ++i) {
-        w.Put(runCodes[runSymbols[i]], runLengths[runSymbols[i]]);
-        if (runSymbols[i] >= 16) w.Put(runExtra[i], runExtraBits[runSymbols[i] - 16]);
+    uint16_t litCodes[fixedLiteralCodes], distCodes[distanceCodes];
+    unsigned char fixedLengths[fixedLiteralCodes];
+    const unsigned char* litLengths = code.lengths;
+    const unsigned char* distLengths = code.lengths + literalCodes;
+    if (code.fixed) {
+        FixedCode(fixedLengths);
+        Codes(fixedLengths, fixedLiteralCodes, litCodes);
+        litLengths = fixedLengths;
+        std::memset(code.lengths + literalCodes, 5, distanceCodes);
+        w.Put(1, 2);
+    } else {
+        Codes(litLengths, literalCodes, litCodes);
+        w.Put(2, 2);
+        w.Put(uint32_t(code.hlit - 257), 5);
+        w.Put(uint32_t(code.hdist - 1), 5);
+        w.Put(uint32_t(code.hclen + padCodes - 4), 4);
+        for (int i = 0; i < code.hclen; ++i) w.Put(code.runLengths[runOrder[i]], 3);
+        for (int i = 0; i < padCodes; ++i) w.Put(0, 3);
+        uint16_t runCodes[lengthCodes];
+        Codes(code.runLengths, lengthCodes, runCodes);
+        for (int i = 0; i < code.runs; ++i) {
+            const int s = code.runSymbols[i];
+            w.Put(runCodes[s], code.runLengths[s]);
+            if (s >= 16) w.Put(code.runExtra[i], runExtraBits[s - 16]);
+        }
     }
-
-    uint16_t litCodes[literalCodes], distCodes[distanceCodes];
-    Codes(litLengths, literalCodes, litCodes);
     Codes(distLengths, distanceCodes, distCodes);
     for (size_t i = 0; i < count; ++i) {
         const Symbol s = symbols[i];
@@ -259,6 +391,98 @@ bool WriteBlock(BitWriter& w, size_t room, size_t reserve, const Symbol* symbols
         if (d.extraBits) w.Put(d.extra, d.extraBits);
     }
     w.Put(litCodes[256], litLengths[256]);
+    for (int i = 0; i < emptyBlocks; ++i) w.Put(1 << 1, 10);  // not final, fixed codes, end code 0000000
+    if (stored) {
+        w.Put(0, 3);
+        w.Align();
+        static const unsigned char emptyStored[4] = {0, 0, 0xFF, 0xFF};
+        std::memcpy(w.out + w.at, emptyStored, 4);
+        w.at += 4;
+    }
+    return true;
+}
+
+// The bits of a block of the frequencies, by the codes it would get.
+uint64_t BlockBits(const Histogram& h) {
+    BlockCode code;
+    PlanBlock(h, false, &code);
+    return code.bits;
+}
+
+void Add(Histogram* to, const Histogram& h) {
+    for (int i = 0; i < allCodes; ++i) to->f[i] += h.f[i];
+}
+
+// The end of a stretch in (a, b) that parts the stretches [a, b) into two blocks cheaper
+// than `bits`, the cheapest such; 0 when none is.
+size_t BestCut(const Histogram* stretches, size_t a, size_t b, uint64_t bits, uint64_t* leftBits, uint64_t* rightBits) {
+    Histogram whole, left, right;
+    std::memset(whole.f, 0, sizeof whole.f);
+    std::memset(left.f, 0, sizeof left.f);
+    for (size_t s = a; s < b; ++s) Add(&whole, stretches[s]);
+    uint64_t best = bits;
+    size_t at = 0;
+    for (size_t c = a + 1; c < b; ++c) {
+        Add(&left, stretches[c - 1]);
+        for (int i = 0; i < allCodes; ++i) right.f[i] = whole.f[i] - left.f[i];
+        const uint64_t l = BlockBits(left), r = BlockBits(right);
+        if (l + r < best) {
+            best = l + r;
+            *leftBits = l;
+            *rightBits = r;
+            at = c;
+        }
+    }
+    return at;
+}
+
+// The symbols as blocks ending where the codes of each part cost fewer bits together
+// than one code for both; the last block ends as told.
+bool WriteBlocks(BitWriter& w, size_t room, const Symbol* symbols, size_t count, Ending ending,
+                 Histogram* stretches) {
+    const size_t stretch = std::max(minStretch, (count + maxStretches - 1) / maxStretches);
+    const size_t n = (count + stretch - 1) / stretch;
+    Histogram whole;
+    std::memset(whole.f, 0, sizeof whole.f);
+    for (size_t s = 0; s < n; ++s) {
+        Count(symbols + s * stretch, std::min(count, (s + 1) * stretch) - s * stretch, &stretches[s]);
+        Add(&whole, stretches[s]);
+    }
+    // Each part cut again while that pays.
+    struct Part {
+        size_t a, b;
+        uint64_t bits;
+    };
+    Part parts[maxStretches];
+    size_t partCount = 0;
+    parts[partCount++] = {0, n, BlockBits(whole)};
+    size_t cuts[maxStretches + 1];
+    size_t cutCount = 0;
+    while (partCount) {
+        const Part p = parts[--partCount];
+        if (p.b - p.a < 2) continue;
+        uint64_t left = 0, right = 0;
+        const size_t at = BestCut(stretches, p.a, p.b, p.bits, &left, &right);
+        if (!at) continue;
+        cuts[cutCount++] = at;
+        parts[partCount++] = {p.a, at, left};
+        parts[partCount++] = {at, p.b, right};
+    }
+    std::sort(cuts, cuts + cutCount);
+    cuts[cutCount++] = n;
+    size_t from = 0;
+    for (size_t k = 0; k < cutCount; ++k) {
+        Histogram h;
+        std::memset(h.f, 0, sizeof h.f);
+        for (size_t s = from; s < cuts[k]; ++s) Add(&h, stretches[s]);
+        BlockCode code;
+        PlanBlock(h, true, &code);
+        const size_t first = from * stretch, next = std::min(count, cuts[k] * stretch);
+        if (!WriteBlock(w, room, symbols + first, next - first, code, k + 1 == cutCount ? ending : Ending::none)) {
+            return false;
+        }
+        from = cuts[k];
+    }
     return true;
 }
 
@@ -343,7 +567,8 @@ struct Matcher {
 }  // namespace
 
 size_t ScreenDeflateMemory() {
-    return (size_t(1) << hashBits) * sizeof(int32_t) + windowSize * sizeof(int32_t) + blockSymbols * sizeof(Symbol);
+    return (size_t(1) << hashBits) * sizeof(int32_t) + windowSize * sizeof(int32_t) + bufferSymbols * sizeof(Symbol) +
+           maxStretches * sizeof(Histogram);
 }
 
 bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t pixelBytes, size_t rowBytes, bool last,
@@ -352,13 +577,13 @@ bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t p
     auto* head = static_cast<int32_t*>(memory);
     int32_t* chain = head + hashSize;
     auto* symbols = reinterpret_cast<Symbol*>(chain + windowSize);
+    auto* stretches = reinterpret_cast<Histogram*>(symbols + bufferSymbols);
     std::memset(head, 0xFF, hashSize * sizeof(int32_t));
     Matcher m = {data, end, pixelBytes, rowBytes, head, chain, thorough ? thoroughChainLength : chainLength};
     const size_t windowStart = start > windowSize ? start - windowSize : 0;
     for (size_t i = windowStart; i < start; ++i) m.Insert(i);
 
-    // Room kept for the end: the bits still held and the empty stored block.
-    const size_t ending = 16;
+    const Ending bandEnding = last ? Ending::stream : Ending::band;
     BitWriter w = {out, 0, 0, 0};
     size_t count = 0;
     for (size_t i = start; i < end;) {
@@ -384,22 +609,22 @@ bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t p
             symbols[count++] = {0, data[i]};
             ++i;
         }
-        if (count == blockSymbols) {
-            if (!WriteBlock(w, capacity, ending, symbols, count, last && i >= end)) return false;
+        if (count == bufferSymbols) {
+            if (!WriteBlocks(w, capacity, symbols, count, i < end ? Ending::none : bandEnding, stretches)) {
+                return false;
+            }
             count = 0;
         }
     }
-    if (count && !WriteBlock(w, capacity, ending, symbols, count, last)) return false;
-    if (!last) {
-        // An empty stored block brings the band to a byte boundary.
-        w.Put(0, 3);
-        w.Align();
-        static const unsigned char emptyStored[4] = {0, 0, 0xFF, 0xFF};
-        std::memcpy(out + w.at, emptyStored, 4);
-        w.at += 4;
-    } else {
-        w.Align();
+    if (count && !WriteBlocks(w, capacity, symbols, count, bandEnding, stretches)) return false;
+    if (!count && start == end) {
+        // No symbols: an empty block all the same, to end the stream or the band.
+        BlockCode code;
+        code.fixed = true;
+        code.bits = 3 + 7;
+        if (!WriteBlock(w, capacity, symbols, 0, code, bandEnding)) return false;
     }
+    w.Align();
     *outSize = w.at;
     return true;
 }
