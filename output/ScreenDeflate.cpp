@@ -29,7 +29,7 @@ const size_t bufferSymbols = 65536;
 // Block ends are tried between stretches of at least this many symbols, and at most
 // this many stretches per buffer: finer finds little more and costs the time of the codes
 // worked out for every try.
-const size_t minStretch = 512;
+const size_t minStretch = 256;
 const size_t maxStretches = 64;
 const int literalCodes = 286, distanceCodes = 30, lengthCodes = 19;
 const int allCodes = literalCodes + distanceCodes;
@@ -106,15 +106,20 @@ void CodeLengths(const uint32_t* frequencies, int n, int limit, unsigned char* l
     for (;;) {
         // Leaves by frequency, then the two-queue construction: internal nodes are made in
         // order of weight, so the smallest two are always at the fronts.
-        int leaves[literalCodes];
+        // Sorted as frequency and symbol in one number, which sorts far quicker than pairs.
+        uint64_t keys[literalCodes];
         int count = 0;
         for (int i = 0; i < n; ++i) {
-            if (f[i]) leaves[count++] = i;
+            if (f[i]) keys[count++] = uint64_t(f[i]) << 9 | uint64_t(i);
         }
-        std::sort(leaves, leaves + count, [&f](int a, int b) { return f[a] != f[b] ? f[a] < f[b] : a < b; });
+        std::sort(keys, keys + count);
+        int leaves[literalCodes];
         uint64_t weight[2 * literalCodes];
         int parent[2 * literalCodes];
-        for (int i = 0; i < count; ++i) weight[i] = f[leaves[i]];
+        for (int i = 0; i < count; ++i) {
+            leaves[i] = int(keys[i] & 511);
+            weight[i] = keys[i] >> 9;
+        }
         int nextLeaf = 0, nextNode = count, made = count;
         auto take = [&]() {
             if (nextLeaf < count && (nextNode >= made || weight[nextLeaf] <= weight[nextNode])) return nextLeaf++;
@@ -413,27 +418,76 @@ void Add(Histogram* to, const Histogram& h) {
     for (int i = 0; i < allCodes; ++i) to->f[i] += h.f[i];
 }
 
+// log2 of x > 0 within a hundredth, from the float's exponent and a parabola through
+// its mantissa: quick enough to guess a block's bits at every place it might end.
+inline float Log2(uint32_t x) {
+    const float f = float(x);
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    const float exponent = float(int(bits >> 23) - 127);
+    bits = (bits & 0x7FFFFF) | 0x3F800000;
+    float m;
+    std::memcpy(&m, &bits, 4);
+    return exponent + (-0.34484843f * m + 2.02466578f) * m - 0.67487759f;
+}
+
+// Tables cost about this much a block and per code they give a length.
+const float guessTableBits = 310, guessBitsPerCode = 1.5f;
+
+// A guess at a block's bits, leaving out the extra bits of lengths and distances (the
+// same wherever blocks end): each symbol its information, no less than a bit, and tables
+// by how many codes they give.
+float GuessBits(const Histogram& h) {
+    float bits = guessTableBits;
+    for (int part = 0; part < 2; ++part) {
+        const uint32_t* f = h.f + (part ? literalCodes : 0);
+        const int n = part ? distanceCodes : literalCodes;
+        uint32_t total = part ? 0 : 1;  // the end code
+        int used = 0;
+        float sum = 0;
+        for (int c = 0; c < n; ++c) {
+            if (!f[c]) continue;
+            total += f[c];
+            ++used;
+            sum += float(f[c]) * Log2(f[c]);
+        }
+        if (!total) continue;
+        const float log2Total = Log2(total);
+        bits += float(total) * log2Total - sum + guessBitsPerCode * float(used);
+        // A code of its own costs a bit however common the symbol.
+        for (int c = 0; c < n; ++c) {
+            if (2 * f[c] > total) bits += float(f[c]) * (1 - (log2Total - Log2(f[c])));
+        }
+    }
+    return bits;
+}
+
 // The end of a stretch in (a, b) that parts the stretches [a, b) into two blocks cheaper
-// than `bits`, the cheapest such; 0 when none is.
+// than `bits`, by the guess the cheapest; 0 when none is. The guess only chooses where:
+// the codes worked out for both parts say whether.
 size_t BestCut(const Histogram* stretches, size_t a, size_t b, uint64_t bits, uint64_t* leftBits, uint64_t* rightBits) {
     Histogram whole, left, right;
     std::memset(whole.f, 0, sizeof whole.f);
     std::memset(left.f, 0, sizeof left.f);
     for (size_t s = a; s < b; ++s) Add(&whole, stretches[s]);
-    uint64_t best = bits;
+    float best = GuessBits(whole);
     size_t at = 0;
+    Histogram atLeft;
     for (size_t c = a + 1; c < b; ++c) {
         Add(&left, stretches[c - 1]);
         for (int i = 0; i < allCodes; ++i) right.f[i] = whole.f[i] - left.f[i];
-        const uint64_t l = BlockBits(left), r = BlockBits(right);
-        if (l + r < best) {
-            best = l + r;
-            *leftBits = l;
-            *rightBits = r;
+        const float guess = GuessBits(left) + GuessBits(right);
+        if (guess < best) {
+            best = guess;
             at = c;
+            atLeft = left;
         }
     }
-    return at;
+    if (!at) return 0;
+    for (int i = 0; i < allCodes; ++i) right.f[i] = whole.f[i] - atLeft.f[i];
+    *leftBits = BlockBits(atLeft);
+    *rightBits = BlockBits(right);
+    return *leftBits + *rightBits < bits ? at : 0;
 }
 
 // The symbols as blocks ending where the codes of each part cost fewer bits together
