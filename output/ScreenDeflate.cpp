@@ -31,7 +31,13 @@ const size_t bufferSymbols = 65536;
 // worked out for every try.
 const size_t minStretch = 256;
 const size_t maxStretches = 64;
+// A part of more stretches than this is first tried at this many ends evenly apart.
+const size_t coarseCuts = 16;
 const int literalCodes = 286, distanceCodes = 30, lengthCodes = 19;
+// Neighbouring codes count as about as common within this many occurrences, or this
+// share of their mean, and are evened out in runs of at least this many.
+const uint64_t evenGap = 5, evenShare = 2;
+const int evenRun = 4;
 const int allCodes = literalCodes + distanceCodes;
 
 // Bits go out least significant first, as deflate reads them.
@@ -63,8 +69,19 @@ struct BitWriter {
 // Length 3..258 and distance 1..32768 as code, extra bits and their value.
 inline int HighBit(uint32_t x) {
     int n = 0;
-    while (x >> (n + 1)) ++n;
-    return n;
+    if (x >> 8) {
+        n += 8;
+        x >>= 8;
+    }
+    if (x >> 4) {
+        n += 4;
+        x >>= 4;
+    }
+    if (x >> 2) {
+        n += 2;
+        x >>= 2;
+    }
+    return n + int(x >> 1);
 }
 
 struct Coded {
@@ -260,57 +277,88 @@ int RunCode(const unsigned char* lengths, int total, bool repeat, bool zeros, bo
     return runs;
 }
 
-// The codes for a block of these frequencies, and its size in bits. `thorough` tries
-// every choice of repeat codes for the code lengths; the search for block ends takes
-// all three, which is nearly always best.
-void PlanBlock(const Histogram& h, bool thorough, BlockCode* code) {
-    uint32_t lit[literalCodes];
-    std::memcpy(lit, h.f, sizeof lit);
-    lit[256] = 1;
-    CodeLengths(lit, literalCodes, 15, code->lengths);
-    CodeLengths(h.f + literalCodes, distanceCodes, 15, code->lengths + literalCodes);
-    uint64_t dataBits = 0, fixedBits = 3;
-    for (int c = 0; c < literalCodes; ++c) {
-        if (!lit[c]) continue;
-        const int extra = c > 256 ? lengthExtra[c - 257] : 0;
-        dataBits += uint64_t(lit[c]) * uint64_t(code->lengths[c] + extra);
-        fixedBits += uint64_t(lit[c]) * uint64_t((c < 144 ? 8 : c < 256 ? 9 : c < 280 ? 7 : 8) + extra);
-    }
-    for (int c = 0; c < distanceCodes; ++c) {
-        const uint32_t f = h.f[literalCodes + c];
-        dataBits += uint64_t(f) * uint64_t(code->lengths[literalCodes + c] + DistanceExtra(c));
-        fixedBits += uint64_t(f) * uint64_t(5 + DistanceExtra(c));
-    }
-    int hlit = literalCodes, hdist = distanceCodes;
-    while (hlit > 257 && !code->lengths[hlit - 1]) --hlit;
-    while (hdist > 1 && !code->lengths[literalCodes + hdist - 1]) --hdist;
-    // The distance lengths follow the literal ones without a gap, so runs cross over.
-    unsigned char lengths[allCodes];
-    std::memcpy(lengths, code->lengths, size_t(hlit));
-    std::memcpy(lengths + hlit, code->lengths + literalCodes, size_t(hdist));
-    code->hlit = hlit;
-    code->hdist = hdist;
-    code->bits = UINT64_MAX;
-    for (int choice = thorough ? 0 : 7; choice < 8; ++choice) {
-        unsigned char symbols[allCodes], extra[allCodes];
-        const int runs = RunCode(lengths, hlit + hdist, choice & 1, choice & 2, choice & 4, symbols, extra);
-        uint32_t runFreq[lengthCodes] = {};
-        for (int i = 0; i < runs; ++i) ++runFreq[symbols[i]];
-        unsigned char runLengths[lengthCodes];
-        CodeLengths(runFreq, lengthCodes, 7, runLengths);
-        int hclen = lengthCodes;
-        while (hclen > 4 && !runLengths[runOrder[hclen - 1]]) --hclen;
-        uint64_t bits = 3 + 14 + 3 * uint64_t(hclen) + dataBits;
-        for (int s = 0; s < lengthCodes; ++s) {
-            bits += uint64_t(runFreq[s]) * uint64_t(runLengths[s] + (s >= 16 ? runExtraBits[s - 16] : 0));
+// Frequencies evened out where neighbouring codes are about as common, so that their
+// lengths come out equal and cost a repeat code in the tables: for a block of little
+// text, the tables shrink by more than its codes grow.
+void EvenOut(const uint32_t* f, int n, uint32_t* out) {
+    std::memcpy(out, f, size_t(n) * sizeof *f);
+    for (int i = 0; i < n;) {
+        if (!f[i]) {
+            ++i;
+            continue;
         }
-        if (bits < code->bits) {
-            code->bits = bits;
-            code->hclen = hclen;
-            code->runs = runs;
-            std::memcpy(code->runSymbols, symbols, size_t(runs));
-            std::memcpy(code->runExtra, extra, size_t(runs));
-            std::memcpy(code->runLengths, runLengths, sizeof runLengths);
+        uint64_t sum = f[i];
+        int j = i + 1;
+        for (; j < n && f[j]; ++j) {
+            const uint64_t mean = (sum + uint64_t(j - i) / 2) / uint64_t(j - i);
+            const uint64_t gap = f[j] > mean ? f[j] - mean : mean - f[j];
+            if (gap > std::max<uint64_t>(evenGap, mean / evenShare)) break;
+            sum += f[j];
+        }
+        if (j - i >= evenRun) {
+            const uint32_t mean = uint32_t(std::max<uint64_t>(1, (sum + uint64_t(j - i) / 2) / uint64_t(j - i)));
+            for (int k = i; k < j; ++k) out[k] = mean;
+        }
+        i = j;
+    }
+}
+
+// The codes for a block of these frequencies, and its size in bits. `thorough` tries
+// evened out frequencies too, and every choice of repeat codes for the code lengths;
+// the search for block ends takes the plain codes and all three repeat codes, which is
+// nearly always best.
+void PlanBlock(const Histogram& h, bool thorough, BlockCode* code) {
+    uint32_t f[allCodes];
+    std::memcpy(f, h.f, sizeof f);
+    f[256] = 1;
+    uint64_t fixedBits = 3;
+    for (int c = 0; c < literalCodes; ++c) {
+        const int extra = c > 256 ? lengthExtra[c - 257] : 0;
+        fixedBits += uint64_t(f[c]) * uint64_t((c < 144 ? 8 : c < 256 ? 9 : c < 280 ? 7 : 8) + extra);
+    }
+    for (int c = 0; c < distanceCodes; ++c) fixedBits += uint64_t(f[literalCodes + c]) * uint64_t(5 + DistanceExtra(c));
+    code->bits = UINT64_MAX;
+    BlockCode trial;
+    for (int even = 0; even < (thorough ? 2 : 1); ++even) {
+        if (even) {
+            uint32_t evened[allCodes];
+            EvenOut(f, literalCodes, evened);
+            EvenOut(f + literalCodes, distanceCodes, evened + literalCodes);
+            CodeLengths(evened, literalCodes, 15, trial.lengths);
+            CodeLengths(evened + literalCodes, distanceCodes, 15, trial.lengths + literalCodes);
+        } else {
+            CodeLengths(f, literalCodes, 15, trial.lengths);
+            CodeLengths(f + literalCodes, distanceCodes, 15, trial.lengths + literalCodes);
+        }
+        uint64_t dataBits = 0;
+        for (int c = 0; c < literalCodes; ++c) {
+            if (f[c]) dataBits += uint64_t(f[c]) * uint64_t(trial.lengths[c] + (c > 256 ? lengthExtra[c - 257] : 0));
+        }
+        for (int c = 0; c < distanceCodes; ++c) {
+            dataBits += uint64_t(f[literalCodes + c]) * uint64_t(trial.lengths[literalCodes + c] + DistanceExtra(c));
+        }
+        int hlit = literalCodes, hdist = distanceCodes;
+        while (hlit > 257 && !trial.lengths[hlit - 1]) --hlit;
+        while (hdist > 1 && !trial.lengths[literalCodes + hdist - 1]) --hdist;
+        // The distance lengths follow the literal ones without a gap, so runs cross over.
+        unsigned char lengths[allCodes];
+        std::memcpy(lengths, trial.lengths, size_t(hlit));
+        std::memcpy(lengths + hlit, trial.lengths + literalCodes, size_t(hdist));
+        trial.hlit = hlit;
+        trial.hdist = hdist;
+        for (int choice = thorough ? 0 : 7; choice < 8; ++choice) {
+            trial.runs = RunCode(lengths, hlit + hdist, choice & 1, choice & 2, choice & 4, trial.runSymbols, trial.runExtra);
+            uint32_t runFreq[lengthCodes] = {};
+            for (int i = 0; i < trial.runs; ++i) ++runFreq[trial.runSymbols[i]];
+            CodeLengths(runFreq, lengthCodes, 7, trial.runLengths);
+            int hclen = lengthCodes;
+            while (hclen > 4 && !trial.runLengths[runOrder[hclen - 1]]) --hclen;
+            trial.hclen = hclen;
+            trial.bits = 3 + 14 + 3 * uint64_t(hclen) + dataBits;
+            for (int s = 0; s < lengthCodes; ++s) {
+                trial.bits += uint64_t(runFreq[s]) * uint64_t(trial.runLengths[s] + (s >= 16 ? runExtraBits[s - 16] : 0));
+            }
+            if (trial.bits < code->bits) *code = trial;
         }
     }
     code->fixed = fixedBits < code->bits;
@@ -443,11 +491,13 @@ float GuessBits(const Histogram& h) {
         const uint32_t* f = h.f + (part ? literalCodes : 0);
         const int n = part ? distanceCodes : literalCodes;
         uint32_t total = part ? 0 : 1;  // the end code
+        uint32_t most = 0;
         int used = 0;
         float sum = 0;
         for (int c = 0; c < n; ++c) {
             if (!f[c]) continue;
             total += f[c];
+            most = std::max(most, f[c]);
             ++used;
             sum += float(f[c]) * Log2(f[c]);
         }
@@ -455,9 +505,7 @@ float GuessBits(const Histogram& h) {
         const float log2Total = Log2(total);
         bits += float(total) * log2Total - sum + guessBitsPerCode * float(used);
         // A code of its own costs a bit however common the symbol.
-        for (int c = 0; c < n; ++c) {
-            if (2 * f[c] > total) bits += float(f[c]) * (1 - (log2Total - Log2(f[c])));
-        }
+        if (2 * most > total) bits += float(most) * (1 - (log2Total - Log2(most)));
     }
     return bits;
 }
@@ -466,21 +514,34 @@ float GuessBits(const Histogram& h) {
 // than `bits`, by the guess the cheapest; 0 when none is. The guess only chooses where:
 // the codes worked out for both parts say whether.
 size_t BestCut(const Histogram* stretches, size_t a, size_t b, uint64_t bits, uint64_t* leftBits, uint64_t* rightBits) {
-    Histogram whole, left, right;
+    Histogram whole, left, right, atLeft;
     std::memset(whole.f, 0, sizeof whole.f);
-    std::memset(left.f, 0, sizeof left.f);
     for (size_t s = a; s < b; ++s) Add(&whole, stretches[s]);
     float best = GuessBits(whole);
     size_t at = 0;
-    Histogram atLeft;
-    for (size_t c = a + 1; c < b; ++c) {
-        Add(&left, stretches[c - 1]);
+    auto tryCut = [&](size_t c) {
         for (int i = 0; i < allCodes; ++i) right.f[i] = whole.f[i] - left.f[i];
         const float guess = GuessBits(left) + GuessBits(right);
         if (guess < best) {
             best = guess;
             at = c;
             atLeft = left;
+        }
+    };
+    // A long part is tried at every step-th end first, then about the best of those.
+    const size_t step = (b - a + coarseCuts - 1) / coarseCuts;
+    std::memset(left.f, 0, sizeof left.f);
+    for (size_t c = a + 1; c < b; ++c) {
+        Add(&left, stretches[c - 1]);
+        if ((c - a) % step == 0) tryCut(c);
+    }
+    if (at && step > 1) {
+        const size_t coarse = at, from = std::max(a + 1, coarse - step + 1), to = std::min(b, coarse + step);
+        std::memset(left.f, 0, sizeof left.f);
+        for (size_t s = a; s + 1 < from; ++s) Add(&left, stretches[s]);
+        for (size_t c = from; c < to; ++c) {
+            Add(&left, stretches[c - 1]);
+            if (c != coarse) tryCut(c);
         }
     }
     if (!at) return 0;
