@@ -104,9 +104,52 @@ inline Coded DistanceCode(size_t distance) {
     return {2 * n + int((x >> (n - 1)) & 1), n - 1, x & ((1u << (n - 1)) - 1)};
 }
 
+// The lengths of at most `limit` bits that cost the fewest bits, for leaves sorted by
+// weight (package-merge): each list holds the leaves and the pairs of the list before,
+// by weight; of the last, the lightest 2 * count - 2 are taken, and each item taken
+// takes both of its pair in the list before. A leaf's length is how many lists it is
+// taken from, and those taken from a list are always its lightest.
+void LimitedLengths(const uint64_t* weight, int count, int limit, int* depth) {
+    const int most = 2 * literalCodes;
+    uint64_t lists[2][most];
+    unsigned char isLeaf[15][most];
+    int size[15];
+    for (int i = 0; i < count; ++i) {
+        lists[0][i] = weight[i];
+        isLeaf[0][i] = 1;
+    }
+    size[0] = count;
+    for (int j = 1; j < limit; ++j) {
+        const uint64_t* before = lists[(j - 1) & 1];
+        uint64_t* list = lists[j & 1];
+        const int pairs = size[j - 1] / 2;
+        int leaf = 0, pair = 0, k = 0;
+        while (leaf < count || pair < pairs) {
+            const uint64_t pairWeight = pair < pairs ? before[2 * pair] + before[2 * pair + 1] : 0;
+            if (leaf < count && (pair >= pairs || weight[leaf] <= pairWeight)) {
+                list[k] = weight[leaf++];
+                isLeaf[j][k++] = 1;
+            } else {
+                list[k] = pairWeight;
+                isLeaf[j][k++] = 0;
+                ++pair;
+            }
+        }
+        size[j] = k;
+    }
+    for (int i = 0; i < count; ++i) depth[i] = 0;
+    int taken = 2 * count - 2;
+    for (int j = limit - 1; j >= 0; --j) {
+        int leaves = 0;
+        for (int k = 0; k < taken; ++k) leaves += isLeaf[j][k];
+        for (int i = 0; i < leaves; ++i) ++depth[i];
+        taken = 2 * (taken - leaves);
+    }
+}
+
 // Code lengths of at most `limit` bits for the frequencies, every used symbol getting
 // one; at least two symbols get a code, since decoders refuse a lone code of other than
-// one bit. Lengths too long are cured by flattening the frequencies and trying again.
+// one bit.
 void CodeLengths(const uint32_t* frequencies, int n, int limit, unsigned char* lengths) {
     uint32_t f[literalCodes];
     int used = 0;
@@ -120,48 +163,43 @@ void CodeLengths(const uint32_t* frequencies, int n, int limit, unsigned char* l
             ++used;
         }
     }
-    for (;;) {
-        // Leaves by frequency, then the two-queue construction: internal nodes are made in
-        // order of weight, so the smallest two are always at the fronts.
-        // Sorted as frequency and symbol in one number, which sorts far quicker than pairs.
-        uint64_t keys[literalCodes];
-        int count = 0;
-        for (int i = 0; i < n; ++i) {
-            if (f[i]) keys[count++] = uint64_t(f[i]) << 9 | uint64_t(i);
-        }
-        std::sort(keys, keys + count);
-        int leaves[literalCodes];
-        uint64_t weight[2 * literalCodes];
-        int parent[2 * literalCodes];
-        for (int i = 0; i < count; ++i) {
-            leaves[i] = int(keys[i] & 511);
-            weight[i] = keys[i] >> 9;
-        }
-        int nextLeaf = 0, nextNode = count, made = count;
-        auto take = [&]() {
-            if (nextLeaf < count && (nextNode >= made || weight[nextLeaf] <= weight[nextNode])) return nextLeaf++;
-            return nextNode++;
-        };
-        while (made < 2 * count - 1) {
-            const int a = take(), b = take();
-            weight[made] = weight[a] + weight[b];
-            parent[a] = parent[b] = made;
-            ++made;
-        }
-        int depth[2 * literalCodes];
-        depth[made - 1] = 0;
-        for (int i = made - 2; i >= 0; --i) depth[i] = depth[parent[i]] + 1;
-        int longest = 0;
-        std::memset(lengths, 0, size_t(n));
-        for (int i = 0; i < count; ++i) {
-            lengths[leaves[i]] = static_cast<unsigned char>(depth[i]);
-            longest = std::max(longest, depth[i]);
-        }
-        if (longest <= limit) return;
-        for (int i = 0; i < n; ++i) {
-            if (f[i]) f[i] = (f[i] + 1) / 2;
-        }
+    // Leaves by frequency, then the two-queue construction: internal nodes are made in
+    // order of weight, so the smallest two are always at the fronts. Sorted as frequency
+    // and symbol in one number, which sorts far quicker than pairs.
+    uint64_t keys[literalCodes];
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        if (f[i]) keys[count++] = uint64_t(f[i]) << 9 | uint64_t(i);
     }
+    std::sort(keys, keys + count);
+    int leaves[literalCodes];
+    uint64_t weight[2 * literalCodes];
+    int parent[2 * literalCodes];
+    for (int i = 0; i < count; ++i) {
+        leaves[i] = int(keys[i] & 511);
+        weight[i] = keys[i] >> 9;
+    }
+    int nextLeaf = 0, nextNode = count, made = count;
+    auto take = [&]() {
+        if (nextLeaf < count && (nextNode >= made || weight[nextLeaf] <= weight[nextNode])) return nextLeaf++;
+        return nextNode++;
+    };
+    while (made < 2 * count - 1) {
+        const int a = take(), b = take();
+        weight[made] = weight[a] + weight[b];
+        parent[a] = parent[b] = made;
+        ++made;
+    }
+    int depth[2 * literalCodes];
+    depth[made - 1] = 0;
+    for (int i = made - 2; i >= 0; --i) depth[i] = depth[parent[i]] + 1;
+    int longest = 0;
+    for (int i = 0; i < count; ++i) longest = std::max(longest, depth[i]);
+    // Too long (mostly the code lengths' own code, of 7 bits at most): the best code of
+    // limited length, which flattening the frequencies until the tree fits is not.
+    if (longest > limit) LimitedLengths(weight, count, limit, depth);
+    std::memset(lengths, 0, size_t(n));
+    for (int i = 0; i < count; ++i) lengths[leaves[i]] = static_cast<unsigned char>(depth[i]);
 }
 
 // Canonical codes from the lengths, bit-reversed for writing least significant first.
