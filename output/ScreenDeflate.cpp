@@ -33,6 +33,9 @@ const size_t minStretch = 256;
 const size_t maxStretches = 64;
 // A part of more stretches than this is first tried at this many ends evenly apart.
 const size_t coarseCuts = 16;
+// Block ends are moved afterwards by as little as this share of a stretch: finer moves
+// save little more and cost the time of two blocks' codes each.
+const size_t shiftSteps = 8;
 const int literalCodes = 286, distanceCodes = 30, lengthCodes = 19;
 // Neighbouring codes count as about as common within this many occurrences, or this
 // share of their mean, and are evened out in runs of at least this many.
@@ -623,18 +626,53 @@ bool WriteBlocks(BitWriter& w, size_t room, const Symbol* symbols, size_t count,
     }
     std::sort(cuts, cuts + cutCount);
     cuts[cutCount++] = n;
+    // The blocks' frequencies take the place of their first stretches'.
+    size_t ends[maxStretches];
     size_t from = 0;
     for (size_t k = 0; k < cutCount; ++k) {
         Histogram h;
         std::memset(h.f, 0, sizeof h.f);
         for (size_t s = from; s < cuts[k]; ++s) Add(&h, stretches[s]);
+        stretches[k] = h;
+        ends[k] = std::min(count, cuts[k] * stretch);
+        from = cuts[k];
+    }
+    // Each end moved by half a stretch, a quarter and an eighth, either way while the two blocks
+    // it parts cost fewer bits so.
+    for (size_t k = 0; k + 1 < cutCount; ++k) {
+        Histogram& left = stretches[k];
+        Histogram& right = stretches[k + 1];
+        uint64_t bits = BlockBits(left) + BlockBits(right);
+        for (size_t shift = stretch / 2; shift >= stretch / shiftSteps; shift /= 2) {
+            for (int way = 0; way < 2; ++way) {
+                const size_t first = k ? ends[k - 1] : 0;
+                const size_t at = ends[k];
+                if (way ? at + shift >= ends[k + 1] : at < first + shift + 1) continue;
+                Histogram moved, l = left, r = right;
+                Count(symbols + (way ? at : at - shift), shift, &moved);
+                for (int i = 0; i < allCodes; ++i) {
+                    l.f[i] = way ? l.f[i] + moved.f[i] : l.f[i] - moved.f[i];
+                    r.f[i] = way ? r.f[i] - moved.f[i] : r.f[i] + moved.f[i];
+                }
+                const uint64_t movedBits = BlockBits(l) + BlockBits(r);
+                if (movedBits < bits) {
+                    bits = movedBits;
+                    left = l;
+                    right = r;
+                    ends[k] = way ? at + shift : at - shift;
+                    break;
+                }
+            }
+        }
+    }
+    from = 0;
+    for (size_t k = 0; k < cutCount; ++k) {
         BlockCode code;
-        PlanBlock(h, true, &code);
-        const size_t first = from * stretch, next = std::min(count, cuts[k] * stretch);
-        if (!WriteBlock(w, room, symbols + first, next - first, code, k + 1 == cutCount ? ending : Ending::none)) {
+        PlanBlock(stretches[k], true, &code);
+        if (!WriteBlock(w, room, symbols + from, ends[k] - from, code, k + 1 == cutCount ? ending : Ending::none)) {
             return false;
         }
-        from = cuts[k];
+        from = ends[k];
     }
     return true;
 }
