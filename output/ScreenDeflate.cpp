@@ -70,7 +70,7 @@ struct BitWriter {
 };
 
 // Length 3..258 and distance 1..32768 as code, extra bits and their value.
-inline int HighBit(uint32_t x) {
+constexpr int HighBit(uint32_t x) {
     int n = 0;
     if (x >> 8) {
         n += 8;
@@ -92,12 +92,27 @@ struct Coded {
     uint32_t extra;
 };
 
-inline Coded LengthCode(size_t length) {
+constexpr Coded WorkOutLengthCode(size_t length) {
     const uint32_t x = uint32_t(length - 3);
     if (x < 8) return {257 + int(x), 0, 0};
     if (x == 255) return {285, 0, 0};
     const int n = HighBit(x);
     return {257 + 4 * (n - 1) + int((x >> (n - 2)) & 3), n - 2, x & ((1u << (n - 2)) - 1)};
+}
+
+// Every length's code looked up: each symbol's is wanted twice, to count and to write.
+struct LengthTable {
+    Coded of[maxMatch + 1];
+};
+constexpr LengthTable MakeLengthTable() {
+    LengthTable t = {};
+    for (size_t length = 3; length <= maxMatch; ++length) t.of[length] = WorkOutLengthCode(length);
+    return t;
+}
+constexpr LengthTable lengthTable = MakeLengthTable();
+
+inline Coded LengthCode(size_t length) {
+    return lengthTable.of[length];
 }
 
 inline Coded DistanceCode(size_t distance) {
@@ -609,40 +624,37 @@ bool WriteBlocks(BitWriter& w, size_t room, const Symbol* symbols, size_t count,
         size_t a, b;
         uint64_t bits;
     };
-    Part parts[maxStretches];
-    size_t partCount = 0;
+    Part parts[maxStretches], blocks[maxStretches];
+    size_t partCount = 0, blockCount = 0;
     parts[partCount++] = {0, n, BlockBits(whole)};
-    size_t cuts[maxStretches + 1];
-    size_t cutCount = 0;
     while (partCount) {
         const Part p = parts[--partCount];
-        if (p.b - p.a < 2) continue;
         uint64_t left = 0, right = 0;
-        const size_t at = BestCut(stretches, p.a, p.b, p.bits, &left, &right);
-        if (!at) continue;
-        cuts[cutCount++] = at;
+        const size_t at = p.b - p.a < 2 ? 0 : BestCut(stretches, p.a, p.b, p.bits, &left, &right);
+        if (!at) {
+            blocks[blockCount++] = p;
+            continue;
+        }
         parts[partCount++] = {p.a, at, left};
         parts[partCount++] = {at, p.b, right};
     }
-    std::sort(cuts, cuts + cutCount);
-    cuts[cutCount++] = n;
+    std::sort(blocks, blocks + blockCount, [](const Part& x, const Part& y) { return x.a < y.a; });
     // The blocks' frequencies take the place of their first stretches'.
     size_t ends[maxStretches];
-    size_t from = 0;
-    for (size_t k = 0; k < cutCount; ++k) {
+    uint64_t bits[maxStretches];
+    for (size_t k = 0; k < blockCount; ++k) {
         Histogram h;
         std::memset(h.f, 0, sizeof h.f);
-        for (size_t s = from; s < cuts[k]; ++s) Add(&h, stretches[s]);
+        for (size_t s = blocks[k].a; s < blocks[k].b; ++s) Add(&h, stretches[s]);
         stretches[k] = h;
-        ends[k] = std::min(count, cuts[k] * stretch);
-        from = cuts[k];
+        ends[k] = std::min(count, blocks[k].b * stretch);
+        bits[k] = blocks[k].bits;
     }
     // Each end moved by half a stretch, a quarter and an eighth, either way while the two blocks
     // it parts cost fewer bits so.
-    for (size_t k = 0; k + 1 < cutCount; ++k) {
+    for (size_t k = 0; k + 1 < blockCount; ++k) {
         Histogram& left = stretches[k];
         Histogram& right = stretches[k + 1];
-        uint64_t bits = BlockBits(left) + BlockBits(right);
         for (size_t shift = stretch / 2; shift >= stretch / shiftSteps; shift /= 2) {
             for (int way = 0; way < 2; ++way) {
                 const size_t first = k ? ends[k - 1] : 0;
@@ -654,9 +666,10 @@ bool WriteBlocks(BitWriter& w, size_t room, const Symbol* symbols, size_t count,
                     l.f[i] = way ? l.f[i] + moved.f[i] : l.f[i] - moved.f[i];
                     r.f[i] = way ? r.f[i] - moved.f[i] : r.f[i] + moved.f[i];
                 }
-                const uint64_t movedBits = BlockBits(l) + BlockBits(r);
-                if (movedBits < bits) {
-                    bits = movedBits;
+                const uint64_t leftBits = BlockBits(l), rightBits = BlockBits(r);
+                if (leftBits + rightBits < bits[k] + bits[k + 1]) {
+                    bits[k] = leftBits;
+                    bits[k + 1] = rightBits;
                     left = l;
                     right = r;
                     ends[k] = way ? at + shift : at - shift;
@@ -665,11 +678,11 @@ bool WriteBlocks(BitWriter& w, size_t room, const Symbol* symbols, size_t count,
             }
         }
     }
-    from = 0;
-    for (size_t k = 0; k < cutCount; ++k) {
+    size_t from = 0;
+    for (size_t k = 0; k < blockCount; ++k) {
         BlockCode code;
         PlanBlock(stretches[k], true, &code);
-        if (!WriteBlock(w, room, symbols + from, ends[k] - from, code, k + 1 == cutCount ? ending : Ending::none)) {
+        if (!WriteBlock(w, room, symbols + from, ends[k] - from, code, k + 1 == blockCount ? ending : Ending::none)) {
             return false;
         }
         from = ends[k];
