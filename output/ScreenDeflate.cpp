@@ -360,9 +360,9 @@ void EvenOut(const uint32_t* f, int n, uint32_t* out) {
 }
 
 // The codes for a block of these frequencies, and its size in bits. `thorough` tries
-// evened out frequencies too, and every choice of repeat codes for the code lengths;
-// the search for block ends takes the plain codes and all three repeat codes, which is
-// nearly always best.
+// evened out frequencies too, and leaving out each repeat code of the code lengths; the
+// search for block ends takes the plain codes and all three repeat codes, nearly always
+// the best.
 void PlanBlock(const Histogram& h, bool thorough, BlockCode* code) {
     uint32_t f[allCodes];
     std::memcpy(f, h.f, sizeof f);
@@ -402,7 +402,9 @@ void PlanBlock(const Histogram& h, bool thorough, BlockCode* code) {
         std::memcpy(lengths + hlit, trial.lengths + literalCodes, size_t(hdist));
         trial.hlit = hlit;
         trial.hdist = hdist;
-        for (int choice = thorough ? 0 : 7; choice < 8; ++choice) {
+        for (int k = 0; k < (thorough ? 4 : 1); ++k) {
+            // All three repeat codes, or one of them left out: leaving out two never paid.
+            const int choice = 7 & ~((1 << k) >> 1);
             trial.runs = RunCode(lengths, hlit + hdist, choice & 1, choice & 2, choice & 4, trial.runSymbols, trial.runExtra);
             uint32_t runFreq[lengthCodes] = {};
             for (int i = 0; i < trial.runs; ++i) ++runFreq[trial.runSymbols[i]];
