@@ -23,8 +23,8 @@ const size_t goodEnough = 64;
 const size_t farForThree = 4096;
 // Matches up to this long have every position remembered.
 const size_t insertWhole = 128;
-// Symbols gathered before blocks are chosen among them: a band of screen rows rarely
-// gives more, so its blocks follow the picture rather than a count.
+// Symbols gathered before blocks are chosen among them: most bands of screen rows give
+// fewer, so their blocks follow the picture rather than a count.
 const size_t bufferSymbols = 65536;
 // Block ends are tried between stretches of at least this many symbols, and at most
 // this many stretches per buffer: finer finds little more and costs the time of the codes
@@ -37,8 +37,8 @@ const size_t coarseCuts = 16;
 // save little more and cost the time of two blocks' codes each.
 const size_t shiftSteps = 8;
 const int literalCodes = 286, distanceCodes = 30, lengthCodes = 19;
-// Neighbouring codes count as about as common within this many occurrences, or this
-// share of their mean, and are evened out in runs of at least this many.
+// Neighbouring codes count as about as common within this many occurrences, or within
+// their mean divided by this, and are evened out in runs of at least this many.
 const uint64_t evenGap = 5, evenShare = 2;
 const int evenRun = 4;
 const int allCodes = literalCodes + distanceCodes;
@@ -245,7 +245,8 @@ struct Symbol {
     uint16_t value;   // the literal, or the distance
 };
 
-const unsigned char lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+const unsigned char lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 inline int DistanceExtra(int code) {
     return code < 4 ? 0 : code / 2 - 1;
 }
@@ -334,8 +335,8 @@ int RunCode(const unsigned char* lengths, int total, bool repeat, bool zeros, bo
 }
 
 // Frequencies evened out where neighbouring codes are about as common, so that their
-// lengths come out equal and cost a repeat code in the tables: for a block of little
-// text, the tables shrink by more than its codes grow.
+// lengths come out equal and cost repeat codes in the tables: where the tables shrink
+// by more than the codes grow, the block is smaller so.
 void EvenOut(const uint32_t* f, int n, uint32_t* out) {
     std::memcpy(out, f, size_t(n) * sizeof *f);
     for (int i = 0; i < n;) {
@@ -405,7 +406,8 @@ void PlanBlock(const Histogram& h, bool thorough, BlockCode* code) {
         for (int k = 0; k < (thorough ? 4 : 1); ++k) {
             // All three repeat codes, or one of them left out: leaving out two never paid.
             const int choice = 7 & ~((1 << k) >> 1);
-            trial.runs = RunCode(lengths, hlit + hdist, choice & 1, choice & 2, choice & 4, trial.runSymbols, trial.runExtra);
+            trial.runs =
+                RunCode(lengths, hlit + hdist, choice & 1, choice & 2, choice & 4, trial.runSymbols, trial.runExtra);
             uint32_t runFreq[lengthCodes] = {};
             for (int i = 0; i < trial.runs; ++i) ++runFreq[trial.runSymbols[i]];
             CodeLengths(runFreq, lengthCodes, 7, trial.runLengths);
@@ -414,7 +416,8 @@ void PlanBlock(const Histogram& h, bool thorough, BlockCode* code) {
             trial.hclen = hclen;
             trial.bits = 3 + 14 + 3 * uint64_t(hclen) + dataBits;
             for (int s = 0; s < lengthCodes; ++s) {
-                trial.bits += uint64_t(runFreq[s]) * uint64_t(trial.runLengths[s] + (s >= 16 ? runExtraBits[s - 16] : 0));
+                const int extra = s >= 16 ? runExtraBits[s - 16] : 0;
+                trial.bits += uint64_t(runFreq[s]) * uint64_t(trial.runLengths[s] + extra);
             }
             if (trial.bits < code->bits) *code = trial;
         }
@@ -434,11 +437,11 @@ void FixedCode(unsigned char* lengths) {
 // without ending the stream, on a byte boundary, or the stream ends.
 enum class Ending { none, band, stream };
 
-// One block; false, with nothing written, when it would not fit the room. A band ends on a byte boundary by the cheapest of: unused code length codes
-// after the block's own (3 bits each), empty fixed-code blocks (10 bits each), or an empty
-// stored block (3 bits, the rest of the byte and 4 bytes).
-bool WriteBlock(BitWriter& w, size_t room, const Symbol* symbols, size_t count, BlockCode& code,
-                Ending ending) {
+// One block; false, with nothing written, when it would not fit the room. A band ends
+// on a byte boundary by the cheapest of: unused code length codes after the block's own
+// (3 bits each), empty fixed-code blocks (10 bits each), or an empty stored block (3
+// bits, the rest of the byte and 4 bytes).
+bool WriteBlock(BitWriter& w, size_t room, const Symbol* symbols, size_t count, BlockCode& code, Ending ending) {
     int padCodes = 0, emptyBlocks = 0;
     bool stored = ending == Ending::band;
     if (ending == Ending::band) {
@@ -525,12 +528,13 @@ void Add(Histogram* to, const Histogram& h) {
 }
 
 // log2 of x > 0 within a hundredth, from the float's exponent and a parabola through
-// its mantissa: quick enough to guess a block's bits at every place it might end.
+// its mantissa (which gives one more than the mantissa's log2): quick enough to guess a
+// block's bits at every place it might end.
 inline float Log2(uint32_t x) {
     const float f = float(x);
     uint32_t bits;
     std::memcpy(&bits, &f, 4);
-    const float exponent = float(int(bits >> 23) - 127);
+    const float exponent = float(int(bits >> 23) - 128);
     bits = (bits & 0x7FFFFF) | 0x3F800000;
     float m;
     std::memcpy(&m, &bits, 4);
@@ -652,8 +656,8 @@ bool WriteBlocks(BitWriter& w, size_t room, const Symbol* symbols, size_t count,
         ends[k] = std::min(count, blocks[k].b * stretch);
         bits[k] = blocks[k].bits;
     }
-    // Each end moved by half a stretch, a quarter and an eighth, either way while the two blocks
-    // it parts cost fewer bits so.
+    // Each end moved by half a stretch, a quarter and an eighth, either way, while the
+    // two blocks it parts cost fewer bits so.
     for (size_t k = 0; k + 1 < blockCount; ++k) {
         Histogram& left = stretches[k];
         Histogram& right = stretches[k + 1];
