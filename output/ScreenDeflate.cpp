@@ -29,13 +29,13 @@ const size_t bufferSymbols = 65536;
 // Block ends are tried between stretches of at least this many symbols, and at most
 // this many stretches per buffer: finer finds little more and costs the time of the codes
 // worked out for every try.
-const size_t minStretch = 256;
+const size_t minStretch = 128;
 const size_t maxStretches = 64;
 // A part of more stretches than this is first tried at this many ends evenly apart.
 const size_t coarseCuts = 16;
 // Block ends are moved afterwards by as little as this share of a stretch: finer moves
 // save little more and cost the time of two blocks' codes each.
-const size_t shiftSteps = 8;
+const size_t shiftSteps = 4;
 const int literalCodes = 286, distanceCodes = 30, lengthCodes = 19;
 // Neighbouring codes count as about as common within this many occurrences, or within
 // their mean divided by this, and are evened out in runs of at least this many.
@@ -656,8 +656,8 @@ bool WriteBlocks(BitWriter& w, size_t room, const Symbol* symbols, size_t count,
         ends[k] = std::min(count, blocks[k].b * stretch);
         bits[k] = blocks[k].bits;
     }
-    // Each end moved by half a stretch, a quarter and an eighth, either way, while the
-    // two blocks it parts cost fewer bits so.
+    // Each end moved by half a stretch, then a quarter, either way, while the two blocks
+    // it parts cost fewer bits so.
     for (size_t k = 0; k + 1 < blockCount; ++k) {
         Histogram& left = stretches[k];
         Histogram& right = stretches[k + 1];
