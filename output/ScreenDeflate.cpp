@@ -433,8 +433,8 @@ void FixedCode(unsigned char* lengths) {
     for (int c = 0; c < fixedLiteralCodes; ++c) lengths[c] = c < 144 ? 8 : c < 256 ? 9 : c < 280 ? 7 : 8;
 }
 
-// How a band's last block ends: the stream goes on in the same block run, the band ends
-// without ending the stream, on a byte boundary, or the stream ends.
+// How a block ends: more of the band follows, the band ends on a byte boundary without
+// ending the stream, or the stream ends.
 enum class Ending { none, band, stream };
 
 // One block; false, with nothing written, when it would not fit the room. A band ends
