@@ -25,10 +25,25 @@ const size_t secondLookBelow = 32;
 const size_t goodEnough = 64;
 // Matches up to this long have every position remembered.
 const size_t insertWhole = 128;
-// Symbols per block: long enough for the code tables to pay, short enough to follow the
-// picture's changes from panel to text.
-const size_t blockSymbols = 8192;
+// Symbols gathered before blocks are chosen among them: most bands of screen rows give
+// fewer, so their blocks follow the picture rather than a count.
+const size_t bufferSymbols = 65536;
+// Block ends are tried between stretches of at least this many symbols, and at most
+// this many stretches per buffer: finer finds little more and costs the time of the codes
+// worked out for every try.
+const size_t minStretch = 128;
+const size_t maxStretches = 64;
+// A part of more stretches than this is first tried at this many ends evenly apart.
+const size_t coarseCuts = 16;
+// Block ends are moved afterwards by as little as this share of a stretch: finer moves
+// save little more and cost the time of two blocks' codes each.
+const size_t shiftSteps = 4;
 const int literalCodes = 286, distanceCodes = 30, lengthCodes = 19;
+// Neighbouring codes count as about as common within this many occurrences, or within
+// their mean divided by this, and are evened out in runs of at least this many.
+const uint64_t evenGap = 5, evenShare = 2;
+const int evenRun = 4;
+const int allCodes = literalCodes + distanceCodes;
 
 // Bits go out least significant first, as deflate reads them.
 struct BitWriter {
@@ -57,10 +72,21 @@ struct BitWriter {
 };
 
 // Length 3..258 and distance 1..32768 as code, extra bits and their value.
-inline int HighBit(uint32_t x) {
+constexpr int HighBit(uint32_t x) {
     int n = 0;
-    while (x >> (n + 1)) ++n;
-    return n;
+    if (x >> 8) {
+        n += 8;
+        x >>= 8;
+    }
+    if (x >> 4) {
+        n += 4;
+        x >>= 4;
+    }
+    if (x >> 2) {
+        n += 2;
+        x >>= 2;
+    }
+    return n + int(x >> 1);
 }
 
 struct Coded {
@@ -68,12 +94,27 @@ struct Coded {
     uint32_t extra;
 };
 
-inline Coded LengthCode(size_t length) {
+constexpr Coded WorkOutLengthCode(size_t length) {
     const uint32_t x = uint32_t(length - 3);
     if (x < 8) return {257 + int(x), 0, 0};
     if (x == 255) return {285, 0, 0};
     const int n = HighBit(x);
     return {257 + 4 * (n - 1) + int((x >> (n - 2)) & 3), n - 2, x & ((1u << (n - 2)) - 1)};
+}
+
+// Every length's code looked up: each symbol's is wanted twice, to count and to write.
+struct LengthTable {
+    Coded of[maxMatch + 1];
+};
+constexpr LengthTable MakeLengthTable() {
+    LengthTable t = {};
+    for (size_t length = 3; length <= maxMatch; ++length) t.of[length] = WorkOutLengthCode(length);
+    return t;
+}
+constexpr LengthTable lengthTable = MakeLengthTable();
+
+inline Coded LengthCode(size_t length) {
+    return lengthTable.of[length];
 }
 
 inline Coded DistanceCode(size_t distance) {
@@ -83,9 +124,52 @@ inline Coded DistanceCode(size_t distance) {
     return {2 * n + int((x >> (n - 1)) & 1), n - 1, x & ((1u << (n - 1)) - 1)};
 }
 
+// The lengths of at most `limit` bits that cost the fewest bits, for leaves sorted by
+// weight (package-merge): each list holds the leaves and the pairs of the list before,
+// by weight; of the last, the lightest 2 * count - 2 are taken, and each item taken
+// takes both of its pair in the list before. A leaf's length is how many lists it is
+// taken from, and those taken from a list are always its lightest.
+void LimitedLengths(const uint64_t* weight, int count, int limit, int* depth) {
+    const int most = 2 * literalCodes;
+    uint64_t lists[2][most];
+    unsigned char isLeaf[15][most];
+    int size[15];
+    for (int i = 0; i < count; ++i) {
+        lists[0][i] = weight[i];
+        isLeaf[0][i] = 1;
+    }
+    size[0] = count;
+    for (int j = 1; j < limit; ++j) {
+        const uint64_t* before = lists[(j - 1) & 1];
+        uint64_t* list = lists[j & 1];
+        const int pairs = size[j - 1] / 2;
+        int leaf = 0, pair = 0, k = 0;
+        while (leaf < count || pair < pairs) {
+            const uint64_t pairWeight = pair < pairs ? before[2 * pair] + before[2 * pair + 1] : 0;
+            if (leaf < count && (pair >= pairs || weight[leaf] <= pairWeight)) {
+                list[k] = weight[leaf++];
+                isLeaf[j][k++] = 1;
+            } else {
+                list[k] = pairWeight;
+                isLeaf[j][k++] = 0;
+                ++pair;
+            }
+        }
+        size[j] = k;
+    }
+    for (int i = 0; i < count; ++i) depth[i] = 0;
+    int taken = 2 * count - 2;
+    for (int j = limit - 1; j >= 0; --j) {
+        int leaves = 0;
+        for (int k = 0; k < taken; ++k) leaves += isLeaf[j][k];
+        for (int i = 0; i < leaves; ++i) ++depth[i];
+        taken = 2 * (taken - leaves);
+    }
+}
+
 // Code lengths of at most `limit` bits for the frequencies, every used symbol getting
 // one; at least two symbols get a code, since decoders refuse a lone code of other than
-// one bit. Lengths too long are cured by flattening the frequencies and trying again.
+// one bit.
 void CodeLengths(const uint32_t* frequencies, int n, int limit, unsigned char* lengths) {
     uint32_t f[literalCodes];
     int used = 0;
@@ -99,43 +183,43 @@ void CodeLengths(const uint32_t* frequencies, int n, int limit, unsigned char* l
             ++used;
         }
     }
-    for (;;) {
-        // Leaves by frequency, then the two-queue construction: internal nodes are made in
-        // order of weight, so the smallest two are always at the fronts.
-        int leaves[literalCodes];
-        int count = 0;
-        for (int i = 0; i < n; ++i) {
-            if (f[i]) leaves[count++] = i;
-        }
-        std::sort(leaves, leaves + count, [&f](int a, int b) { return f[a] != f[b] ? f[a] < f[b] : a < b; });
-        uint64_t weight[2 * literalCodes];
-        int parent[2 * literalCodes];
-        for (int i = 0; i < count; ++i) weight[i] = f[leaves[i]];
-        int nextLeaf = 0, nextNode = count, made = count;
-        auto take = [&]() {
-            if (nextLeaf < count && (nextNode >= made || weight[nextLeaf] <= weight[nextNode])) return nextLeaf++;
-            return nextNode++;
-        };
-        while (made < 2 * count - 1) {
-            const int a = take(), b = take();
-            weight[made] = weight[a] + weight[b];
-            parent[a] = parent[b] = made;
-            ++made;
-        }
-        int depth[2 * literalCodes];
-        depth[made - 1] = 0;
-        for (int i = made - 2; i >= 0; --i) depth[i] = depth[parent[i]] + 1;
-        int longest = 0;
-        std::memset(lengths, 0, size_t(n));
-        for (int i = 0; i < count; ++i) {
-            lengths[leaves[i]] = static_cast<unsigned char>(depth[i]);
-            longest = std::max(longest, depth[i]);
-        }
-        if (longest <= limit) return;
-        for (int i = 0; i < n; ++i) {
-            if (f[i]) f[i] = (f[i] + 1) / 2;
-        }
+    // Leaves by frequency, then the two-queue construction: internal nodes are made in
+    // order of weight, so the smallest two are always at the fronts. Sorted as frequency
+    // and symbol in one number, which sorts far quicker than pairs.
+    uint64_t keys[literalCodes];
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        if (f[i]) keys[count++] = uint64_t(f[i]) << 9 | uint64_t(i);
     }
+    std::sort(keys, keys + count);
+    int leaves[literalCodes];
+    uint64_t weight[2 * literalCodes];
+    int parent[2 * literalCodes];
+    for (int i = 0; i < count; ++i) {
+        leaves[i] = int(keys[i] & 511);
+        weight[i] = keys[i] >> 9;
+    }
+    int nextLeaf = 0, nextNode = count, made = count;
+    auto take = [&]() {
+        if (nextLeaf < count && (nextNode >= made || weight[nextLeaf] <= weight[nextNode])) return nextLeaf++;
+        return nextNode++;
+    };
+    while (made < 2 * count - 1) {
+        const int a = take(), b = take();
+        weight[made] = weight[a] + weight[b];
+        parent[a] = parent[b] = made;
+        ++made;
+    }
+    int depth[2 * literalCodes];
+    depth[made - 1] = 0;
+    for (int i = made - 2; i >= 0; --i) depth[i] = depth[parent[i]] + 1;
+    int longest = 0;
+    for (int i = 0; i < count; ++i) longest = std::max(longest, depth[i]);
+    // Too long (mostly the code lengths' own code, of 7 bits at most): the best code of
+    // limited length, which flattening the frequencies until the tree fits is not.
+    if (longest > limit) LimitedLengths(weight, count, limit, depth);
+    std::memset(lengths, 0, size_t(n));
+    for (int i = 0; i < count; ++i) lengths[leaves[i]] = static_cast<unsigned char>(depth[i]);
 }
 
 // Canonical codes from the lengths, bit-reversed for writing least significant first.
@@ -163,90 +247,252 @@ struct Symbol {
     uint16_t value;   // the literal, or the distance
 };
 
-// One block with codes of its own; false, with nothing written, when it would not leave
-// `reserve` bytes of the room free.
-bool WriteBlock(BitWriter& w, size_t room, size_t reserve, const Symbol* symbols, size_t count, bool final) {
-    uint32_t litFreq[literalCodes] = {}, distFreq[distanceCodes] = {};
+const unsigned char lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+inline int DistanceExtra(int code) {
+    return code < 4 ? 0 : code / 2 - 1;
+}
+
+// How often each literal or length code (first) and distance code (after them) occurs.
+struct Histogram {
+    uint32_t f[allCodes];
+};
+
+void Count(const Symbol* symbols, size_t count, Histogram* h) {
+    std::memset(h->f, 0, sizeof h->f);
     for (size_t i = 0; i < count; ++i) {
         if (!symbols[i].length) {
-            ++litFreq[symbols[i].value];
+            ++h->f[symbols[i].value];
         } else {
-            ++litFreq[LengthCode(symbols[i].length).code];
-            ++distFreq[DistanceCode(symbols[i].value).code];
+            ++h->f[LengthCode(symbols[i].length).code];
+            ++h->f[literalCodes + DistanceCode(symbols[i].value).code];
         }
     }
-    litFreq[256] = 1;
-    unsigned char litLengths[literalCodes], distLengths[distanceCodes];
-    CodeLengths(litFreq, literalCodes, 15, litLengths);
-    CodeLengths(distFreq, distanceCodes, 15, distLengths);
-    int hlit = literalCodes, hdist = distanceCodes;
-    while (hlit > 257 && !litLengths[hlit - 1]) --hlit;
-    while (hdist > 1 && !distLengths[hdist - 1]) --hdist;
-    unsigned char lengths[literalCodes + distanceCodes];
-    std::memcpy(lengths, litLengths, size_t(hlit));
-    std::memcpy(lengths + hlit, distLengths, size_t(hdist));
+}
 
-    // The code lengths, run-length coded: 16 repeats the last length 3-6 times, 17 and
-    // 18 give 3-10 and 11-138 zeros.
-    const int total = hlit + hdist;
-    unsigned char runSymbols[literalCodes + distanceCodes];
-    unsigned char runExtra[literalCodes + distanceCodes];
+// A block's codes and how its code lengths are sent: 16 repeats the last length 3-6
+// times, 17 and 18 give 3-10 and 11-138 zeros.
+struct BlockCode {
+    bool fixed;
+    unsigned char lengths[allCodes];  // literal and length codes, then distance codes
+    int hlit, hdist, hclen;
+    int runs;
+    unsigned char runSymbols[allCodes], runExtra[allCodes];
+    unsigned char runLengths[lengthCodes];
+    uint64_t bits;  // the whole block, its end code included
+};
+
+const unsigned char runOrder[lengthCodes] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+const int runExtraBits[3] = {2, 3, 7};
+
+// The run coding of the code lengths; the repeat codes each may be left out, since
+// where one is rare its own code costs more than the lengths it spares.
+int RunCode(const unsigned char* lengths, int total, bool repeat, bool zeros, bool longZeros, unsigned char* symbols,
+            unsigned char* extra) {
     int runs = 0;
     for (int i = 0; i < total;) {
         const unsigned char len = lengths[i];
         int same = 1;
         while (i + same < total && lengths[i + same] == len) ++same;
-        if (len == 0 && same >= 3) {
-            const int n = std::min(same, 138);
-            runSymbols[runs] = n >= 11 ? 18 : 17;
-            runExtra[runs++] = static_cast<unsigned char>(n >= 11 ? n - 11 : n - 3);
+        if (len == 0 && (zeros || longZeros) && same >= 3) {
+            while (same >= 3) {
+                int n;
+                if (longZeros && same >= 11) {
+                    n = std::min(same, 138);
+                    symbols[runs] = 18;
+                    extra[runs++] = static_cast<unsigned char>(n - 11);
+                } else if (zeros) {
+                    n = std::min(same, 10);
+                    symbols[runs] = 17;
+                    extra[runs++] = static_cast<unsigned char>(n - 3);
+                } else {
+                    break;
+                }
+                i += n;
+                same -= n;
+            }
+            for (; same > 0; --same, ++i) {
+                symbols[runs] = 0;
+                extra[runs++] = 0;
+            }
+            continue;
+        }
+        symbols[runs] = len;
+        extra[runs++] = 0;
+        ++i;
+        --same;
+        while (repeat && same >= 3) {
+            const int n = std::min(same, 6);
+            symbols[runs] = 16;
+            extra[runs++] = static_cast<unsigned char>(n - 3);
             i += n;
-        } else if (len != 0 && same >= 4) {
-            runSymbols[runs] = len;
-            runExtra[runs++] = 0;
-            const int n = std::min(same - 1, 6);
-            runSymbols[runs] = 16;
-            runExtra[runs++] = static_cast<unsigned char>(n - 3);
-            i += 1 + n;
-        } else {
-            runSymbols[runs] = len;
-            runExtra[runs++] = 0;
-            ++i;
+            same -= n;
+        }
+        for (; same > 0; --same, ++i) {
+            symbols[runs] = len;
+            extra[runs++] = 0;
         }
     }
-    uint32_t runFreq[lengthCodes] = {};
-    for (int i = 0; i < runs; ++i) ++runFreq[runSymbols[i]];
-    unsigned char runLengths[lengthCodes];
-    CodeLengths(runFreq, lengthCodes, 7, runLengths);
-    uint16_t runCodes[lengthCodes];
-    Codes(runLengths, lengthCodes, runCodes);
-    static const unsigned char order[lengthCodes] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-    int hclen = lengthCodes;
-    while (hclen > 4 && !runLengths[order[hclen - 1]]) --hclen;
+    return runs;
+}
 
-    static const int runExtraBits[3] = {2, 3, 7};
-    uint64_t bits = 3 + 14 + 3 * uint64_t(hclen);
-    for (int i = 0; i < runs; ++i) bits += runLengths[runSymbols[i]] + (runSymbols[i] >= 16 ? runExtraBits[runSymbols[i] - 16] : 0);
+// Frequencies evened out where neighbouring codes are about as common, so that their
+// lengths come out equal and cost repeat codes in the tables: where the tables shrink
+// by more than the codes grow, the block is smaller so.
+void EvenOut(const uint32_t* f, int n, uint32_t* out) {
+    std::memcpy(out, f, size_t(n) * sizeof *f);
+    for (int i = 0; i < n;) {
+        if (!f[i]) {
+            ++i;
+            continue;
+        }
+        uint64_t sum = f[i];
+        int j = i + 1;
+        for (; j < n && f[j]; ++j) {
+            const uint64_t mean = (sum + uint64_t(j - i) / 2) / uint64_t(j - i);
+            const uint64_t gap = f[j] > mean ? f[j] - mean : mean - f[j];
+            if (gap > std::max<uint64_t>(evenGap, mean / evenShare)) break;
+            sum += f[j];
+        }
+        if (j - i >= evenRun) {
+            const uint32_t mean = uint32_t(std::max<uint64_t>(1, (sum + uint64_t(j - i) / 2) / uint64_t(j - i)));
+            for (int k = i; k < j; ++k) out[k] = mean;
+        }
+        i = j;
+    }
+}
+
+// The codes for a block of these frequencies, and its size in bits. `thorough` tries
+// evened out frequencies too, and leaving out each repeat code of the code lengths; the
+// search for block ends takes the plain codes and all three repeat codes, nearly always
+// the best.
+void PlanBlock(const Histogram& h, bool thorough, BlockCode* code) {
+    uint32_t f[allCodes];
+    std::memcpy(f, h.f, sizeof f);
+    f[256] = 1;
+    uint64_t fixedBits = 3;
     for (int c = 0; c < literalCodes; ++c) {
-        static const unsigned char lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-        bits += uint64_t(litFreq[c]) * (litLengths[c] + (c > 256 ? lengthExtra[c - 257] : 0));
+        const int extra = c > 256 ? lengthExtra[c - 257] : 0;
+        fixedBits += uint64_t(f[c]) * uint64_t((c < 144 ? 8 : c < 256 ? 9 : c < 280 ? 7 : 8) + extra);
     }
-    for (int c = 0; c < distanceCodes; ++c) bits += uint64_t(distFreq[c]) * (distLengths[c] + (c < 4 ? 0 : c / 2 - 1));
-    if (w.at + 4 + bits / 8 + 1 + reserve > room) return false;
+    for (int c = 0; c < distanceCodes; ++c) fixedBits += uint64_t(f[literalCodes + c]) * uint64_t(5 + DistanceExtra(c));
+    code->bits = UINT64_MAX;
+    BlockCode trial;
+    for (int even = 0; even < (thorough ? 2 : 1); ++even) {
+        if (even) {
+            uint32_t evened[allCodes];
+            EvenOut(f, literalCodes, evened);
+            EvenOut(f + literalCodes, distanceCodes, evened + literalCodes);
+            CodeLengths(evened, literalCodes, 15, trial.lengths);
+            CodeLengths(evened + literalCodes, distanceCodes, 15, trial.lengths + literalCodes);
+        } else {
+            CodeLengths(f, literalCodes, 15, trial.lengths);
+            CodeLengths(f + literalCodes, distanceCodes, 15, trial.lengths + literalCodes);
+        }
+        uint64_t dataBits = 0;
+        for (int c = 0; c < literalCodes; ++c) {
+            if (f[c]) dataBits += uint64_t(f[c]) * uint64_t(trial.lengths[c] + (c > 256 ? lengthExtra[c - 257] : 0));
+        }
+        for (int c = 0; c < distanceCodes; ++c) {
+            dataBits += uint64_t(f[literalCodes + c]) * uint64_t(trial.lengths[literalCodes + c] + DistanceExtra(c));
+        }
+        int hlit = literalCodes, hdist = distanceCodes;
+        while (hlit > 257 && !trial.lengths[hlit - 1]) --hlit;
+        while (hdist > 1 && !trial.lengths[literalCodes + hdist - 1]) --hdist;
+        // The distance lengths follow the literal ones without a gap, so runs cross over.
+        unsigned char lengths[allCodes];
+        std::memcpy(lengths, trial.lengths, size_t(hlit));
+        std::memcpy(lengths + hlit, trial.lengths + literalCodes, size_t(hdist));
+        trial.hlit = hlit;
+        trial.hdist = hdist;
+        for (int k = 0; k < (thorough ? 4 : 1); ++k) {
+            // All three repeat codes, or one of them left out: leaving out two never paid.
+            const int choice = 7 & ~((1 << k) >> 1);
+            trial.runs =
+                RunCode(lengths, hlit + hdist, choice & 1, choice & 2, choice & 4, trial.runSymbols, trial.runExtra);
+            uint32_t runFreq[lengthCodes] = {};
+            for (int i = 0; i < trial.runs; ++i) ++runFreq[trial.runSymbols[i]];
+            CodeLengths(runFreq, lengthCodes, 7, trial.runLengths);
+            int hclen = lengthCodes;
+            while (hclen > 4 && !trial.runLengths[runOrder[hclen - 1]]) --hclen;
+            trial.hclen = hclen;
+            trial.bits = 3 + 14 + 3 * uint64_t(hclen) + dataBits;
+            for (int s = 0; s < lengthCodes; ++s) {
+                const int extra = s >= 16 ? runExtraBits[s - 16] : 0;
+                trial.bits += uint64_t(runFreq[s]) * uint64_t(trial.runLengths[s] + extra);
+            }
+            if (trial.bits < code->bits) *code = trial;
+        }
+    }
+    code->fixed = fixedBits < code->bits;
+    if (code->fixed) code->bits = fixedBits;
+}
 
+// Fixed codes, for blocks too short to pay for tables of their own. Their literal code
+// counts two codes past the last used one, which move the 9-bit codes.
+const int fixedLiteralCodes = 288;
+void FixedCode(unsigned char* lengths) {
+    for (int c = 0; c < fixedLiteralCodes; ++c) lengths[c] = c < 144 ? 8 : c < 256 ? 9 : c < 280 ? 7 : 8;
+}
+
+// How a block ends: more of the band follows, the band ends on a byte boundary without
+// ending the stream, or the stream ends.
+enum class Ending { none, band, stream };
+
+// One block; false, with nothing written, when it would not fit the room. A band ends
+// on a byte boundary by the cheapest of: unused code length codes after the block's own
+// (3 bits each), empty fixed-code blocks (10 bits each), or an empty stored block (3
+// bits, the rest of the byte and 4 bytes).
+bool WriteBlock(BitWriter& w, size_t room, const Symbol* symbols, size_t count, BlockCode& code, Ending ending) {
+    int padCodes = 0, emptyBlocks = 0;
+    bool stored = ending == Ending::band;
+    if (ending == Ending::band) {
+        const uint64_t endsAt = uint64_t(w.count) + code.bits;
+        int bestPad = int(3 + (8 - (endsAt + 3) % 8) % 8 + 32);
+        const int spareCodes = code.fixed ? 0 : lengthCodes - code.hclen;
+        for (int x = 0; x <= std::min(spareCodes, 7); ++x) {
+            for (int y = 0; y < 4; ++y) {
+                const int pad = 3 * x + 10 * y;
+                if ((endsAt + uint64_t(pad)) % 8 == 0 && pad < bestPad) {
+                    bestPad = pad;
+                    padCodes = x;
+                    emptyBlocks = y;
+                    stored = false;
+                }
+            }
+        }
+    }
+    const uint64_t bits = code.bits + 3 * uint64_t(padCodes) + 10 * uint64_t(emptyBlocks) + (stored ? 3 + 7 + 32 : 0);
+    if (w.at + 4 + bits / 8 + 1 > room) return false;
+
+    const bool final = ending == Ending::stream;
     w.Put(final ? 1 : 0, 1);
-    w.Put(2, 2);  // dynamic codes
-    w.Put(uint32_t(hlit - 257), 5);
-    w.Put(uint32_t(hdist - 1), 5);
-    w.Put(uint32_t(hclen - 4), 4);
-    for (int i = 0; i < hclen; ++i) w.Put(runLengths[order[i]], 3);
-    for (int i = 0; i < runs; ++i) {
-        w.Put(runCodes[runSymbols[i]], runLengths[runSymbols[i]]);
-        if (runSymbols[i] >= 16) w.Put(runExtra[i], runExtraBits[runSymbols[i] - 16]);
+    uint16_t litCodes[fixedLiteralCodes], distCodes[distanceCodes];
+    unsigned char fixedLengths[fixedLiteralCodes];
+    const unsigned char* litLengths = code.lengths;
+    const unsigned char* distLengths = code.lengths + literalCodes;
+    if (code.fixed) {
+        FixedCode(fixedLengths);
+        Codes(fixedLengths, fixedLiteralCodes, litCodes);
+        litLengths = fixedLengths;
+        std::memset(code.lengths + literalCodes, 5, distanceCodes);
+        w.Put(1, 2);
+    } else {
+        Codes(litLengths, literalCodes, litCodes);
+        w.Put(2, 2);
+        w.Put(uint32_t(code.hlit - 257), 5);
+        w.Put(uint32_t(code.hdist - 1), 5);
+        w.Put(uint32_t(code.hclen + padCodes - 4), 4);
+        for (int i = 0; i < code.hclen; ++i) w.Put(code.runLengths[runOrder[i]], 3);
+        for (int i = 0; i < padCodes; ++i) w.Put(0, 3);
+        uint16_t runCodes[lengthCodes];
+        Codes(code.runLengths, lengthCodes, runCodes);
+        for (int i = 0; i < code.runs; ++i) {
+            const int s = code.runSymbols[i];
+            w.Put(runCodes[s], code.runLengths[s]);
+            if (s >= 16) w.Put(code.runExtra[i], runExtraBits[s - 16]);
+        }
     }
-
-    uint16_t litCodes[literalCodes], distCodes[distanceCodes];
-    Codes(litLengths, literalCodes, litCodes);
     Codes(distLengths, distanceCodes, distCodes);
     for (size_t i = 0; i < count; ++i) {
         const Symbol s = symbols[i];
@@ -261,6 +507,194 @@ bool WriteBlock(BitWriter& w, size_t room, size_t reserve, const Symbol* symbols
         if (d.extraBits) w.Put(d.extra, d.extraBits);
     }
     w.Put(litCodes[256], litLengths[256]);
+    for (int i = 0; i < emptyBlocks; ++i) w.Put(1 << 1, 10);  // not final, fixed codes, end code 0000000
+    if (stored) {
+        w.Put(0, 3);
+        w.Align();
+        static const unsigned char emptyStored[4] = {0, 0, 0xFF, 0xFF};
+        std::memcpy(w.out + w.at, emptyStored, 4);
+        w.at += 4;
+    }
+    return true;
+}
+
+// The bits of a block of the frequencies, by the codes it would get.
+uint64_t BlockBits(const Histogram& h) {
+    BlockCode code;
+    PlanBlock(h, false, &code);
+    return code.bits;
+}
+
+void Add(Histogram* to, const Histogram& h) {
+    for (int i = 0; i < allCodes; ++i) to->f[i] += h.f[i];
+}
+
+// log2 of x > 0 within a hundredth, from the float's exponent and a parabola through
+// its mantissa (which gives one more than the mantissa's log2): quick enough to guess a
+// block's bits at every place it might end.
+inline float Log2(uint32_t x) {
+    const float f = float(x);
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    const float exponent = float(int(bits >> 23) - 128);
+    bits = (bits & 0x7FFFFF) | 0x3F800000;
+    float m;
+    std::memcpy(&m, &bits, 4);
+    return exponent + (-0.34484843f * m + 2.02466578f) * m - 0.67487759f;
+}
+
+// Tables cost about this much a block and per code they give a length.
+const float guessTableBits = 310, guessBitsPerCode = 1.5f;
+
+// A guess at a block's bits, leaving out the extra bits of lengths and distances (the
+// same wherever blocks end): each symbol its information, no less than a bit, and tables
+// by how many codes they give.
+float GuessBits(const Histogram& h) {
+    float bits = guessTableBits;
+    for (int part = 0; part < 2; ++part) {
+        const uint32_t* f = h.f + (part ? literalCodes : 0);
+        const int n = part ? distanceCodes : literalCodes;
+        uint32_t total = part ? 0 : 1;  // the end code
+        uint32_t most = 0;
+        int used = 0;
+        float sum = 0;
+        for (int c = 0; c < n; ++c) {
+            if (!f[c]) continue;
+            total += f[c];
+            most = std::max(most, f[c]);
+            ++used;
+            sum += float(f[c]) * Log2(f[c]);
+        }
+        if (!total) continue;
+        const float log2Total = Log2(total);
+        bits += float(total) * log2Total - sum + guessBitsPerCode * float(used);
+        // A code of its own costs a bit however common the symbol.
+        if (2 * most > total) bits += float(most) * (1 - (log2Total - Log2(most)));
+    }
+    return bits;
+}
+
+// The end of a stretch in (a, b) that parts the stretches [a, b) into two blocks cheaper
+// than `bits`, by the guess the cheapest; 0 when none is. The guess only chooses where:
+// the codes worked out for both parts say whether.
+size_t BestCut(const Histogram* stretches, size_t a, size_t b, uint64_t bits, uint64_t* leftBits, uint64_t* rightBits) {
+    Histogram whole, left, right, atLeft;
+    std::memset(whole.f, 0, sizeof whole.f);
+    for (size_t s = a; s < b; ++s) Add(&whole, stretches[s]);
+    float best = GuessBits(whole);
+    size_t at = 0;
+    auto tryCut = [&](size_t c) {
+        for (int i = 0; i < allCodes; ++i) right.f[i] = whole.f[i] - left.f[i];
+        const float guess = GuessBits(left) + GuessBits(right);
+        if (guess < best) {
+            best = guess;
+            at = c;
+            atLeft = left;
+        }
+    };
+    // A long part is tried at every step-th end first, then about the best of those.
+    const size_t step = (b - a + coarseCuts - 1) / coarseCuts;
+    std::memset(left.f, 0, sizeof left.f);
+    for (size_t c = a + 1; c < b; ++c) {
+        Add(&left, stretches[c - 1]);
+        if ((c - a) % step == 0) tryCut(c);
+    }
+    if (at && step > 1) {
+        const size_t coarse = at, from = std::max(a + 1, coarse - step + 1), to = std::min(b, coarse + step);
+        std::memset(left.f, 0, sizeof left.f);
+        for (size_t s = a; s + 1 < from; ++s) Add(&left, stretches[s]);
+        for (size_t c = from; c < to; ++c) {
+            Add(&left, stretches[c - 1]);
+            if (c != coarse) tryCut(c);
+        }
+    }
+    if (!at) return 0;
+    for (int i = 0; i < allCodes; ++i) right.f[i] = whole.f[i] - atLeft.f[i];
+    *leftBits = BlockBits(atLeft);
+    *rightBits = BlockBits(right);
+    return *leftBits + *rightBits < bits ? at : 0;
+}
+
+// The symbols as blocks ending where the codes of each part cost fewer bits together
+// than one code for both; the last block ends as told.
+bool WriteBlocks(BitWriter& w, size_t room, const Symbol* symbols, size_t count, Ending ending,
+                 Histogram* stretches) {
+    const size_t stretch = std::max(minStretch, (count + maxStretches - 1) / maxStretches);
+    const size_t n = (count + stretch - 1) / stretch;
+    Histogram whole;
+    std::memset(whole.f, 0, sizeof whole.f);
+    for (size_t s = 0; s < n; ++s) {
+        Count(symbols + s * stretch, std::min(count, (s + 1) * stretch) - s * stretch, &stretches[s]);
+        Add(&whole, stretches[s]);
+    }
+    // Each part cut again while that pays.
+    struct Part {
+        size_t a, b;
+        uint64_t bits;
+    };
+    Part parts[maxStretches], blocks[maxStretches];
+    size_t partCount = 0, blockCount = 0;
+    parts[partCount++] = {0, n, BlockBits(whole)};
+    while (partCount) {
+        const Part p = parts[--partCount];
+        uint64_t left = 0, right = 0;
+        const size_t at = p.b - p.a < 2 ? 0 : BestCut(stretches, p.a, p.b, p.bits, &left, &right);
+        if (!at) {
+            blocks[blockCount++] = p;
+            continue;
+        }
+        parts[partCount++] = {p.a, at, left};
+        parts[partCount++] = {at, p.b, right};
+    }
+    std::sort(blocks, blocks + blockCount, [](const Part& x, const Part& y) { return x.a < y.a; });
+    // The blocks' frequencies take the place of their first stretches'.
+    size_t ends[maxStretches];
+    uint64_t bits[maxStretches];
+    for (size_t k = 0; k < blockCount; ++k) {
+        Histogram h;
+        std::memset(h.f, 0, sizeof h.f);
+        for (size_t s = blocks[k].a; s < blocks[k].b; ++s) Add(&h, stretches[s]);
+        stretches[k] = h;
+        ends[k] = std::min(count, blocks[k].b * stretch);
+        bits[k] = blocks[k].bits;
+    }
+    // Each end moved by half a stretch, then a quarter, either way, while the two blocks
+    // it parts cost fewer bits so.
+    for (size_t k = 0; k + 1 < blockCount; ++k) {
+        Histogram& left = stretches[k];
+        Histogram& right = stretches[k + 1];
+        for (size_t shift = stretch / 2; shift >= stretch / shiftSteps; shift /= 2) {
+            for (int way = 0; way < 2; ++way) {
+                const size_t first = k ? ends[k - 1] : 0;
+                const size_t at = ends[k];
+                if (way ? at + shift >= ends[k + 1] : at < first + shift + 1) continue;
+                Histogram moved, l = left, r = right;
+                Count(symbols + (way ? at : at - shift), shift, &moved);
+                for (int i = 0; i < allCodes; ++i) {
+                    l.f[i] = way ? l.f[i] + moved.f[i] : l.f[i] - moved.f[i];
+                    r.f[i] = way ? r.f[i] - moved.f[i] : r.f[i] + moved.f[i];
+                }
+                const uint64_t leftBits = BlockBits(l), rightBits = BlockBits(r);
+                if (leftBits + rightBits < bits[k] + bits[k + 1]) {
+                    bits[k] = leftBits;
+                    bits[k + 1] = rightBits;
+                    left = l;
+                    right = r;
+                    ends[k] = way ? at + shift : at - shift;
+                    break;
+                }
+            }
+        }
+    }
+    size_t from = 0;
+    for (size_t k = 0; k < blockCount; ++k) {
+        BlockCode code;
+        PlanBlock(stretches[k], true, &code);
+        if (!WriteBlock(w, room, symbols + from, ends[k] - from, code, k + 1 == blockCount ? ending : Ending::none)) {
+            return false;
+        }
+        from = ends[k];
+    }
     return true;
 }
 
@@ -377,7 +811,8 @@ struct Matcher {
 }  // namespace
 
 size_t ScreenDeflateMemory() {
-    return 2 * (size_t(1) << hashBits) * sizeof(int32_t) + windowSize * sizeof(int32_t) + blockSymbols * sizeof(Symbol);
+    return 2 * (size_t(1) << hashBits) * sizeof(int32_t) + windowSize * sizeof(int32_t) + bufferSymbols * sizeof(Symbol) +
+           maxStretches * sizeof(Histogram);
 }
 
 bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t pixelBytes, size_t rowBytes, bool last,
@@ -387,6 +822,7 @@ bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t p
     int32_t* last3 = head + hashSize;
     int32_t* chain = last3 + hashSize;
     auto* symbols = reinterpret_cast<Symbol*>(chain + windowSize);
+    auto* stretches = reinterpret_cast<Histogram*>(symbols + bufferSymbols);
     std::memset(head, 0xFF, 2 * hashSize * sizeof(int32_t));
     const int bytes = thorough ? thoroughHashBytes : hashBytes;
     Matcher m = {data, end, pixelBytes, rowBytes, head, chain, last3, thorough ? thoroughChainLength : chainLength,
@@ -399,8 +835,7 @@ bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t p
         m.Insert(i);
     }
 
-    // Room kept for the end: the bits still held and the empty stored block.
-    const size_t ending = 16;
+    const Ending bandEnding = last ? Ending::stream : Ending::band;
     BitWriter w = {out, 0, 0, 0};
     size_t count = 0;
     // The match found at `ahead` while looking a byte ahead, which the next step reuses.
@@ -426,7 +861,7 @@ bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t p
             aheadBest = m.Find(ahead, &aheadDistance);
             if (aheadBest > best + 1) {
                 best = 0;
-            } else if (best < secondLookBelow && i + 2 < end && count + 1 < blockSymbols) {
+            } else if (best < secondLookBelow && i + 2 < end && count + 1 < bufferSymbols) {
                 // Two literals when the byte after starts a match longer by more than them.
                 insert(i + 1);
                 size_t secondDistance = 0;
@@ -438,8 +873,10 @@ bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t p
                     ahead = i;
                     aheadBest = second;
                     aheadDistance = secondDistance;
-                    if (count == blockSymbols) {
-                        if (!WriteBlock(w, capacity, ending, symbols, count, last && i >= end)) return false;
+                    if (count == bufferSymbols) {
+                        if (!WriteBlocks(w, capacity, symbols, count, i < end ? Ending::none : bandEnding, stretches)) {
+                            return false;
+                        }
                         count = 0;
                     }
                     continue;
@@ -459,22 +896,22 @@ bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t p
             symbols[count++] = {0, data[i]};
             ++i;
         }
-        if (count == blockSymbols) {
-            if (!WriteBlock(w, capacity, ending, symbols, count, last && i >= end)) return false;
+        if (count == bufferSymbols) {
+            if (!WriteBlocks(w, capacity, symbols, count, i < end ? Ending::none : bandEnding, stretches)) {
+                return false;
+            }
             count = 0;
         }
     }
-    if (count && !WriteBlock(w, capacity, ending, symbols, count, last)) return false;
-    if (!last) {
-        // An empty stored block brings the band to a byte boundary.
-        w.Put(0, 3);
-        w.Align();
-        static const unsigned char emptyStored[4] = {0, 0, 0xFF, 0xFF};
-        std::memcpy(out + w.at, emptyStored, 4);
-        w.at += 4;
-    } else {
-        w.Align();
+    if (count && !WriteBlocks(w, capacity, symbols, count, bandEnding, stretches)) return false;
+    if (!count && start == end) {
+        // No symbols: an empty block all the same, to end the stream or the band.
+        BlockCode code;
+        code.fixed = true;
+        code.bits = 3 + 7;
+        if (!WriteBlock(w, capacity, symbols, 0, code, bandEnding)) return false;
     }
+    w.Align();
     *outSize = w.at;
     return true;
 }

@@ -217,10 +217,11 @@ std::vector<unsigned char> Unrepeating(size_t size) {
     return bytes;
 }
 
-// Bands whose symbols fill their blocks exactly (a block holds 8,192), and one either
-// side of that: the last band's last block must end the stream however it falls.
+// Bands whose symbols fill the deflate's buffer of symbols exactly (65,536, written out
+// as blocks whenever full), and one either side of that: the last band's last block must
+// end the stream however it falls.
 TEST(ScreenDeflate, ALastBandEndingOnABlockBoundaryEndsTheStream) {
-    const size_t block = 8192;
+    const size_t block = 65536;
     const std::vector<unsigned char> data = Unrepeating(3 * block + 2);
     const struct {
         size_t before, last;  // the bytes of a band before, 0 for none; the last band's
@@ -253,6 +254,49 @@ TEST(ScreenDeflate, TooLittleRoomIsRefused) {
     EXPECT_FALSE(ScreenDeflate(rows.data(), 0, rows.size(), 3, rowBytes, true, false, memory.data(), out.data(), capacity,
                                &size));
     for (size_t i = capacity; i < out.size(); ++i) ASSERT_EQ(out[i], 0xA5) << "byte " << i << " past the room";
+}
+
+// Room about the stream's own size, for bands that end the stream and bands that end on
+// a byte boundary: refused or written whole, never a byte past the room, and refused
+// only when the room is short of the stream by less than its last byte's slack.
+TEST(ScreenDeflate, RoomAboutTheStreamsSizeIsNeverOverrun) {
+    const struct {
+        const char* label;
+        int width, height;
+        uint32_t (*colour)(int, int);
+    } pictures[] = {
+        {"window", 400, 60, Window},
+        {"noise", 90, 40, Noise},
+        {"one flat colour", 200, 20, [](int, int) { return 0x3A6EA5u; }},
+    };
+    for (const auto& p : pictures) {
+        for (bool last : {false, true}) {
+            SCOPED_TRACE(std::string(p.label) + (last ? ", last band" : ", a band before others"));
+            const size_t rowBytes = 1 + 3 * size_t(p.width);
+            const std::vector<unsigned char> rows = Rows(p.width, p.height, p.colour);
+            std::vector<unsigned char> memory(ScreenDeflateMemory());
+            std::vector<unsigned char> whole(2 * rows.size() + 1024);
+            size_t size = 0;
+            ASSERT_TRUE(ScreenDeflate(rows.data(), 0, rows.size(), 3, rowBytes, last, false, memory.data(), whole.data(),
+                                      whole.size(), &size));
+            const size_t slack = 8;
+            for (size_t capacity = size - 3; capacity <= size + slack; ++capacity) {
+                std::vector<unsigned char> out(capacity + 64, 0xA5);
+                size_t written = 0;
+                const bool fits = ScreenDeflate(rows.data(), 0, rows.size(), 3, rowBytes, last, false, memory.data(),
+                                                out.data(), capacity, &written);
+                for (size_t i = capacity; i < out.size(); ++i) {
+                    ASSERT_EQ(out[i], 0xA5) << "byte " << i << " past a room of " << capacity;
+                }
+                if (capacity == size + slack) {
+                    EXPECT_TRUE(fits) << "a room of " << capacity << " for " << size;
+                }
+                if (!fits) continue;
+                ASSERT_EQ(written, size);
+                EXPECT_TRUE(std::equal(out.begin(), out.begin() + std::ptrdiff_t(size), whole.begin()));
+            }
+        }
+    }
 }
 
 }  // namespace
