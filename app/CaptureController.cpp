@@ -185,8 +185,10 @@ void CaptureController::RunAction(unsigned int action, UINT hotkeyModifiers) {
     // While the area overlay stands, the screen shows its frozen picture and its cues:
     // no capture of another kind is to take them.
     if (areaOverlay.IsOpen() && action <= actionSelectArea) return;
-    // The notification of the last picture is not to be in this one.
-    if (action <= actionSelectArea) saver.ClearNotice();
+    // The notification of the last picture is not to be in this one. One that is not on
+    // the screen goes after a capture that saves at once; before the picker's frames or
+    // the overlay, which stand for as long as the user likes.
+    if (action <= actionSelectArea) saver.ClearNotice(action <= actionFixedArea);
 
     switch (action) {
     case actionActiveWindow:
@@ -244,6 +246,7 @@ void CaptureController::RunAction(unsigned int action, UINT hotkeyModifiers) {
     default:
         break;
     }
+    tray.FinishHiding();
 }
 
 void CaptureController::RunAutoCaptureTick() {
@@ -412,6 +415,7 @@ bool CaptureController::OnCaptured(HDC memoryDC, HBITMAP bitmap, UINT hotkeyModi
 // The choice is carried out here, not sent to the main window as a command: a save
 // command that another program sends finds nothing pending and does nothing.
 void CaptureController::ShowWhereSaveMenu() {
+    tray.FinishHiding();
     choosingWhereToSave = true;
     const UINT choice = tray.menus.Choose(window, IDM_POPUPS, POPUP_WHERE_SAVE);
     choosingWhereToSave = false;

@@ -97,14 +97,18 @@ void WaitUntilDrawn(const RECT& area, DWORD limit) {
 
 }  // namespace
 
-void PictureSaver::ClearNotice() {
+void PictureSaver::ClearNotice(bool hideAfterSave) {
     if (autoCapturing || !notifiedYet || GetTickCount() - lastNotice >= noticeLife) return;
     // Only a notice on the screen makes the capture wait for the windows below it to
     // draw again: Wine's shell, say, shows one 2 s after it was asked for.
     RECT where = {};
     const bool standing = tray.BalloonMayStand(GetTickCount() - lastNotice, &where);
-    tray.HideBalloon();
     notifiedYet = false;
+    if (!standing && hideAfterSave) {
+        tray.HideBalloonLater();
+        return;
+    }
+    tray.HideBalloon();
     if (!standing) return;
     if (IsRectEmpty(&where)) {
         Sleep(noticeGoneDelay);

@@ -48,8 +48,10 @@ public:
     void NotifyAfterAutoCapture();
     // Before a capture the user asked for: a notification that may still be on the screen
     // goes, and the screen below it has a moment to be drawn again, so that the picture
-    // shows the screen without it. Auto-capture's ticks leave it.
-    void ClearNotice();
+    // shows the screen without it. Auto-capture's ticks leave it. hideAfterSave: a
+    // notification not on the screen may go once the picture is saved (the tray's next
+    // call to the shell, or FinishHiding).
+    void ClearNotice(bool hideAfterSave);
     // The file that the last notification named ("" after a copy to the clipboard alone).
     const std::string& NoticeFile() const { return noticeFile; }
 

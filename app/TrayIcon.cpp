@@ -35,6 +35,7 @@ OwnedIcon TrayIcon::LoadSmallIcon(int iconId) const {
 }
 
 bool TrayIcon::PutIntoShell() {
+    FinishHiding();
     if (!Shell_NotifyIconA(NIM_ADD, &notifyData) && !Shell_NotifyIconA(NIM_MODIFY, &notifyData)) return false;
     notifyData.uVersion = NOTIFYICON_VERSION_4;
     version4 = Shell_NotifyIconA(NIM_SETVERSION, &notifyData) != FALSE;
@@ -75,6 +76,8 @@ bool TrayIcon::Add(HWND owner, const char* tip, int iconId) {
 }
 
 bool TrayIcon::Modify(const char* tip, OwnedIcon newIcon) {
+    // The shell hears of changes in the order they were made.
+    FinishHiding();
     if (tip && *tip) SetTip(tip);
     if (newIcon) {
         notifyData.hIcon = newIcon.Get();
@@ -96,6 +99,7 @@ bool TrayIcon::Modify(const char* tip, OwnedIcon newIcon) {
 
 void TrayIcon::Delete() {
     if (ownerWindow) KillTimer(ownerWindow, trayRetryTimerId);
+    FinishHiding();
     if (shown) Shell_NotifyIconA(NIM_DELETE, &notifyData);
     shown = false;
 }
@@ -119,6 +123,7 @@ void TrayIcon::ShowMenuAt(HWND owner, int menuId, int subMenu, POINT at) {
 }
 
 bool TrayIcon::SilenceTip(bool silent) {
+    FinishHiding();
     if (!shown) return false;
     NOTIFYICONDATAA change = notifyData;
     change.uFlags = NIF_TIP | NIF_SHOWTIP;
@@ -127,6 +132,7 @@ bool TrayIcon::SilenceTip(bool silent) {
 }
 
 bool TrayIcon::ShowBalloon(const char* title, const char* text) {
+    FinishHiding();
     if (!shown) return false;
     NOTIFYICONDATAA balloon = notifyData;
     // The standard tip is asked for again: under version 4 a change without it hides the tip.
@@ -139,6 +145,7 @@ bool TrayIcon::ShowBalloon(const char* title, const char* text) {
 }
 
 void TrayIcon::HideBalloon() {
+    hidePending = false;
     if (!shown) return;
     // An empty text is the shell's way to take a notification away.
     NOTIFYICONDATAA balloon = notifyData;
@@ -148,24 +155,27 @@ void TrayIcon::HideBalloon() {
     Shell_NotifyIconA(NIM_MODIFY, &balloon);
 }
 
+void TrayIcon::FinishHiding() {
+    if (hidePending) HideBalloon();
+}
+
 namespace {
 
-struct BalloonSearch {
-    DWORD shell;
-    bool found;
-    RECT where;
-};
-
-BOOL CALLBACK FindShownBalloon(HWND window, LPARAM parameter) {
-    auto* search = reinterpret_cast<BalloonSearch*>(parameter);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process != search->shell || !IsWindowVisible(window) || !(GetWindowLongA(window, GWL_STYLE) & TTS_BALLOON))
-        return TRUE;
-    char className[32] = {};
-    if (!GetClassNameA(window, className, sizeof className) || lstrcmpiA(className, TOOLTIPS_CLASSA) != 0) return TRUE;
-    search->found = GetWindowRect(window, &search->where) != FALSE;
-    return !search->found;
+// The top-most of the shell's balloons on the screen. Only the tooltips' windows are
+// asked about: a question about a window of another process is a round trip.
+bool FindShownBalloon(DWORD shell, RECT* where) {
+    for (HWND window = FindWindowExA(nullptr, nullptr, TOOLTIPS_CLASSA, nullptr); window;
+         window = FindWindowExA(nullptr, window, TOOLTIPS_CLASSA, nullptr)) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        RECT r = {};
+        if (process == shell && IsWindowVisible(window) && (GetWindowLongA(window, GWL_STYLE) & TTS_BALLOON) &&
+            GetWindowRect(window, &r)) {
+            *where = r;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -174,13 +184,9 @@ bool TrayIcon::BalloonMayStand(DWORD age, RECT* where) const {
     SetRectEmpty(where);
     HWND taskbar = FindWindowA("Shell_TrayWnd", nullptr);
     if (!taskbar) return false;
-    BalloonSearch search = {0, false, {}};
-    GetWindowThreadProcessId(taskbar, &search.shell);
-    EnumWindows(FindShownBalloon, reinterpret_cast<LPARAM>(&search));
-    if (search.found) {
-        *where = search.where;
-        return true;
-    }
+    DWORD shell = 0;
+    GetWindowThreadProcessId(taskbar, &shell);
+    if (FindShownBalloon(shell, where)) return true;
     // Windows' own notification area (the taskbar's TrayNotifyWnd) may show the notice as
     // a toast instead, which no program can see: it is taken to stand as long as the
     // user's setting keeps notifications up, and a second for it to slide away.

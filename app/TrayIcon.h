@@ -52,6 +52,10 @@ public:
     bool ShowBalloon(const char* title, const char* text);
     // The notification shown (or about to be) goes.
     void HideBalloon();
+    // The same, at the next call to the shell or FinishHiding, whichever comes first: a
+    // notification that is not on the screen need not hold up a capture.
+    void HideBalloonLater() { hidePending = shown; }
+    void FinishHiding();
     // Whether a notification asked for `age` ms ago may still stand on the screen: one
     // of the shell's balloons is up (`where` gets its rectangle), or Windows'
     // notification area may be showing it as a toast (`where` is left empty).
@@ -87,6 +91,7 @@ private:
     bool shown;
     bool version4;
     int iconId;  // the resource behind `icon`
+    bool hidePending = false;  // HideBalloonLater's hide, not yet asked of the shell
 };
 
 // Copies text into a buffer of the given size; a text that does not fit keeps its
