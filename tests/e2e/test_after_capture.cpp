@@ -81,6 +81,23 @@ TEST_F(AfterCapture, ANoticeNamesTheSavedFileGoesByItselfStaysOutOfTheNextPictur
     EXPECT_EQ(0, ExitThroughTrayMenu());
 }
 
+// A notice that is not on the screen yet (Wine's shell shows one 2 s after it was asked
+// for) still goes when the next capture saves nothing: it never comes up.
+TEST_F(AfterCapture, ANoticeNotYetShownGoesAlsoWhenTheNextCaptureSavesNothing) {
+    WriteSettingsWith("");
+    ASSERT_TRUE(Start());
+    MoveMouseTo(restingPoint);
+    PressCombination(shiftF7);
+    ASSERT_TRUE(WaitForFile(PathOf("pictures\\img000.PNG")));
+    // The folder's name now names a file: the next picture has nowhere to go.
+    ASSERT_TRUE(MoveFileA(PathOf("pictures").c_str(), PathOf("pictures-before").c_str()));
+    ASSERT_TRUE(gctest::WriteFileBytes(PathOf("pictures"), "not a folder"));
+    PressCombination(shiftF7);
+    ASSERT_TRUE(WaitFor("error.log", waitTimeout, [&] { return HasFile("error.log"); }));
+    EXPECT_EQ(nullptr, WaitForBalloon(5000)) << "the last picture's notice came up after the failed capture";
+    EXPECT_EQ(0, ExitThroughTrayMenu());
+}
+
 // Switched off, no notification comes; and under COPY_ON_SAVE the clipboard holds the
 // very pixels of the saved file, as ImageMagick reads them.
 TEST_F(AfterCapture, SwitchedOffNoNoticeComesAndSaveAndCopyPutsTheFilesPixelsOnTheClipboard) {
