@@ -64,23 +64,35 @@ struct DrawSearch {
     bool pending;
 };
 
-// Stops at the first window over the area that has some of itself still to draw.
-BOOL CALLBACK FindUndrawn(HWND window, LPARAM parameter) {
+// Whether the window, shown over the area, still has some of itself to draw.
+bool UndrawnOver(HWND window, const RECT& area) {
+    RECT r = {}, overlap = {};
+    return IsWindowVisible(window) && GetWindowRect(window, &r) && IntersectRect(&overlap, &r, &area) &&
+           GetUpdateRect(window, nullptr, FALSE);
+}
+
+BOOL CALLBACK FindUndrawnChild(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<DrawSearch*>(parameter);
+    search->pending = UndrawnOver(window, search->area);
+    return !search->pending;
+}
+
+// A top-level window over the area, then its children: EnumChildWindows reaches every
+// descendant, so each window is asked once (every question is a round trip to its
+// process).
+BOOL CALLBACK FindUndrawnWindow(HWND window, LPARAM parameter) {
     auto* search = reinterpret_cast<DrawSearch*>(parameter);
     RECT r = {}, overlap = {};
     if (!IsWindowVisible(window) || !GetWindowRect(window, &r) || !IntersectRect(&overlap, &r, &search->area)) return TRUE;
-    if (GetUpdateRect(window, nullptr, FALSE)) {
-        search->pending = true;
-        return FALSE;
-    }
-    EnumChildWindows(window, FindUndrawn, parameter);
+    search->pending = GetUpdateRect(window, nullptr, FALSE) != FALSE;
+    if (!search->pending) EnumChildWindows(window, FindUndrawnChild, parameter);
     return !search->pending;
 }
 
 bool AnyUndrawnOver(const RECT& area) {
+    if (UndrawnOver(GetDesktopWindow(), area)) return true;
     DrawSearch search = {area, false};
-    FindUndrawn(GetDesktopWindow(), reinterpret_cast<LPARAM>(&search));
-    if (!search.pending) EnumWindows(FindUndrawn, reinterpret_cast<LPARAM>(&search));
+    EnumWindows(FindUndrawnWindow, reinterpret_cast<LPARAM>(&search));
     return search.pending;
 }
 
