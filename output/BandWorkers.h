@@ -1,17 +1,20 @@
-// Threads that run the PNG writer's bands beside the calling thread. They are made on
+// Threads that run the PNG writer's pieces beside the calling thread. They are made on
 // first use and kept until the workers are stopped or destroyed: eight of them made one
 // after another under Wine cost a third of the time of a whole screen's PNG.
 #pragma once
 #include <windows.h>
 
-#include "platform/KeptThread.h"
+#include <atomic>
+
+#include "platform/Owned.h"
 
 class BandWorkers {
 public:
-    using Task = KeptThread::Task;
-    static constexpr int maxThreads = 7;
+    using Task = void (*)(void* argument);
+    static constexpr int maxThreads = 15;
 
     BandWorkers() = default;
+    ~BandWorkers() { Stop(); }
     BandWorkers(const BandWorkers&) = delete;
     BandWorkers& operator=(const BandWorkers&) = delete;
 
@@ -27,6 +30,28 @@ public:
     void Park();
 
 private:
-    // Made in order: the ones that run are the first.
-    KeptThread threads[maxThreads];
+    struct Seat {
+        BandWorkers* owner;
+        int index;  // runs arguments[index + 1]
+    };
+    bool Ready();
+    bool Make(int index);
+    static DWORD WINAPI Loop(void* seat);
+
+    // Every kept thread wakes on one event, so that a run costs the calling thread one
+    // call to the system, not one a thread (some 70 us each under Wine). Two events taken
+    // in turn: the one of the next run is reset before this run's is set, while no thread
+    // can still be waiting on it.
+    KernelHandle go[2];
+    KernelHandle done;  // auto-reset: the last thread of a run has checked in
+    KernelHandle threads[maxThreads];
+    Seat seats[maxThreads] = {};
+    int made = 0;
+    // What the threads read once woken.
+    unsigned run = 0;
+    bool quit = false;
+    Task task = nullptr;
+    void* const* arguments = nullptr;
+    int count = 0;
+    std::atomic<int> remaining{0};
 };

@@ -112,6 +112,20 @@ TEST(BandWorkers, StopEndsTheThreadsAndTheNextRunMakesThemAgain) {
     EXPECT_EQ(after.others.count(GetCurrentThreadId()), 0u);
 }
 
+// The threads wake on one of two events in turn: runs of every size one after another,
+// more threads kept than a run needs, must still run each task once and never hang.
+TEST(BandWorkers, RunsOfEverySizeOneAfterAnother) {
+    BandWorkers workers;
+    for (int round = 0; round < 300; ++round) {
+        const int count = 1 + (round * 7) % (BandWorkers::maxThreads + 3);
+        const RunResult r = RunTasks(workers, count);
+        ASSERT_EQ(r.runs, count) << "round " << round;
+        ASSERT_TRUE(r.eachOnce) << "round " << round;
+        if (round % 50 == 49) workers.Park();
+        if (round == 150) workers.Stop();
+    }
+}
+
 TEST(BandWorkers, TasksBeyondTheThreadsRunHereInOrder) {
     BandWorkers workers;
     const int count = BandWorkers::maxThreads + 3;
