@@ -365,6 +365,7 @@ void CaptureController::ReleaseIdleMemory() {
     if (autoCaptureRunning) return;
     grabber.ReleaseSpare();
     encoders.ReleaseKept();
+    store.Park();
 }
 
 namespace {

@@ -42,6 +42,7 @@ void PictureSaver::CountSavedPicture() {
 }
 
 bool PictureSaver::FinishSave(bool written, const char* fileName, bool counted, HBITMAP bitmap) {
+    lastSaved = written;
     if (!written) {
         LogSaveFailure(fileName);
         grabber.Recycle();
@@ -210,13 +211,25 @@ bool PictureSaver::SaveReserved(HDC memoryDC, HBITMAP bitmap, ReservedName targe
         if (templateName) path.PictureNotSaved(settings.totalPictures);
         return FinishSave(false, target.name ? target.name : path.GetTemplate(), true, bitmap);
     }
+    // The counter goes to disk while the picture is written, and is there before the
+    // picture is there for good: a process that dies between the two leaves the counter
+    // one ahead, never behind the pictures. After a failure, which tends to repeat (a
+    // full disk), it waits for the picture instead of being written and taken back.
+    const int next = settings.totalPictures < lastCounterValue ? settings.totalPictures + 1 : settings.totalPictures;
+    const bool ahead = lastSaved;
+    if (ahead) store.StartCounter(next);
     bool written = WritePicture(memoryDC, bitmap, currentFormat, nullptr, target.File()) == 0;
+    // Why the picture failed, for its line: the counter's calls set their own.
+    DWORD error = GetLastError();
+    if (ahead) {
+        store.FinishCounter();
+    } else if (written) {
+        store.StoreCounter(next);
+    }
+    const bool stored = ahead || written;
     if (written) {
-        // The counter is on disk before the picture is there for good: a process that
-        // dies between the two leaves the counter one ahead, never behind the pictures.
-        const int counter = settings.totalPictures;
-        store.StoreCounter(counter < lastCounterValue ? counter + 1 : counter);
         written = target.Keep();
+        error = GetLastError();
     } else {
         // The file created for this save must not stay behind as a broken picture.
         target.Discard();
@@ -228,6 +241,9 @@ bool PictureSaver::SaveReserved(HDC memoryDC, HBITMAP bitmap, ReservedName targe
             path.PictureNotSaved(settings.totalPictures);
         }
     }
+    // A picture that is not there takes no number (nor restarts the counter of a new folder).
+    if (!written && stored && settings.totalPictures != next) store.StoreCounter(settings.totalPictures);
+    SetLastError(error);
     return FinishSave(written, target.name, true, bitmap);
 }
 

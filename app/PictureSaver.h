@@ -86,6 +86,7 @@ private:
     bool autoCapturing;
     DWORD lastNotice;  // GetTickCount of the last notification
     bool notifiedYet;
+    bool lastSaved = true;  // the last save's outcome
     std::string noticeFile;
     // Auto-capture's last saved picture, whose notification waits for its end.
     bool autoNoticeWaiting = false;

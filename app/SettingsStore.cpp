@@ -190,7 +190,7 @@ bool SettingsStore::Save(const Settings& settings, const HotkeySlots& hotkeys) {
     for (const Setting& s : settingRows) values.push_back({s.key, WrittenText(settings, s)});
     const bool written = file.Write(keys::section, values);
     if (!written) report.LogError(file.path, int(GetLastError()));
-    else CounterStored();
+    else CounterWritten(true, 0);
     return written;
 }
 
@@ -198,11 +198,37 @@ void SettingsStore::StoreCounter(int value) {
     if (!pathFits) return;
     // Only this key: the rest of the file stays as the user or the last exit wrote it.
     pendingCounter = value;
-    if (file.WriteInt(keys::section, keys::totalPictures, value)) {
-        CounterStored();
+    const bool written = file.WriteInt(keys::section, keys::totalPictures, value);
+    CounterWritten(written, written ? 0 : GetLastError());
+}
+
+void SettingsStore::StartCounter(int value) {
+    if (!pathFits) return;
+    pendingCounter = value;
+    writing = writer.Start(WriteAhead, this);
+    if (!writing) StoreCounter(value);
+}
+
+void SettingsStore::WriteAhead(void* argument) {
+    auto& store = *static_cast<SettingsStore*>(argument);
+    store.aheadWritten = store.file.WriteInt(keys::section, keys::totalPictures, store.pendingCounter);
+    store.aheadError = store.aheadWritten ? 0 : GetLastError();
+}
+
+void SettingsStore::FinishCounter() {
+    if (!writing) return;
+    WaitForSingleObject(writer.Done(), INFINITE);
+    writing = false;
+    CounterWritten(aheadWritten, aheadError);
+}
+
+void SettingsStore::CounterWritten(bool written, DWORD error) {
+    if (written) {
+        if (!counterPending) return;
+        counterPending = false;
+        if (window) KillTimer(window, counterRetryTimerId);
         return;
     }
-    const DWORD error = GetLastError();
     // One line while the file stays held: the next picture and the timer try again
     // without a line each.
     if (!counterPending) report.LogError(file.path, int(error));
@@ -215,8 +241,3 @@ void SettingsStore::RetryCounter() {
     if (counterPending) StoreCounter(pendingCounter);
 }
 
-void SettingsStore::CounterStored() {
-    if (!counterPending) return;
-    counterPending = false;
-    if (window) KillTimer(window, counterRetryTimerId);
-}

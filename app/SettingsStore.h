@@ -11,6 +11,7 @@
 #include "config/HotkeySlot.h"
 #include "config/SettingsFile.h"
 #include "output/SavePath.h"
+#include "platform/KeptThread.h"
 
 using HotkeySlots = std::array<HotkeySlot, hotkeyCount>;  // index = hotkey id = action
 
@@ -35,6 +36,13 @@ public:
     // file) is one error.log line, and is tried again at the next picture, at the main
     // window's counter timer (RetryCounter) and at exit, until one succeeds.
     void StoreCounter(int value);
+    // The same write beside other work, on a thread of the store's own: FinishCounter
+    // waits for it and reports a failure as StoreCounter does. Nothing else may use the
+    // store in between.
+    void StartCounter(int value);
+    void FinishCounter();
+    // For a long wait: gives back the writing thread's stack and keeps the thread.
+    void Park() { writer.Park(); }
     // The counter timer's tick: the pending write, if one is pending.
     void RetryCounter();
     // The window whose counter timer retries a failed write.
@@ -43,8 +51,9 @@ public:
     const char* Path() const { return file.path; }
 
 private:
-    // The counter is on disk: no retry is pending any more.
-    void CounterStored();
+    // What a write of the counter came to: stored, or one error.log line and the retry.
+    void CounterWritten(bool written, DWORD error);
+    static void WriteAhead(void* store);
 
     ErrorReport& report;
     SettingsFile file;
@@ -52,4 +61,8 @@ private:
     HWND window;
     bool counterPending;
     int pendingCounter;  // the last value asked for
+    KeptThread writer;
+    bool writing = false;  // a write started and not yet finished
+    bool aheadWritten = false;
+    DWORD aheadError = 0;
 };
