@@ -2,16 +2,24 @@
 
 #include "platform/KeptThread.h"
 
-bool BandWorkers::Ready() {
-    for (int i = 0; i < 2; ++i) {
-        if (!go[i]) go[i].Reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+namespace {
+
+// A moment's watch before sleeping: some 50 us.
+const int watchSpins = 2048;
+
+template <typename Condition>
+bool Watch(Condition met) {
+    for (int i = 0; i < watchSpins; ++i) {
+        if (met()) return true;
+        YieldProcessor();
     }
-    if (!done) done.Reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
-    return go[0] && go[1] && done;
+    return met();
 }
 
+}  // namespace
+
 bool BandWorkers::Make(int index) {
-    seats[index] = {this, index};
+    seats[index] = {this, index, run.load(std::memory_order_relaxed)};
     threads[index].Reset(CreateThread(nullptr, 0, Loop, &seats[index], 0, nullptr));
     return bool(threads[index]);
 }
@@ -19,12 +27,22 @@ bool BandWorkers::Make(int index) {
 DWORD WINAPI BandWorkers::Loop(void* argument) {
     const Seat& seat = *static_cast<Seat*>(argument);
     BandWorkers& w = *seat.owner;
-    // Made during a run, before its event was set: that run is the first to wait for.
-    for (unsigned run = w.run;; ++run) {
-        WaitForSingleObject(w.go[run & 1].Get(), INFINITE);
+    // Made during a run, before it was announced: that run is the first to wait for.
+    for (unsigned seen = seat.firstRun;;) {
+        if (!Watch([&] { return w.run.load(std::memory_order_acquire) != seen; })) {
+            AcquireSRWLockExclusive(&w.lock);
+            while (w.run.load(std::memory_order_relaxed) == seen) SleepConditionVariableSRW(&w.wake, &w.lock, INFINITE, 0);
+            ReleaseSRWLockExclusive(&w.lock);
+        }
+        seen = w.run.load(std::memory_order_acquire);
         if (w.quit) break;
         if (seat.index + 1 < w.count) w.task(w.arguments[seat.index + 1]);
-        if (w.remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) SetEvent(w.done.Get());
+        if (w.remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            // Through the lock: the caller is either still to look or asleep already.
+            AcquireSRWLockExclusive(&w.lock);
+            ReleaseSRWLockExclusive(&w.lock);
+            WakeConditionVariable(&w.allDone);
+        }
     }
     DiscardStackBelowHere();
     return 0;
@@ -32,23 +50,25 @@ DWORD WINAPI BandWorkers::Loop(void* argument) {
 
 void BandWorkers::Run(Task runTask, void* const* runArguments, int runCount) {
     if (runCount < 1) return;
-    if (runCount > 1 && Ready()) {
-        while (made + 1 < runCount && made < maxThreads && Make(made)) ++made;
-    }
-    const bool wake = made && runCount > 1;
-    if (wake) {
+    while (made + 1 < runCount && made < maxThreads && Make(made)) ++made;
+    const bool wakeThreads = made && runCount > 1;
+    if (wakeThreads) {
         task = runTask;
         arguments = runArguments;
         count = runCount;
         remaining.store(made, std::memory_order_relaxed);
-        ResetEvent(go[(run + 1) & 1].Get());
-        SetEvent(go[run & 1].Get());
+        AcquireSRWLockExclusive(&lock);
+        run.fetch_add(1, std::memory_order_release);
+        ReleaseSRWLockExclusive(&lock);
+        WakeAllConditionVariable(&wake);
     }
     runTask(runArguments[0]);
-    for (int i = wake ? made + 1 : 1; i < runCount; ++i) runTask(runArguments[i]);
-    if (wake) {
-        WaitForSingleObject(done.Get(), INFINITE);
-        ++run;
+    for (int i = wakeThreads ? made + 1 : 1; i < runCount; ++i) runTask(runArguments[i]);
+    if (!wakeThreads) return;
+    if (!Watch([&] { return remaining.load(std::memory_order_acquire) == 0; })) {
+        AcquireSRWLockExclusive(&lock);
+        while (remaining.load(std::memory_order_acquire) != 0) SleepConditionVariableSRW(&allDone, &lock, INFINITE, 0);
+        ReleaseSRWLockExclusive(&lock);
     }
 }
 
@@ -61,13 +81,14 @@ void BandWorkers::Park() {
 void BandWorkers::Stop() {
     if (!made) return;
     quit = true;
-    ResetEvent(go[(run + 1) & 1].Get());
-    SetEvent(go[run & 1].Get());
+    AcquireSRWLockExclusive(&lock);
+    run.fetch_add(1, std::memory_order_release);
+    ReleaseSRWLockExclusive(&lock);
+    WakeAllConditionVariable(&wake);
     HANDLE ended[maxThreads];
     for (int i = 0; i < made; ++i) ended[i] = threads[i].Get();
     WaitForMultipleObjects(DWORD(made), ended, TRUE, INFINITE);
     for (int i = 0; i < made; ++i) threads[i].Reset();
     made = 0;
     quit = false;
-    ResetEvent(go[run & 1].Get());
 }

@@ -32,26 +32,28 @@ public:
 private:
     struct Seat {
         BandWorkers* owner;
-        int index;  // runs arguments[index + 1]
+        int index;           // runs arguments[index + 1]
+        unsigned firstRun;   // the run it was made in
     };
-    bool Ready();
     bool Make(int index);
     static DWORD WINAPI Loop(void* seat);
 
-    // Every kept thread wakes on one event, so that a run costs the calling thread one
-    // call to the system, not one a thread (some 70 us each under Wine). Two events taken
-    // in turn: the one of the next run is reset before this run's is set, while no thread
-    // can still be waiting on it.
-    KernelHandle go[2];
-    KernelHandle done;  // auto-reset: the last thread of a run has checked in
+    // The kept threads wait on a condition variable, not an event each: waking them and
+    // hearing that they are done then costs no call to Wine's server (an event costs
+    // some 20 us a thread, one after another). A thread that has run its task watches
+    // for the next run a moment before it sleeps: the PNG writer's second run follows
+    // its first at once.
+    SRWLOCK lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE wake = CONDITION_VARIABLE_INIT;
+    CONDITION_VARIABLE allDone = CONDITION_VARIABLE_INIT;
+    std::atomic<unsigned> run{0};  // counts the runs; a new value wakes the threads
+    std::atomic<int> remaining{0};  // threads that have not yet checked in this run
     KernelHandle threads[maxThreads];
     Seat seats[maxThreads] = {};
     int made = 0;
     // What the threads read once woken.
-    unsigned run = 0;
     bool quit = false;
     Task task = nullptr;
     void* const* arguments = nullptr;
     int count = 0;
-    std::atomic<int> remaining{0};
 };

@@ -433,11 +433,21 @@ struct Worker {
         }
     }
 
+    // zlib's streams are made when a piece first needs one: screen content never does.
+    bool Made(z_stream* z) {
+        bool& made = z == &stream ? streamReady : matchingReady;
+        if (!made) {
+            made = z == &stream ? deflateInit2(z, fullLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK
+                                : deflateInit2(z, matchLevel, Z_DEFLATED, -15, 8, Z_FILTERED) == Z_OK;
+        }
+        return made;
+    }
+
     // Readies `z` for the piece with the strategy and level given; the preceding 32 KB of
     // filtered rows serve as its dictionary. Run-length matching looks back one byte and
     // Huffman codes alone not at all: zlib would only spend its time hashing the rest.
-    bool Start(z_stream* z, const Piece& piece, int level, int strategy) const {
-        if (deflateReset(z) != Z_OK || deflateParams(z, level, strategy) != Z_OK) return false;
+    bool Start(z_stream* z, const Piece& piece, int level, int strategy) {
+        if (!Made(z) || deflateReset(z) != Z_OK || deflateParams(z, level, strategy) != Z_OK) return false;
         // The reset took the search back to the level's own.
         if (z == &matching && deflateTune(z, matchGood, matchLazy, matchNice, matchChain) != Z_OK) return false;
         const unsigned char* start = job->filtered + job->rowBytes * size_t(piece.firstRow);
@@ -842,14 +852,11 @@ bool EncodePng(const uint32_t* pixels, int width, int height, EncodedBytes* out,
         t.stream.zalloc = StreamAllocate;
         t.stream.zfree = StreamFree;
         t.stream.opaque = &t.zlibArena;
-        t.streamReady = deflateInit2(&t.stream, fullLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
         t.matchingArena = {next, next, next + zlibMemory, allocate};
         next += zlibMemory;
         t.matching.zalloc = StreamAllocate;
         t.matching.zfree = StreamFree;
         t.matching.opaque = &t.matchingArena;
-        t.matchingReady = deflateInit2(&t.matching, matchLevel, Z_DEFLATED, -15, 8, Z_FILTERED) == Z_OK;
-        ok = t.streamReady && t.matchingReady;
         arguments[i] = &t;
     }
     if (ok) {
