@@ -190,6 +190,18 @@ bool CreateFolders(const char* name, char* outputFolder, bool* madeDeepest) {
     return true;
 }
 
+// Whether the name's folder is `folder`, the one the last name's walk ended in, and is
+// there still. Asking costs no call to Wine's server; making each folder of the path
+// again costs one a folder.
+bool InStandingFolder(const char* name, const char* folder) {
+    const size_t length = std::strlen(folder);
+    if (!length || std::strncmp(name, folder, length) != 0 || !IsSeparator(name[length])) return false;
+    for (const char* p = name + length + 1; *p; ++p)
+        if (IsSeparator(*p)) return false;
+    const DWORD attributes = GetFileAttributesA(folder);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 // A template that names only a folder (nothing, or only the dot, after its last
 // backslash) would name its pictures by the format alone ("PNG", " (2)PNG"): they are
 // called img + the counter instead. Applied to the expanded template only; the template
@@ -302,7 +314,7 @@ const char* SavePath::MakeFileName(int& counter, unsigned char format) {
         // Every time: a folder deleted since the last picture is made again. One that
         // cannot be made leaves the name as it is, and the save reports why.
         bool madeDeepest = false;
-        if (!CreateFolders(outputName, outputFolder, &madeDeepest)) break;
+        if (!InStandingFolder(outputName, outputFolder) && !CreateFolders(outputName, outputFolder, &madeDeepest)) break;
         if (madeDeepest) std::strcpy(newFolder, outputFolder);
         // A folder made new holds no picture of ours until one is saved there: until
         // then its names start at 0, whatever failed before.
