@@ -44,6 +44,18 @@ const int literalCodes = 286, distanceCodes = 30, lengthCodes = 19;
 const uint64_t evenGap = 5, evenShare = 2;
 const int evenRun = 4;
 const int allCodes = literalCodes + distanceCodes;
+// Rows of palette indices are parsed again where the first pass left runs of literals
+// and matches shorter than this, at most this many symbols at a time: on a screen of
+// text a ninetieth smaller for a fifth more of the deflate's time. RGB rows gain a
+// fourth as much there (below 16 less, above 24 far more time).
+const size_t reparseBelow = 19;
+const size_t stretchSymbols = 8;
+// Past this length only the longest length of each length code is tried.
+const size_t denseBelow = 8;
+const size_t reparseBytes = stretchSymbols * 258;
+// Room for the second pass to give more symbols than the first (it keeps the first's
+// where they would not fit).
+const size_t reparsedSymbols = bufferSymbols + bufferSymbols / 4;
 
 // Bits go out least significant first, as deflate reads them.
 struct BitWriter {
@@ -112,6 +124,22 @@ constexpr LengthTable MakeLengthTable() {
     return t;
 }
 constexpr LengthTable lengthTable = MakeLengthTable();
+
+// For each length, the longest length of the next code: the reparse tries only those past
+// its short lengths.
+struct CodeEnds {
+    size_t of[maxMatch + 1];
+};
+constexpr CodeEnds MakeCodeEnds() {
+    CodeEnds t = {};
+    for (size_t l = 3; l <= maxMatch; ++l) {
+        size_t e = l + 1;
+        while (e < maxMatch && lengthTable.of[e + 1].code == lengthTable.of[l + 1].code) ++e;
+        t.of[l] = std::min(e, maxMatch);
+    }
+    return t;
+}
+constexpr CodeEnds codeEnds = MakeCodeEnds();
 
 inline Coded LengthCode(size_t length) {
     return lengthTable.of[length];
@@ -808,11 +836,173 @@ struct Matcher {
     }
 };
 
+// The second pass: where the first left literals and short matches, the cheapest parse
+// of that stretch by the codes the first pass's symbols would get, over the near
+// distances and those of the first pass's matches around (a shortest path; the first
+// pass's own symbols are one of the paths, so it never costs more by those codes).
+struct Reparser {
+    const unsigned char* data;
+    size_t pixelBytes, rowBytes;
+    uint32_t* cost;  // per byte of a stretch, the bits to reach it
+    uint16_t* length;  // and the symbol that reaches it: a length (0: a literal)
+    uint16_t* distance;
+    uint32_t literalBits[256], lengthBits[maxMatch + 1];
+    unsigned char distanceLengths[distanceCodes];
+
+    uint32_t DistanceBits(size_t d) const {
+        const Coded c = DistanceCode(d);
+        return uint32_t(distanceLengths[c.code] + c.extraBits);
+    }
+
+    void Plan(const Symbol* symbols, size_t count) {
+        Histogram h;
+        Count(symbols, count, &h);
+        h.f[256] = 1;
+        unsigned char lengths[allCodes];
+        CodeLengths(h.f, literalCodes, 15, lengths);
+        CodeLengths(h.f + literalCodes, distanceCodes, 15, lengths + literalCodes);
+        // A code the first pass left unused would cost about the longest.
+        const unsigned char literalMost = *std::max_element(lengths, lengths + literalCodes);
+        const unsigned char distanceMost = *std::max_element(lengths + literalCodes, lengths + allCodes);
+        auto bits = [](unsigned char length, unsigned char most) {
+            return uint32_t(length ? length : std::min(15, most + 1));
+        };
+        for (int c = 0; c < 256; ++c) literalBits[c] = bits(lengths[c], literalMost);
+        for (size_t l = 3; l <= maxMatch; ++l) {
+            const Coded c = LengthCode(l);
+            lengthBits[l] = bits(lengths[c.code], literalMost) + uint32_t(c.extraBits);
+        }
+        for (int c = 0; c < distanceCodes; ++c) {
+            distanceLengths[c] = static_cast<unsigned char>(bits(lengths[literalCodes + c], distanceMost));
+        }
+    }
+
+    // The stretch of `n` bytes at `at`, which `in` (count symbols) covers, parsed again into
+    // `out`; returns the new count, or 0 to keep the first pass's.
+    size_t Stretch(size_t at, size_t n, const Symbol* in, size_t count, const uint16_t* around, int aroundCount,
+                   Symbol* out) {
+        uint32_t before = 0;
+        for (size_t k = 0; k < count; ++k) {
+            before += in[k].length ? lengthBits[in[k].length] + DistanceBits(in[k].value) : literalBits[in[k].value];
+        }
+        size_t distances[6 + stretchSymbols + 2];
+        int dn = 0;
+        const size_t near[6] = {pixelBytes, rowBytes, 2 * rowBytes, 3 * rowBytes, 4 * rowBytes, 5 * rowBytes};
+        for (size_t d : near) distances[dn++] = d;
+        for (int k = 0; k < aroundCount; ++k) {
+            bool seen = false;
+            for (int j = 0; j < dn; ++j) seen = seen || distances[j] == around[k];
+            if (!seen) distances[dn++] = around[k];
+        }
+        uint32_t distanceBits[6 + stretchSymbols + 2];
+        for (int j = 0; j < dn; ++j) distanceBits[j] = distances[j] <= windowSize ? DistanceBits(distances[j]) : 0;
+        size_t agreed[6 + stretchSymbols + 2] = {};
+        cost[0] = 0;
+        for (size_t t = 1; t <= n; ++t) cost[t] = UINT32_MAX;
+        size_t next = 0, nextAt = 0;  // the first pass's symbol, and where it starts
+        for (size_t t = 0; t < n; ++t) {
+            const size_t p = at + t;
+            const uint32_t here = cost[t];
+            if (t == nextAt && next < count) {
+                // The first pass's own symbol, so that its parse is one of the paths.
+                const Symbol g = in[next++];
+                if (g.length) {
+                    nextAt += g.length;
+                    const uint32_t c = here + lengthBits[g.length] + DistanceBits(g.value);
+                    if (c < cost[nextAt]) {
+                        cost[nextAt] = c;
+                        length[nextAt] = g.length;
+                        distance[nextAt] = g.value;
+                    }
+                } else {
+                    ++nextAt;
+                }
+            }
+            if (here + literalBits[data[p]] < cost[t + 1]) {
+                cost[t + 1] = here + literalBits[data[p]];
+                length[t + 1] = 0;
+            }
+            const size_t limit = std::min(maxMatch, n - t);
+            if (limit < 3) continue;
+            for (int j = 0; j < dn; ++j) {
+                const size_t d = distances[j];
+                // A match one byte on is one byte shorter, unless the longest length cut it.
+                size_t m;
+                if (agreed[j] > 1 && agreed[j] <= maxMatch) {
+                    m = std::min(agreed[j] - 1, limit);
+                } else {
+                    if (d > p || d > windowSize || data[p] != data[p - d]) {
+                        agreed[j] = 0;
+                        continue;
+                    }
+                    m = Agreement(data + p, data + p - d, limit);
+                }
+                agreed[j] = m == maxMatch ? maxMatch + 1 : m;
+                if (m < 3) continue;
+                // Every length up to the first pass's longest here, past it the longest of
+                // each length code: within a code a length costs the same.
+                for (size_t l = 3; l <= m; l = l < denseBelow || l >= m ? l + 1 : std::min(m, codeEnds.of[l])) {
+                    const uint32_t c = here + lengthBits[l] + distanceBits[j];
+                    if (c < cost[t + l]) {
+                        cost[t + l] = c;
+                        length[t + l] = uint16_t(l);
+                        distance[t + l] = uint16_t(d);
+                    }
+                }
+            }
+        }
+        if (cost[n] >= before) return 0;
+        size_t k = 0;
+        for (size_t t = n; t > 0;) {
+            const size_t l = length[t];
+            out[k++] = l ? Symbol{uint16_t(l), distance[t]} : Symbol{0, data[at + t - 1]};
+            t -= l ? l : 1;
+        }
+        std::reverse(out, out + k);
+        return k;
+    }
+
+    // The buffer's symbols from `at` parsed again into `out` (room for reparsedSymbols);
+    // returns their count.
+    size_t Reparse(size_t at, const Symbol* in, size_t count, Symbol* out) {
+        Plan(in, count);
+        size_t o = 0;
+        for (size_t k = 0; k < count;) {
+            if (in[k].length >= reparseBelow) {
+                out[o++] = in[k];
+                at += in[k].length;
+                ++k;
+                continue;
+            }
+            size_t j = k, n = 0;
+            while (j < count && j - k < stretchSymbols && in[j].length < reparseBelow) {
+                n += in[j].length ? in[j].length : 1;
+                ++j;
+            }
+            uint16_t around[stretchSymbols + 2];
+            int an = 0;
+            for (size_t x = k ? k - 1 : 0; x < std::min(count, j + 1); ++x) {
+                if (in[x].length) around[an++] = in[x].value;
+            }
+            const bool room = o + n + (count - j) <= reparsedSymbols;
+            size_t m = j - k > 1 && room ? Stretch(at, n, in + k, j - k, around, an, out + o) : 0;
+            if (!m) {
+                std::memcpy(out + o, in + k, (j - k) * sizeof *in);
+                m = j - k;
+            }
+            o += m;
+            at += n;
+            k = j;
+        }
+        return o;
+    }
+};
+
 }  // namespace
 
 size_t ScreenDeflateMemory() {
     return 2 * (size_t(1) << hashBits) * sizeof(int32_t) + windowSize * sizeof(int32_t) + bufferSymbols * sizeof(Symbol) +
-           maxStretches * sizeof(Histogram);
+           maxStretches * sizeof(Histogram) + reparsedSymbols * sizeof(Symbol) + (reparseBytes + 1) * (4 + 2 + 2);
 }
 
 bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t pixelBytes, size_t rowBytes, bool last,
@@ -823,6 +1013,11 @@ bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t p
     int32_t* chain = last3 + hashSize;
     auto* symbols = reinterpret_cast<Symbol*>(chain + windowSize);
     auto* stretches = reinterpret_cast<Histogram*>(symbols + bufferSymbols);
+    auto* reparsed = reinterpret_cast<Symbol*>(stretches + maxStretches);
+    Reparser reparser = {data, pixelBytes, rowBytes, reinterpret_cast<uint32_t*>(reparsed + reparsedSymbols),
+                         nullptr, nullptr, {}, {}, {}};
+    reparser.length = reinterpret_cast<uint16_t*>(reparser.cost + reparseBytes + 1);
+    reparser.distance = reparser.length + reparseBytes + 1;
     std::memset(head, 0xFF, 2 * hashSize * sizeof(int32_t));
     const int bytes = thorough ? thoroughHashBytes : hashBytes;
     Matcher m = {data, end, pixelBytes, rowBytes, head, chain, last3, thorough ? thoroughChainLength : chainLength,
@@ -838,6 +1033,13 @@ bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t p
     const Ending bandEnding = last ? Ending::stream : Ending::band;
     BitWriter w = {out, 0, 0, 0};
     size_t count = 0;
+    size_t bufferStart = start;
+    const bool second = thorough;
+    auto flush = [&](Ending ending, size_t next) {
+        const size_t n = second ? reparser.Reparse(bufferStart, symbols, count, reparsed) : count;
+        bufferStart = next;
+        return WriteBlocks(w, capacity, second ? reparsed : symbols, n, ending, stretches);
+    };
     // The match found at `ahead` while looking a byte ahead, which the next step reuses.
     size_t ahead = end, aheadBest = 0, aheadDistance = 0;
     // Each position goes into the tables once, though the look two ahead may get there first.
@@ -874,7 +1076,7 @@ bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t p
                     aheadBest = second;
                     aheadDistance = secondDistance;
                     if (count == bufferSymbols) {
-                        if (!WriteBlocks(w, capacity, symbols, count, i < end ? Ending::none : bandEnding, stretches)) {
+                        if (!flush(i < end ? Ending::none : bandEnding, i)) {
                             return false;
                         }
                         count = 0;
@@ -897,13 +1099,13 @@ bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t p
             ++i;
         }
         if (count == bufferSymbols) {
-            if (!WriteBlocks(w, capacity, symbols, count, i < end ? Ending::none : bandEnding, stretches)) {
+            if (!flush(i < end ? Ending::none : bandEnding, i)) {
                 return false;
             }
             count = 0;
         }
     }
-    if (count && !WriteBlocks(w, capacity, symbols, count, bandEnding, stretches)) return false;
+    if (count && !flush(bandEnding, end)) return false;
     if (!count && start == end) {
         // No symbols: an empty block all the same, to end the stream or the band.
         BlockCode code;
