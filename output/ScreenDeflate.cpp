@@ -736,6 +736,12 @@ inline uint64_t Load8(const unsigned char* p) {
     return v;
 }
 
+inline uint32_t Load4(const unsigned char* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
 // The first bytes that `mask` keeps of the eight at p.
 inline uint32_t Hash(const unsigned char* p, uint64_t mask) {
     return Mix(Load8(p) & mask);
@@ -753,12 +759,9 @@ inline size_t Agreement(const unsigned char* a, const unsigned char* b, size_t l
         std::memcpy(&x, a + n, 8);
         std::memcpy(&y, b + n, 8);
         if (x != y) {
-            uint64_t diff = x ^ y;
-            while (!(diff & 0xFF)) {
-                diff >>= 8;
-                ++n;
-            }
-            return n;
+            // The bytes below the lowest differing bit, counted by their top bits.
+            const uint64_t diff = x ^ y, below = (diff & (0 - diff)) - 1;
+            return n + size_t(((below & 0x8080808080808080ull) >> 7) * 0x0101010101010101ull >> 56);
         }
         n += 8;
     }
@@ -810,7 +813,10 @@ struct Matcher {
             for (int tries = 0; candidate >= 0 && tries < this->chainLength; ++tries) {
                 const size_t c = size_t(candidate);
                 if (c >= i || i - c > windowSize - 1) break;
-                if (best == 0 || data[c + best] == data[i + best]) {
+                // The last three bytes of the best so far and the one after it first: most
+                // places of the chain end sooner.
+                if (best < 3 ? data[c + best] == data[i + best]
+                             : Load4(data + c + best - 3) == Load4(data + i + best - 3)) {
                     const size_t n = Agreement(data + i, data + c, limit);
                     if (n > best) {
                         best = n;
