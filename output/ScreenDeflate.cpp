@@ -9,10 +9,10 @@ namespace {
 const size_t windowSize = 32768;
 const size_t maxMatch = 258;
 const int hashBits = 16;
-// How many earlier places of the same hash the finder tries. RGB rows: 320 (a
-// four-hundredth smaller than 256 on a dark desktop and one of windows, for a tenth more
-// time; 384 gives half as much again for half as much time again).
-const int chainLength = 320;
+// How many earlier places of the same hash the finder tries. RGB rows: 640 (0.45 %
+// smaller than 320 on a dark desktop and one of windows, for a tenth more time, most
+// places being passed over on four bytes; 768 gives 0.1 % more for as much time again).
+const int chainLength = 640;
 // Rows of palette indices wait a byte for a longer match instead. Their chains hash
 // eight bytes, since the shorter matches come from the near distances and the table of
 // three: on a screen of text that is a sixtieth smaller and a third quicker than four.
@@ -44,11 +44,14 @@ const int literalCodes = 286, distanceCodes = 30, lengthCodes = 19;
 const uint64_t evenGap = 5, evenShare = 2;
 const int evenRun = 4;
 const int allCodes = literalCodes + distanceCodes;
-// Rows of palette indices are parsed again where the first pass left runs of literals
-// and matches shorter than this, at most this many symbols at a time: on a screen of
-// text a ninetieth smaller for a fifth more of the deflate's time. RGB rows gain a
-// fourth as much there (below 16 less, above 24 far more time).
-const size_t reparseBelow = 19;
+// Rows are parsed again where the first pass left literals and matches shorter than
+// this, at most this many symbols at a time: on a screen of text a sixtieth smaller, on
+// the windows and dark desktops a two-hundredth, for a third and a sixth more time
+// (below 16 a third as much; 32 gives as much again for half as much time again).
+const size_t reparseBelow = 24;
+// A buffer where more bytes than this share are in such symbols (photo-like parts of a
+// screen piece) is left as it is: little to gain for much time.
+const size_t shortShare = 16;
 const size_t stretchSymbols = 8;
 // Past this length only the longest length of each length code is tried.
 const size_t denseBelow = 8;
@@ -971,6 +974,16 @@ struct Reparser {
     // The buffer's symbols from `at` parsed again into `out` (room for reparsedSymbols);
     // returns their count.
     size_t Reparse(size_t at, const Symbol* in, size_t count, Symbol* out) {
+        size_t shortBytes = 0, bytes = 0;
+        for (size_t k = 0; k < count; ++k) {
+            const size_t l = in[k].length ? in[k].length : 1;
+            bytes += l;
+            if (in[k].length < reparseBelow) shortBytes += l;
+        }
+        if (shortBytes * shortShare > bytes) {
+            std::memcpy(out, in, count * sizeof *in);
+            return count;
+        }
         Plan(in, count);
         size_t o = 0;
         for (size_t k = 0; k < count;) {
@@ -1040,11 +1053,10 @@ bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t p
     BitWriter w = {out, 0, 0, 0};
     size_t count = 0;
     size_t bufferStart = start;
-    const bool second = thorough;
     auto flush = [&](Ending ending, size_t next) {
-        const size_t n = second ? reparser.Reparse(bufferStart, symbols, count, reparsed) : count;
+        const size_t n = reparser.Reparse(bufferStart, symbols, count, reparsed);
         bufferStart = next;
-        return WriteBlocks(w, capacity, second ? reparsed : symbols, n, ending, stretches);
+        return WriteBlocks(w, capacity, reparsed, n, ending, stretches);
     };
     // The match found at `ahead` while looking a byte ahead, which the next step reuses.
     size_t ahead = end, aheadBest = 0, aheadDistance = 0;
