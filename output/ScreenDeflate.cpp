@@ -936,9 +936,12 @@ struct Reparser {
             for (int j = 0; j < dn; ++j) {
                 const size_t d = distances[j];
                 // A match one byte on is one byte shorter, unless the longest length cut it.
-                size_t m;
+                size_t m, from = 3;
                 if (agreed[j] > 1 && agreed[j] <= maxMatch) {
+                    // Its shorter lengths were tried from the byte before, one longer:
+                    // only the end it reaches (a fifth of the second pass's time).
                     m = std::min(agreed[j] - 1, limit);
+                    from = m;
                 } else {
                     if (d > p || d > windowSize || data[p] != data[p - d]) {
                         agreed[j] = 0;
@@ -948,9 +951,9 @@ struct Reparser {
                 }
                 agreed[j] = m == maxMatch ? maxMatch + 1 : m;
                 if (m < 3) continue;
-                // Every length up to the first pass's longest here, past it the longest of
-                // each length code: within a code a length costs the same.
-                for (size_t l = 3; l <= m; l = l < denseBelow || l >= m ? l + 1 : std::min(m, codeEnds.of[l])) {
+                // Every short length, past them the longest of each length code: within a
+                // code a length costs the same.
+                for (size_t l = from; l <= m; l = l < denseBelow || l >= m ? l + 1 : std::min(m, codeEnds.of[l])) {
                     const uint32_t c = here + lengthBits[l] + distanceBits[j];
                     if (c < cost[t + l]) {
                         cost[t + l] = c;
