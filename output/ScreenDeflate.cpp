@@ -9,10 +9,10 @@ namespace {
 const size_t windowSize = 32768;
 const size_t maxMatch = 258;
 const int hashBits = 16;
-// How many earlier places of the same hash the finder tries. RGB rows: 640 (0.45 %
-// smaller than 320 on a dark desktop and one of windows, for a tenth more time, most
-// places being passed over on four bytes; 768 gives 0.1 % more for as much time again).
-const int chainLength = 640;
+// How many earlier places of the same hash the finder tries. RGB rows: 448 (0.3 %
+// smaller than 320 on a dark desktop and one of windows, for a seventh more time, most
+// places being passed over on four bytes; 640 gives 0.2 % more for as much time again).
+const int chainLength = 448;
 // Rows of palette indices wait a byte for a longer match instead. Their chains hash
 // eight bytes, since the shorter matches come from the near distances and the table of
 // three: on a screen of text that is a sixtieth smaller and a third quicker than four.
@@ -46,8 +46,9 @@ const int evenRun = 4;
 const int allCodes = literalCodes + distanceCodes;
 // Rows are parsed again where the first pass left literals and matches shorter than
 // this, at most this many symbols at a time: on a screen of text a sixtieth smaller, on
-// the windows and dark desktops a two-hundredth, for a third and a sixth more time
-// (below 16 a third as much; 32 gives as much again for half as much time again).
+// the windows and dark desktops a three-hundredth, for a quarter and an eighth more of
+// the deflate's time (16: two thirds as much; 32: two thirds as much again for a
+// quarter more time).
 const size_t reparseBelow = 24;
 // A buffer where more bytes than this share are in such symbols (photo-like parts of a
 // screen piece) is left as it is: little to gain for much time.
@@ -1108,10 +1109,17 @@ bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t p
         }
         if (best) {
             symbols[count++] = {uint16_t(best), uint16_t(distance)};
-            // Inside a long match only its end is worth remembering.
+            // Inside a long run of one pixel only its end is worth remembering; inside
+            // another long match (a row copied from above, a glyph drawn again) every
+            // place but those inside runs: 0.6 % smaller on the windows and dark
+            // desktops, 0.35 % on a screen of text, for an eighth more time.
             if (best <= insertWhole) {
                 for (size_t k = 1; k < best; ++k) insert(i + k);
             } else {
+                for (size_t k = 1; distance != pixelBytes && k < best - 4; ++k) {
+                    const unsigned char* p = data + i + k;
+                    if (i + k + 8 > end || Load8(p) != Load8(p - pixelBytes)) insert(i + k);
+                }
                 for (size_t k = best - 4; k < best; ++k) insert(i + k);
             }
             i += best;
