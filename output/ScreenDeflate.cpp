@@ -9,10 +9,10 @@ namespace {
 const size_t windowSize = 32768;
 const size_t maxMatch = 258;
 const int hashBits = 16;
-// How many earlier places of the same hash the finder tries. RGB rows: 320 (a
-// four-hundredth smaller than 256 on a dark desktop and one of windows, for a tenth more
-// time; 384 gives half as much again for half as much time again).
-const int chainLength = 320;
+// How many earlier places of the same hash the finder tries. RGB rows: 448 (0.3 %
+// smaller than 320 on a dark desktop and one of windows, for a seventh more time, most
+// places being passed over on four bytes; 640 gives 0.2 % more for as much time again).
+const int chainLength = 448;
 // Rows of palette indices wait a byte for a longer match instead. Their chains hash
 // eight bytes, since the shorter matches come from the near distances and the table of
 // three: on a screen of text that is a sixtieth smaller and a third quicker than four.
@@ -44,6 +44,22 @@ const int literalCodes = 286, distanceCodes = 30, lengthCodes = 19;
 const uint64_t evenGap = 5, evenShare = 2;
 const int evenRun = 4;
 const int allCodes = literalCodes + distanceCodes;
+// Rows are parsed again where the first pass left literals and matches shorter than
+// this, at most this many symbols at a time: on a screen of text a sixtieth smaller, on
+// the windows and dark desktops a three-hundredth, for a quarter and an eighth more of
+// the deflate's time (16: two thirds as much; 32: two thirds as much again for a
+// quarter more time).
+const size_t reparseBelow = 24;
+// A buffer where more bytes than this share are in such symbols (photo-like parts of a
+// screen piece) is left as it is: little to gain for much time.
+const size_t shortShare = 16;
+const size_t stretchSymbols = 8;
+// Past this length only the longest length of each length code is tried.
+const size_t denseBelow = 8;
+const size_t reparseBytes = stretchSymbols * 258;
+// Room for the second pass to give more symbols than the first (it keeps the first's
+// where they would not fit).
+const size_t reparsedSymbols = bufferSymbols + bufferSymbols / 4;
 
 // Bits go out least significant first, as deflate reads them.
 struct BitWriter {
@@ -112,6 +128,22 @@ constexpr LengthTable MakeLengthTable() {
     return t;
 }
 constexpr LengthTable lengthTable = MakeLengthTable();
+
+// For each length, the longest length of the next code: the reparse tries only those past
+// its short lengths.
+struct CodeEnds {
+    size_t of[maxMatch + 1];
+};
+constexpr CodeEnds MakeCodeEnds() {
+    CodeEnds t = {};
+    for (size_t l = 3; l <= maxMatch; ++l) {
+        size_t e = l + 1;
+        while (e < maxMatch && lengthTable.of[e + 1].code == lengthTable.of[l + 1].code) ++e;
+        t.of[l] = std::min(e, maxMatch);
+    }
+    return t;
+}
+constexpr CodeEnds codeEnds = MakeCodeEnds();
 
 inline Coded LengthCode(size_t length) {
     return lengthTable.of[length];
@@ -708,6 +740,12 @@ inline uint64_t Load8(const unsigned char* p) {
     return v;
 }
 
+inline uint32_t Load4(const unsigned char* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
 // The first bytes that `mask` keeps of the eight at p.
 inline uint32_t Hash(const unsigned char* p, uint64_t mask) {
     return Mix(Load8(p) & mask);
@@ -725,12 +763,9 @@ inline size_t Agreement(const unsigned char* a, const unsigned char* b, size_t l
         std::memcpy(&x, a + n, 8);
         std::memcpy(&y, b + n, 8);
         if (x != y) {
-            uint64_t diff = x ^ y;
-            while (!(diff & 0xFF)) {
-                diff >>= 8;
-                ++n;
-            }
-            return n;
+            // The bytes below the lowest differing bit, counted by their top bits.
+            const uint64_t diff = x ^ y, below = (diff & (0 - diff)) - 1;
+            return n + size_t(((below & 0x8080808080808080ull) >> 7) * 0x0101010101010101ull >> 56);
         }
         n += 8;
     }
@@ -782,7 +817,10 @@ struct Matcher {
             for (int tries = 0; candidate >= 0 && tries < this->chainLength; ++tries) {
                 const size_t c = size_t(candidate);
                 if (c >= i || i - c > windowSize - 1) break;
-                if (best == 0 || data[c + best] == data[i + best]) {
+                // The last three bytes of the best so far and the one after it first: most
+                // places of the chain end sooner.
+                if (best < 3 ? data[c + best] == data[i + best]
+                             : Load4(data + c + best - 3) == Load4(data + i + best - 3)) {
                     const size_t n = Agreement(data + i, data + c, limit);
                     if (n > best) {
                         best = n;
@@ -808,11 +846,186 @@ struct Matcher {
     }
 };
 
+// The second pass: where the first left literals and short matches, the cheapest parse
+// of that stretch by the codes the first pass's symbols would get, over the near
+// distances and those of the first pass's matches around (a shortest path; the first
+// pass's own symbols are one of the paths, so it never costs more by those codes).
+struct Reparser {
+    const unsigned char* data;
+    size_t pixelBytes, rowBytes;
+    uint32_t* cost;  // per byte of a stretch, the bits to reach it
+    uint16_t* length;  // and the symbol that reaches it: a length (0: a literal)
+    uint16_t* distance;
+    uint32_t literalBits[256], lengthBits[maxMatch + 1];
+    unsigned char distanceLengths[distanceCodes];
+
+    uint32_t DistanceBits(size_t d) const {
+        const Coded c = DistanceCode(d);
+        return uint32_t(distanceLengths[c.code] + c.extraBits);
+    }
+
+    void Plan(const Symbol* symbols, size_t count) {
+        Histogram h;
+        Count(symbols, count, &h);
+        h.f[256] = 1;
+        unsigned char lengths[allCodes];
+        CodeLengths(h.f, literalCodes, 15, lengths);
+        CodeLengths(h.f + literalCodes, distanceCodes, 15, lengths + literalCodes);
+        // A code the first pass left unused would cost about the longest.
+        const unsigned char literalMost = *std::max_element(lengths, lengths + literalCodes);
+        const unsigned char distanceMost = *std::max_element(lengths + literalCodes, lengths + allCodes);
+        auto bits = [](unsigned char length, unsigned char most) {
+            return uint32_t(length ? length : std::min(15, most + 1));
+        };
+        for (int c = 0; c < 256; ++c) literalBits[c] = bits(lengths[c], literalMost);
+        for (size_t l = 3; l <= maxMatch; ++l) {
+            const Coded c = LengthCode(l);
+            lengthBits[l] = bits(lengths[c.code], literalMost) + uint32_t(c.extraBits);
+        }
+        for (int c = 0; c < distanceCodes; ++c) {
+            distanceLengths[c] = static_cast<unsigned char>(bits(lengths[literalCodes + c], distanceMost));
+        }
+    }
+
+    // The stretch of `n` bytes at `at`, which `in` (count symbols) covers, parsed again into
+    // `out`; returns the new count, or 0 to keep the first pass's.
+    size_t Stretch(size_t at, size_t n, const Symbol* in, size_t count, const uint16_t* around, int aroundCount,
+                   Symbol* out) {
+        uint32_t before = 0;
+        for (size_t k = 0; k < count; ++k) {
+            before += in[k].length ? lengthBits[in[k].length] + DistanceBits(in[k].value) : literalBits[in[k].value];
+        }
+        size_t distances[6 + stretchSymbols + 2];
+        int dn = 0;
+        const size_t near[6] = {pixelBytes, rowBytes, 2 * rowBytes, 3 * rowBytes, 4 * rowBytes, 5 * rowBytes};
+        for (size_t d : near) distances[dn++] = d;
+        for (int k = 0; k < aroundCount; ++k) {
+            bool seen = false;
+            for (int j = 0; j < dn; ++j) seen = seen || distances[j] == around[k];
+            if (!seen) distances[dn++] = around[k];
+        }
+        uint32_t distanceBits[6 + stretchSymbols + 2];
+        for (int j = 0; j < dn; ++j) distanceBits[j] = distances[j] <= windowSize ? DistanceBits(distances[j]) : 0;
+        size_t agreed[6 + stretchSymbols + 2] = {};
+        cost[0] = 0;
+        for (size_t t = 1; t <= n; ++t) cost[t] = UINT32_MAX;
+        size_t next = 0, nextAt = 0;  // the first pass's symbol, and where it starts
+        for (size_t t = 0; t < n; ++t) {
+            const size_t p = at + t;
+            const uint32_t here = cost[t];
+            if (t == nextAt && next < count) {
+                // The first pass's own symbol, so that its parse is one of the paths.
+                const Symbol g = in[next++];
+                if (g.length) {
+                    nextAt += g.length;
+                    const uint32_t c = here + lengthBits[g.length] + DistanceBits(g.value);
+                    if (c < cost[nextAt]) {
+                        cost[nextAt] = c;
+                        length[nextAt] = g.length;
+                        distance[nextAt] = g.value;
+                    }
+                } else {
+                    ++nextAt;
+                }
+            }
+            if (here + literalBits[data[p]] < cost[t + 1]) {
+                cost[t + 1] = here + literalBits[data[p]];
+                length[t + 1] = 0;
+            }
+            const size_t limit = std::min(maxMatch, n - t);
+            if (limit < 3) continue;
+            for (int j = 0; j < dn; ++j) {
+                const size_t d = distances[j];
+                // A match one byte on is one byte shorter, unless the longest length cut it.
+                size_t m, from = 3;
+                if (agreed[j] > 1 && agreed[j] <= maxMatch) {
+                    // Its shorter lengths were tried from the byte before, one longer:
+                    // only the end it reaches (a fifth of the second pass's time).
+                    m = std::min(agreed[j] - 1, limit);
+                    from = m;
+                } else {
+                    if (d > p || d > windowSize || data[p] != data[p - d]) {
+                        agreed[j] = 0;
+                        continue;
+                    }
+                    m = Agreement(data + p, data + p - d, limit);
+                }
+                agreed[j] = m == maxMatch ? maxMatch + 1 : m;
+                if (m < 3) continue;
+                // Every short length, past them the longest of each length code: within a
+                // code a length costs the same.
+                for (size_t l = from; l <= m; l = l < denseBelow || l >= m ? l + 1 : std::min(m, codeEnds.of[l])) {
+                    const uint32_t c = here + lengthBits[l] + distanceBits[j];
+                    if (c < cost[t + l]) {
+                        cost[t + l] = c;
+                        length[t + l] = uint16_t(l);
+                        distance[t + l] = uint16_t(d);
+                    }
+                }
+            }
+        }
+        if (cost[n] >= before) return 0;
+        size_t k = 0;
+        for (size_t t = n; t > 0;) {
+            const size_t l = length[t];
+            out[k++] = l ? Symbol{uint16_t(l), distance[t]} : Symbol{0, data[at + t - 1]};
+            t -= l ? l : 1;
+        }
+        std::reverse(out, out + k);
+        return k;
+    }
+
+    // The buffer's symbols from `at` parsed again into `out` (room for reparsedSymbols);
+    // returns their count.
+    size_t Reparse(size_t at, const Symbol* in, size_t count, Symbol* out) {
+        size_t shortBytes = 0, bytes = 0;
+        for (size_t k = 0; k < count; ++k) {
+            const size_t l = in[k].length ? in[k].length : 1;
+            bytes += l;
+            if (in[k].length < reparseBelow) shortBytes += l;
+        }
+        if (shortBytes * shortShare > bytes) {
+            std::memcpy(out, in, count * sizeof *in);
+            return count;
+        }
+        Plan(in, count);
+        size_t o = 0;
+        for (size_t k = 0; k < count;) {
+            if (in[k].length >= reparseBelow) {
+                out[o++] = in[k];
+                at += in[k].length;
+                ++k;
+                continue;
+            }
+            size_t j = k, n = 0;
+            while (j < count && j - k < stretchSymbols && in[j].length < reparseBelow) {
+                n += in[j].length ? in[j].length : 1;
+                ++j;
+            }
+            uint16_t around[stretchSymbols + 2];
+            int an = 0;
+            for (size_t x = k ? k - 1 : 0; x < std::min(count, j + 1); ++x) {
+                if (in[x].length) around[an++] = in[x].value;
+            }
+            const bool room = o + n + (count - j) <= reparsedSymbols;
+            size_t m = j - k > 1 && room ? Stretch(at, n, in + k, j - k, around, an, out + o) : 0;
+            if (!m) {
+                std::memcpy(out + o, in + k, (j - k) * sizeof *in);
+                m = j - k;
+            }
+            o += m;
+            at += n;
+            k = j;
+        }
+        return o;
+    }
+};
+
 }  // namespace
 
 size_t ScreenDeflateMemory() {
     return 2 * (size_t(1) << hashBits) * sizeof(int32_t) + windowSize * sizeof(int32_t) + bufferSymbols * sizeof(Symbol) +
-           maxStretches * sizeof(Histogram);
+           maxStretches * sizeof(Histogram) + reparsedSymbols * sizeof(Symbol) + (reparseBytes + 1) * (4 + 2 + 2);
 }
 
 bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t pixelBytes, size_t rowBytes, bool last,
@@ -823,6 +1036,11 @@ bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t p
     int32_t* chain = last3 + hashSize;
     auto* symbols = reinterpret_cast<Symbol*>(chain + windowSize);
     auto* stretches = reinterpret_cast<Histogram*>(symbols + bufferSymbols);
+    auto* reparsed = reinterpret_cast<Symbol*>(stretches + maxStretches);
+    Reparser reparser = {data, pixelBytes, rowBytes, reinterpret_cast<uint32_t*>(reparsed + reparsedSymbols),
+                         nullptr, nullptr, {}, {}, {}};
+    reparser.length = reinterpret_cast<uint16_t*>(reparser.cost + reparseBytes + 1);
+    reparser.distance = reparser.length + reparseBytes + 1;
     std::memset(head, 0xFF, 2 * hashSize * sizeof(int32_t));
     const int bytes = thorough ? thoroughHashBytes : hashBytes;
     Matcher m = {data, end, pixelBytes, rowBytes, head, chain, last3, thorough ? thoroughChainLength : chainLength,
@@ -838,6 +1056,12 @@ bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t p
     const Ending bandEnding = last ? Ending::stream : Ending::band;
     BitWriter w = {out, 0, 0, 0};
     size_t count = 0;
+    size_t bufferStart = start;
+    auto flush = [&](Ending ending, size_t next) {
+        const size_t n = reparser.Reparse(bufferStart, symbols, count, reparsed);
+        bufferStart = next;
+        return WriteBlocks(w, capacity, reparsed, n, ending, stretches);
+    };
     // The match found at `ahead` while looking a byte ahead, which the next step reuses.
     size_t ahead = end, aheadBest = 0, aheadDistance = 0;
     // Each position goes into the tables once, though the look two ahead may get there first.
@@ -874,7 +1098,7 @@ bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t p
                     aheadBest = second;
                     aheadDistance = secondDistance;
                     if (count == bufferSymbols) {
-                        if (!WriteBlocks(w, capacity, symbols, count, i < end ? Ending::none : bandEnding, stretches)) {
+                        if (!flush(i < end ? Ending::none : bandEnding, i)) {
                             return false;
                         }
                         count = 0;
@@ -885,10 +1109,17 @@ bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t p
         }
         if (best) {
             symbols[count++] = {uint16_t(best), uint16_t(distance)};
-            // Inside a long match only its end is worth remembering.
+            // Inside a long run of one pixel only its end is worth remembering; inside
+            // another long match (a row copied from above, a glyph drawn again) every
+            // place but those inside runs: 0.6 % smaller on the windows and dark
+            // desktops, 0.35 % on a screen of text, for an eighth more time.
             if (best <= insertWhole) {
                 for (size_t k = 1; k < best; ++k) insert(i + k);
             } else {
+                for (size_t k = 1; distance != pixelBytes && k < best - 4; ++k) {
+                    const unsigned char* p = data + i + k;
+                    if (i + k + 8 > end || Load8(p) != Load8(p - pixelBytes)) insert(i + k);
+                }
                 for (size_t k = best - 4; k < best; ++k) insert(i + k);
             }
             i += best;
@@ -897,13 +1128,13 @@ bool ScreenDeflate(const unsigned char* data, size_t start, size_t end, size_t p
             ++i;
         }
         if (count == bufferSymbols) {
-            if (!WriteBlocks(w, capacity, symbols, count, i < end ? Ending::none : bandEnding, stretches)) {
+            if (!flush(i < end ? Ending::none : bandEnding, i)) {
                 return false;
             }
             count = 0;
         }
     }
-    if (count && !WriteBlocks(w, capacity, symbols, count, bandEnding, stretches)) return false;
+    if (count && !flush(bandEnding, end)) return false;
     if (!count && start == end) {
         // No symbols: an empty block all the same, to end the stream or the band.
         BlockCode code;
