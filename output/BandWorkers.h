@@ -23,6 +23,9 @@ public:
     // thread (more than maxThreads, or none could be made) runs on the calling thread too,
     // after arguments[0] and in order, so a task may wait for one with a lower index.
     void Run(Task task, void* const* arguments, int count);
+    // Tasks are coming soon (the pixels are being fetched): the kept threads wake now and
+    // watch for the next Run for a few milliseconds instead of being woken by it.
+    void StandBy();
     // Ends the threads and waits for them; the next Run makes them again.
     void Stop();
     // For a long wait: gives back the used stack pages of every thread that runs tasks,
@@ -36,6 +39,7 @@ private:
         unsigned firstRun;   // the run it was made in
     };
     bool Make(int index);
+    void Announce(Task task, void* const* arguments, int count, bool end);
     static DWORD WINAPI Loop(void* seat);
 
     // The kept threads wait on a condition variable, not an event each: waking them and
@@ -51,7 +55,7 @@ private:
     KernelHandle threads[maxThreads];
     Seat seats[maxThreads] = {};
     int made = 0;
-    // What the threads read once woken.
+    // What the threads read once woken, written and read under the lock. No task: stand by.
     bool quit = false;
     Task task = nullptr;
     void* const* arguments = nullptr;

@@ -224,6 +224,8 @@ int ImageEncoders::Bmp(HDC dc, HBITMAP bitmap, const PictureDestination& to) {
 
 int ImageEncoders::Encoded(HBITMAP bitmap, const PictureDestination& to, unsigned int format, int quality) {
     BitmapPixels image(allocate, &kept);
+    // The PNG writer's threads wake while the pixels are fetched, not after.
+    if (format == formatPng) pngWorkers.StandBy();
     if (!image.Fetch(bitmap)) return 1;
     if (format == formatGif && (image.width > 0xFFFF || image.height > 0xFFFF)) {
         SetLastError(ERROR_INVALID_PARAMETER);  // beyond what GIF can describe

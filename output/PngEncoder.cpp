@@ -729,8 +729,9 @@ bool Assemble(const Piece* pieces, int count, int width, int height, const RowFo
            AppendImageData(out, pieces, count, rowBytes) && AppendChunk(out, "IEND", nullptr, nullptr, 0);
 }
 
-// The processors this process may run on: a thread for each.
-int Processors() {
+// A thread for each processor this process may run on, but one left, where there are
+// more than four, for what the save does meanwhile (the counter's write, Wine's server).
+int WorkingThreads() {
     DWORD_PTR process = 0, system = 0;
     int count = 0;
     if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) {
@@ -741,7 +742,7 @@ int Processors() {
         GetSystemInfo(&info);
         count = int(info.dwNumberOfProcessors);
     }
-    return count;
+    return count > 4 ? count - 1 : count;
 }
 
 }  // namespace
@@ -750,7 +751,7 @@ bool EncodePng(const uint32_t* pixels, int width, int height, EncodedBytes* out,
                BandWorkers* workers, int threadCount) {
 
     const AllocateFunction allocate = out->Allocator();
-    int threads = threadCount > 0 ? threadCount : workers ? Processors() : 1;
+    int threads = threadCount > 0 ? threadCount : workers ? WorkingThreads() : 1;
     if (threads > maxThreads) threads = maxThreads;
     if (threads < 1) threads = 1;
 

@@ -112,12 +112,13 @@ TEST(BandWorkers, StopEndsTheThreadsAndTheNextRunMakesThemAgain) {
     EXPECT_EQ(after.others.count(GetCurrentThreadId()), 0u);
 }
 
-// The threads wake on one of two events in turn: runs of every size one after another,
-// more threads kept than a run needs, must still run each task once and never hang.
+// Runs of every size one after another, more threads kept than a run needs, and calls
+// to stand by (once, twice, or not) before a run: each task runs once, nothing hangs.
 TEST(BandWorkers, RunsOfEverySizeOneAfterAnother) {
     BandWorkers workers;
     for (int round = 0; round < 300; ++round) {
         const int count = 1 + (round * 7) % (BandWorkers::maxThreads + 3);
+        for (int k = 0; k < round % 3; ++k) workers.StandBy();
         const RunResult r = RunTasks(workers, count);
         ASSERT_EQ(r.runs, count) << "round " << round;
         ASSERT_TRUE(r.eachOnce) << "round " << round;
