@@ -120,8 +120,10 @@ const int stripRows = 8;
 // block's code tables, more than a few rows written the other way.
 const int minRunStrips = 3;
 // At most this many bytes of filtered rows a piece: some 44 rows of a 1920-pixel RGB
-// screen, 136 of palette indices.
+// screen. A byte of palette indices takes the deflate more than twice as long as one of
+// RGB rows (it is a whole pixel): their pieces are smaller, 80 rows of such a screen.
 const size_t maxPieceBytes = size_t(1) << 18;
+const size_t maxPalettePieceBytes = 160 * 1024;
 // The colours are counted in at most this many chunks of strips.
 const int maxCountChunks = 32;
 // Photo-like rows are written by run-length matching or by zlib's lazy matching of
@@ -586,8 +588,9 @@ bool IsScreen(unsigned char repeated) {
 
 // The pieces from the strips' kinds: a short run of one kind joins the run before it,
 // and a long one is cut at the size limit. Returns the count.
-int CutPieces(const unsigned char* repeated, int strips, int height, size_t rowBytes, Piece* pieces) {
-    int stripsAPiece = int(maxPieceBytes / rowBytes) / stripRows;
+int CutPieces(const unsigned char* repeated, int strips, int height, size_t rowBytes, size_t pieceBytes,
+              Piece* pieces) {
+    int stripsAPiece = int(pieceBytes / rowBytes) / stripRows;
     if (stripsAPiece < 1) stripsAPiece = 1;
     int count = 0;
     bool kindBefore = false;
@@ -796,7 +799,8 @@ bool EncodePng(const uint32_t* pixels, int width, int height, EncodedBytes* out,
     }
 
     const size_t rowBytes = format.RowBytes(width);
-    const int count = CutPieces(repeated, strips, height, rowBytes, pieces);
+    const int count =
+        CutPieces(repeated, strips, height, rowBytes, format.indexed ? maxPalettePieceBytes : maxPieceBytes, pieces);
     if (threads > count) threads = count;
 
     // One working block: the filtered rows, each piece's output, then each thread's
